@@ -1,0 +1,19 @@
+// Raster reading: picture information and the line-by-line load.
+#ifndef PICT_READ_RASTER_READ_H
+#define PICT_READ_RASTER_READ_H
+
+#include "filter/pict_filter.h"
+#include "filter/status.h"
+
+namespace pict {
+
+// fltInfo in raster mode: header, first bit-map record, pages; fills the
+// request's FileInfo. Reads through request->fileHandle, never closes it.
+Status GetRasterInfo(InfoRequest* request);
+
+// fltLoad in raster mode: delivers the picture's lines to the callback.
+Status LoadRaster(LoadRequest* request);
+
+}  // namespace pict
+
+#endif

@@ -1,0 +1,15 @@
+// Raster writing: a version-2 picture with one PackBits bit-map record.
+#ifndef PICT_WRITE_RASTER_WRITE_H
+#define PICT_WRITE_RASTER_WRITE_H
+
+#include "filter/pict_filter.h"
+#include "filter/status.h"
+
+namespace pict {
+
+// fltSave in raster mode.
+Status WriteRasterPicture(SaveRequest* request);
+
+}  // namespace pict
+
+#endif

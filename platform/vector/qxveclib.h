@@ -1,0 +1,405 @@
+/*
+ * The vector library: drawings made of layers and objects, their extents,
+ * point lists, logical pens and brushes, and rendering into a drawing
+ * context. The PICT filter loads it at run time by the name "QXVECLIB.DLL"
+ * and exchanges the records below with it.
+ *
+ * Conventions: records begin with their own size in bytes; integers are
+ * 32-bit little-endian; doubles are IEEE 64-bit; colours are 0x00BBGGRR.
+ * Functions return SUCCESS (1) or a negative code unless said otherwise.
+ * Coordinates of a drawing have y growing upward.
+ */
+#ifndef PICT_PLATFORM_QXVECLIB_H
+#define PICT_PLATFORM_QXVECLIB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/windowing/windowing.h"
+
+#ifdef __cplusplus
+extern "C" {
+#define QX_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#define QX_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+#if defined(QXVECLIB_BUILD)
+#define QXVEC_API __attribute__((visibility("default")))
+#else
+#define QXVEC_API
+#endif
+
+/* Object types. */
+enum VectorObjectType {
+  VECTOR_POINT = 1,
+  VECTOR_LINE = 2,
+  VECTOR_RECTANGLE = 3,
+  VECTOR_POLYLINE = 4,
+  VECTOR_BEZIER = 5,
+  VECTOR_POLYGON = 6,
+  VECTOR_ELLIPSE = 7,
+  VECTOR_CIRCLE = 8,
+  VECTOR_ARC = 9,
+  VECTOR_PIE = 11,   /* closed: centre, radii, start, sweep, with both radii to the centre */
+  VECTOR_CHORD = 12, /* closed: the same, closed by the chord */
+  VECTOR_PATH = 13,
+  VECTOR_TEXT = 14,
+  VECTOR_SPLINE = 18,        /* open curve through its points */
+  VECTOR_CLOSED_SPLINE = 19  /* closed curve through its points */
+};
+
+/* Pen and brush styles. */
+#define VECTOR_PEN_SOLID 0
+#define VECTOR_PEN_NULL 5
+#define VECTOR_BRUSH_SOLID 0
+#define VECTOR_BRUSH_HOLLOW 1
+
+/* Segment types of a point list. Odd values close the figure. */
+#define VECTOR_SEGMENT_LINE 2
+#define VECTOR_SEGMENT_LINE_CLOSE 3
+#define VECTOR_SEGMENT_BEZIER 4
+#define VECTOR_SEGMENT_BEZIER_CLOSE 5
+#define VECTOR_SEGMENT_MOVE 6
+#define VECTOR_SEGMENT_MOVE_CLOSE 7
+
+#pragma pack(push, 4)
+
+typedef struct VectorPoint {
+  double x;
+  double y;
+  double z;
+  uint8_t reserved[4];
+} VectorPoint;
+
+typedef struct VectorPen {
+  int32_t size; /* 64 */
+  int32_t style;
+  int32_t width;
+  int32_t reserved12;
+  COLORREF colour;
+  uint8_t reserved20[40];
+  int32_t reserved60;
+} VectorPen;
+
+typedef struct VectorBrush {
+  int32_t size; /* 172 */
+  int32_t reserved4;
+  int32_t style;
+  COLORREF colour;
+  uint8_t reserved16[156];
+} VectorBrush;
+
+/* The first 32 bytes of every object record. `size` and `type` are the
+ * caller's; the rest is set by Qx_VecInitObject and is the library's. */
+typedef struct VectorObjectHeader {
+  int32_t size;
+  int32_t type;
+  int32_t flags;
+  int32_t layer;
+  uint32_t id;
+  uint8_t reserved[12];
+} VectorObjectHeader;
+
+typedef struct VectorPointObject { /* type 1, 124 bytes */
+  VectorObjectHeader header;
+  VectorPoint point;
+  VectorPen pen;
+} VectorPointObject;
+
+typedef struct VectorLineObject { /* type 2, 152 bytes */
+  VectorObjectHeader header;
+  VectorPoint start;
+  VectorPoint end;
+  VectorPen pen;
+} VectorLineObject;
+
+typedef struct VectorRectObject { /* type 3, 324 bytes */
+  VectorObjectHeader header;
+  VectorPoint corner1;
+  VectorPoint corner2;
+  VectorPen pen;
+  VectorBrush brush;
+} VectorRectObject;
+
+typedef struct VectorPolylineObject { /* types 4 and 5, 104 bytes */
+  VectorObjectHeader header;
+  VectorPoint* points;
+  int32_t count;
+  VectorPen pen;
+} VectorPolylineObject;
+
+typedef struct VectorPolygonObject { /* type 6, 280 bytes */
+  VectorObjectHeader header;
+  VectorPoint* points;
+  int32_t count;
+  VectorPen pen;
+  VectorBrush brush;
+  int32_t closed; /* 1 */
+} VectorPolygonObject;
+
+typedef struct VectorEllipseObject { /* types 7 and 8, 312 bytes (a circle uses radiusX) */
+  VectorObjectHeader header;
+  VectorPoint centre;
+  VectorPen pen;
+  VectorBrush brush;
+  double radiusX;
+  double radiusY;
+} VectorEllipseObject;
+
+typedef struct VectorArcObject { /* type 9, 148 bytes */
+  VectorObjectHeader header;
+  VectorPoint centre;
+  VectorPen pen;
+  double radius;
+  double startAngle; /* degrees, counter-clockwise from three o'clock */
+  double sweep;      /* degrees, counter-clockwise when positive */
+} VectorArcObject;
+
+typedef struct VectorClosedArcObject { /* types 11 and 12, 328 bytes */
+  VectorObjectHeader header;
+  VectorPoint centre;
+  VectorPen pen;
+  VectorBrush brush;
+  double radiusX;
+  double radiusY;
+  double startAngle;
+  double sweep;
+} VectorClosedArcObject;
+
+typedef struct VectorPathObject { /* type 13, 280 bytes */
+  VectorObjectHeader header;
+  VectorPoint* points;
+  int32_t count;
+  uint8_t* segmentTypes; /* one per point */
+  VectorPen pen;
+  VectorBrush brush;
+  int32_t reserved276;
+} VectorPathObject;
+
+typedef struct VectorFontRecord {
+  int32_t size; /* 64 when filled, 0 when empty */
+  LOGFONTA font;
+} VectorFontRecord;
+
+typedef struct VectorTextObject { /* type 14, 384 bytes */
+  VectorObjectHeader header;
+  VectorPoint position; /* left end of the baseline */
+  char* text;           /* NUL-terminated single-byte characters */
+  int32_t flags;        /* 4 from the PICT reader; bit 0x20: the brush colour is used */
+  double height;
+  uint8_t reserved76[8];
+  VectorPen pen;
+  VectorBrush brush;
+  VectorFontRecord font;
+} VectorTextObject;
+
+typedef struct VectorSplineObject { /* types 18 and 19, 288 bytes */
+  VectorObjectHeader header;
+  VectorPoint* points;
+  int32_t count;
+  VectorPen pen;
+  VectorBrush brush;
+  double tension; /* 0 gives a Catmull-Rom curve */
+  int32_t reserved284;
+} VectorSplineObject;
+
+typedef struct VectorPolyPoint {
+  int32_t count;
+  VectorPoint* points;
+  uint8_t* segmentTypes;
+} VectorPolyPoint;
+
+#pragma pack(pop)
+
+#pragma pack(push, 1)
+
+typedef struct VectorLayerDesc { /* 57 bytes */
+  int32_t size;  /* 57 */
+  char name[41]; /* NUL-terminated */
+  int32_t visible; /* 1 */
+  uint8_t reserved49[8];
+} VectorLayerDesc;
+
+/* A drawing: 973 bytes whose storage the caller provides. */
+typedef struct VectorHandle {
+  int32_t size;     /* 973 once Qx_VecInit ran */
+  uint32_t magic;   /* the library's */
+  void* store;      /* the library's object store */
+  uint8_t reserved12[4];
+  RECT viewport; /* 16: where Qx_VecRenderDC draws, in pixels */
+  uint8_t reserved32[485];
+  int32_t renderOption; /* 517 */
+  uint8_t reserved521[44];
+  VectorPoint extentLow;  /* 565: set by Qx_VecSetParallelogram */
+  VectorPoint extentHigh; /* 593 */
+  uint8_t reserved621[352];
+} VectorHandle;
+
+#pragma pack(pop)
+
+QX_STATIC_ASSERT(sizeof(VectorPoint) == 28, "VectorPoint is 28 bytes");
+QX_STATIC_ASSERT(offsetof(VectorPoint, y) == 8 && offsetof(VectorPoint, z) == 16, "VectorPoint layout");
+QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
+QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
+                     offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
+                 "VectorPen layout");
+QX_STATIC_ASSERT(sizeof(VectorBrush) == 172, "VectorBrush is 172 bytes");
+QX_STATIC_ASSERT(offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12, "VectorBrush layout");
+QX_STATIC_ASSERT(sizeof(VectorObjectHeader) == 32, "object header is 32 bytes");
+QX_STATIC_ASSERT(sizeof(VectorPointObject) == 124 && offsetof(VectorPointObject, pen) == 60, "point object");
+QX_STATIC_ASSERT(sizeof(VectorLineObject) == 152 && offsetof(VectorLineObject, start) == 32 &&
+                     offsetof(VectorLineObject, end) == 60 && offsetof(VectorLineObject, pen) == 88,
+                 "line object");
+QX_STATIC_ASSERT(sizeof(VectorRectObject) == 324 && offsetof(VectorRectObject, corner2) == 60 &&
+                     offsetof(VectorRectObject, pen) == 88 && offsetof(VectorRectObject, brush) == 152,
+                 "rectangle object");
+QX_STATIC_ASSERT(sizeof(VectorPolylineObject) == 104 && offsetof(VectorPolylineObject, points) == 32 &&
+                     offsetof(VectorPolylineObject, count) == 36 && offsetof(VectorPolylineObject, pen) == 40,
+                 "polyline object");
+QX_STATIC_ASSERT(sizeof(VectorPolygonObject) == 280 && offsetof(VectorPolygonObject, points) == 32 &&
+                     offsetof(VectorPolygonObject, count) == 36 && offsetof(VectorPolygonObject, pen) == 40 &&
+                     offsetof(VectorPolygonObject, brush) == 104 && offsetof(VectorPolygonObject, closed) == 276,
+                 "polygon object");
+QX_STATIC_ASSERT(sizeof(VectorEllipseObject) == 312 && offsetof(VectorEllipseObject, centre) == 32 &&
+                     offsetof(VectorEllipseObject, pen) == 60 && offsetof(VectorEllipseObject, brush) == 124 &&
+                     offsetof(VectorEllipseObject, radiusX) == 296 && offsetof(VectorEllipseObject, radiusY) == 304,
+                 "ellipse object");
+QX_STATIC_ASSERT(sizeof(VectorArcObject) == 148 && offsetof(VectorArcObject, pen) == 60 &&
+                     offsetof(VectorArcObject, radius) == 124 && offsetof(VectorArcObject, startAngle) == 132 &&
+                     offsetof(VectorArcObject, sweep) == 140,
+                 "arc object");
+QX_STATIC_ASSERT(sizeof(VectorClosedArcObject) == 328 && offsetof(VectorClosedArcObject, pen) == 60 &&
+                     offsetof(VectorClosedArcObject, brush) == 124,
+                 "closed arc object");
+QX_STATIC_ASSERT(sizeof(VectorPathObject) == 280 && offsetof(VectorPathObject, points) == 32 &&
+                     offsetof(VectorPathObject, count) == 36 && offsetof(VectorPathObject, segmentTypes) == 40 &&
+                     offsetof(VectorPathObject, pen) == 44 && offsetof(VectorPathObject, brush) == 108,
+                 "path object");
+QX_STATIC_ASSERT(sizeof(VectorTextObject) == 384 && offsetof(VectorTextObject, position) == 32 &&
+                     offsetof(VectorTextObject, text) == 60 && offsetof(VectorTextObject, flags) == 64 &&
+                     offsetof(VectorTextObject, height) == 68 && offsetof(VectorTextObject, pen) == 84 &&
+                     offsetof(VectorTextObject, brush) == 148 && offsetof(VectorTextObject, font) == 320,
+                 "text object");
+QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
+QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 288 && offsetof(VectorSplineObject, pen) == 40, "spline object");
+QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&
+                     offsetof(VectorPolyPoint, segmentTypes) == 8,
+                 "point list");
+QX_STATIC_ASSERT(sizeof(VectorLayerDesc) == 57 && offsetof(VectorLayerDesc, name) == 4 &&
+                     offsetof(VectorLayerDesc, visible) == 45,
+                 "layer description");
+QX_STATIC_ASSERT(sizeof(VectorHandle) == 973 && offsetof(VectorHandle, viewport) == 16 &&
+                     offsetof(VectorHandle, renderOption) == 517 && offsetof(VectorHandle, extentLow) == 565 &&
+                     offsetof(VectorHandle, extentHigh) == 593,
+                 "VectorHandle layout");
+
+/* Opaque references handed out by the library. An object reference points
+ * at the library's own record of the object: its int32 at byte 4 is the
+ * object's type. */
+typedef void* VectorLayerRef;
+typedef void* VectorObjectRef;
+
+typedef int32_t (*VectorLayerCallback)(VectorHandle* drawing, VectorLayerRef layer, void* userData);
+typedef int32_t (*VectorObjectCallback)(VectorHandle* drawing, VectorObjectRef object, void* userData);
+
+/* A camera: the part of the drawing's extent that rendering shows. Null in
+ * Qx_VecSetCamera resets it to the whole extent. */
+typedef struct VectorCamera {
+  VectorPoint low;
+  VectorPoint high;
+} VectorCamera;
+
+/* An affine transformation x' = a x + c y + e, y' = b x + d y + f. */
+typedef struct VectorTransform {
+  double a, b, c, d, e, f;
+} VectorTransform;
+
+/* Size modes of Qx_VecGetSize. */
+#define QX_SIZE_KEEP 1      /* the requested box as it is */
+#define QX_SIZE_FIT 2       /* the drawing's aspect ratio fitted into the requested box */
+#define QX_SIZE_NATURAL 3   /* the drawing's extent, one unit a pixel */
+
+/* Render options (VectorHandle.renderOption). */
+#define QX_RENDER_ANTIALIAS 0 /* smooth edges; what Qx_VecInit sets */
+#define QX_RENDER_CRISP 1     /* no antialiasing: crisp pixel edges */
+
+/* Flags of Qx_VecRenderDC. */
+#define QX_RENDER_PAPER 1 /* paint the paper (white) before the objects */
+
+/* Formats of Qx_VecExportFile. */
+#define QX_EXPORT_SVG 1
+#define QX_EXPORT_PDF 2
+#define QX_EXPORT_PNG 3
+
+QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t* width, int32_t* height);
+QXVEC_API int32_t Qx_VecFree(VectorHandle* drawing);
+QXVEC_API int32_t Qx_VecInit(VectorHandle* drawing);
+QXVEC_API int32_t Qx_VecEmpty(VectorHandle* drawing);
+QXVEC_API int32_t Qx_VecSetParallelogram(VectorHandle* drawing, const VectorPoint* low, const VectorPoint* high);
+QXVEC_API int32_t Qx_VecGetParallelogram(VectorHandle* drawing, VectorPoint* low, VectorPoint* high);
+QXVEC_API int32_t Qx_VecGetObjectParallelogram(VectorHandle* drawing, VectorObjectRef object, VectorPoint* low,
+                                               VectorPoint* high, int32_t flags);
+QXVEC_API int32_t Qx_VecSetOrigin(VectorHandle* drawing, const VectorPoint* origin);
+QXVEC_API int32_t Qx_VecSetCamera(VectorHandle* drawing, const VectorCamera* camera);
+QXVEC_API int32_t Qx_VecInitObject(void* record);
+QXVEC_API int32_t Qx_VecAddObject(VectorHandle* drawing, VectorLayerRef layer, int32_t type, const void* record,
+                                  int32_t flags);
+QXVEC_API int32_t Qx_VecPointCopy(VectorPoint* destination, const VectorPoint* source);
+QXVEC_API int32_t Qx_VecAddLayer(VectorHandle* drawing, const VectorLayerDesc* description, VectorLayerRef* layer,
+                                 int32_t flags);
+QXVEC_API int32_t Qx_VecSetActiveLayer(VectorHandle* drawing, VectorLayerRef layer);
+QXVEC_API int32_t Qx_VecEnumLayers(VectorHandle* drawing, VectorLayerCallback callback, void* userData);
+QXVEC_API int32_t Qx_VecEnumObjectsInLayer(VectorHandle* drawing, VectorLayerRef layer, VectorObjectCallback callback,
+                                           void* userData, int32_t flags);
+QXVEC_API int32_t Qx_VecGetObject(VectorHandle* drawing, VectorObjectRef object, int32_t type, void* record);
+QXVEC_API int32_t Qx_VecFreeObject(int32_t type, void* record);
+QXVEC_API int32_t Qx_VecSetPan(VectorHandle* drawing, const VectorPoint* offset);
+QXVEC_API int32_t Qx_VecRenderDC(HDC context, VectorHandle* drawing, int32_t flags);
+QXVEC_API int32_t Qx_VecSetTranslation(VectorHandle* drawing, const VectorPoint* offset);
+QXVEC_API int32_t Qx_VecApplyTransformation(VectorHandle* drawing, const VectorTransform* transform);
+QXVEC_API VectorPolyPoint* Qx_VecObjectGetPolyPoint(VectorHandle* drawing, VectorObjectRef object);
+QXVEC_API int32_t Qx_VecCreatePolyPoint(const void* record, VectorPolyPoint* list);
+QXVEC_API int32_t Qx_VecFreePolyPoint(VectorPolyPoint* list);
+QXVEC_API int32_t Qx_VecGetLogPen(const VectorPen* pen, LOGPEN* logicalPen);
+QXVEC_API int32_t Qx_VecGetLogBrush(const VectorBrush* brush, LOGBRUSH* logicalBrush);
+
+/* The library's own: renders the drawing at width x height into a file. */
+QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
+                                   int32_t height);
+
+/* Function types, for binding the library at run time. */
+typedef int32_t (*Qx_VecGetSizeFn)(VectorHandle*, int32_t, int32_t*, int32_t*);
+typedef int32_t (*Qx_VecFreeFn)(VectorHandle*);
+typedef int32_t (*Qx_VecInitFn)(VectorHandle*);
+typedef int32_t (*Qx_VecEmptyFn)(VectorHandle*);
+typedef int32_t (*Qx_VecSetParallelogramFn)(VectorHandle*, const VectorPoint*, const VectorPoint*);
+typedef int32_t (*Qx_VecGetParallelogramFn)(VectorHandle*, VectorPoint*, VectorPoint*);
+typedef int32_t (*Qx_VecGetObjectParallelogramFn)(VectorHandle*, VectorObjectRef, VectorPoint*, VectorPoint*, int32_t);
+typedef int32_t (*Qx_VecSetOriginFn)(VectorHandle*, const VectorPoint*);
+typedef int32_t (*Qx_VecSetCameraFn)(VectorHandle*, const VectorCamera*);
+typedef int32_t (*Qx_VecInitObjectFn)(void*);
+typedef int32_t (*Qx_VecAddObjectFn)(VectorHandle*, VectorLayerRef, int32_t, const void*, int32_t);
+typedef int32_t (*Qx_VecPointCopyFn)(VectorPoint*, const VectorPoint*);
+typedef int32_t (*Qx_VecAddLayerFn)(VectorHandle*, const VectorLayerDesc*, VectorLayerRef*, int32_t);
+typedef int32_t (*Qx_VecSetActiveLayerFn)(VectorHandle*, VectorLayerRef);
+typedef int32_t (*Qx_VecEnumLayersFn)(VectorHandle*, VectorLayerCallback, void*);
+typedef int32_t (*Qx_VecEnumObjectsInLayerFn)(VectorHandle*, VectorLayerRef, VectorObjectCallback, void*, int32_t);
+typedef int32_t (*Qx_VecGetObjectFn)(VectorHandle*, VectorObjectRef, int32_t, void*);
+typedef int32_t (*Qx_VecFreeObjectFn)(int32_t, void*);
+typedef int32_t (*Qx_VecSetPanFn)(VectorHandle*, const VectorPoint*);
+typedef int32_t (*Qx_VecRenderDCFn)(HDC, VectorHandle*, int32_t);
+typedef int32_t (*Qx_VecSetTranslationFn)(VectorHandle*, const VectorPoint*);
+typedef int32_t (*Qx_VecApplyTransformationFn)(VectorHandle*, const VectorTransform*);
+typedef VectorPolyPoint* (*Qx_VecObjectGetPolyPointFn)(VectorHandle*, VectorObjectRef);
+typedef int32_t (*Qx_VecCreatePolyPointFn)(const void*, VectorPolyPoint*);
+typedef int32_t (*Qx_VecFreePolyPointFn)(VectorPolyPoint*);
+typedef int32_t (*Qx_VecGetLogPenFn)(const VectorPen*, LOGPEN*);
+typedef int32_t (*Qx_VecGetLogBrushFn)(const VectorBrush*, LOGBRUSH*);
+typedef int32_t (*Qx_VecExportFileFn)(VectorHandle*, const char*, int32_t, int32_t, int32_t);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,209 @@
+#include "support/picture_builder.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace pict_test {
+
+Bytes PackBitsReference(const Bytes& row, int itemSize) {
+  Bytes out;
+  const size_t items = row.size() / itemSize;
+  auto same = [&](size_t a, size_t b) {
+    for (int k = 0; k < itemSize; ++k)
+      if (row[a * itemSize + k] != row[b * itemSize + k]) return false;
+    return true;
+  };
+  size_t i = 0;
+  while (i < items) {
+    size_t run = 1;
+    while (i + run < items && run < 128 && same(i, i + run)) ++run;
+    if (run >= 2) {
+      out.push_back(static_cast<uint8_t>(257 - run));
+      for (int k = 0; k < itemSize; ++k) out.push_back(row[i * itemSize + k]);
+      i += run;
+      continue;
+    }
+    size_t literal = 1;
+    while (i + literal < items && literal < 128 && !(i + literal + 1 < items && same(i + literal, i + literal + 1)))
+      ++literal;
+    out.push_back(static_cast<uint8_t>(literal - 1));
+    for (size_t j = 0; j < literal * itemSize; ++j) out.push_back(row[i * itemSize + j]);
+    i += literal;
+  }
+  return out;
+}
+
+PictureBuilder& PictureBuilder::U8(uint32_t v) {
+  bytes_.push_back(static_cast<uint8_t>(v));
+  return *this;
+}
+PictureBuilder& PictureBuilder::U16(uint32_t v) { return U8(v >> 8).U8(v); }
+PictureBuilder& PictureBuilder::U32(uint32_t v) { return U16(v >> 16).U16(v); }
+PictureBuilder& PictureBuilder::Raw(const Bytes& bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+PictureBuilder& PictureBuilder::Raw(std::initializer_list<uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+PictureBuilder& PictureBuilder::Zeros(size_t n) {
+  bytes_.insert(bytes_.end(), n, 0);
+  return *this;
+}
+PictureBuilder& PictureBuilder::Rect(int top, int left, int bottom, int right) {
+  return U16(top).U16(left).U16(bottom).U16(right);
+}
+PictureBuilder& PictureBuilder::Point(int v, int h) { return U16(v).U16(h); }
+PictureBuilder& PictureBuilder::Align() {
+  if (bytes_.size() % 2) U8(0);
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::Preamble() { return Zeros(512); }
+
+PictureBuilder& PictureBuilder::HeaderV1(int top, int left, int bottom, int right) {
+  version_ = 1;
+  return U16(0).Rect(top, left, bottom, right).U8(0x11).U8(0x01);
+}
+
+PictureBuilder& PictureBuilder::HeaderV2(int top, int left, int bottom, int right) {
+  version_ = 2;
+  U16(0).Rect(top, left, bottom, right).U16(0x0011).U16(0x02FF).U16(0x0C00);
+  // Standard header data: version -1, reserved, the frame as 16.16 fixed
+  // point left, top, right, bottom, reserved.
+  return U16(0xFFFF).U16(0xFFFF).U32(left << 16).U32(top << 16).U32(right << 16).U32(bottom << 16).U32(0);
+}
+
+PictureBuilder& PictureBuilder::HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes,
+                                                 uint32_t vRes, int srcTop, int srcLeft, int srcBottom,
+                                                 int srcRight) {
+  version_ = 2;
+  U16(0).Rect(top, left, bottom, right).U16(0x0011).U16(0x02FF).U16(0x0C00);
+  return U16(0xFFFE).U16(0).U32(hRes).U32(vRes).Rect(srcTop, srcLeft, srcBottom, srcRight).U32(0);
+}
+
+PictureBuilder& PictureBuilder::Op(uint32_t opcode) {
+  if (version_ == 1) return U8(opcode);
+  Align();
+  return U16(opcode);
+}
+
+PictureBuilder& PictureBuilder::EndPic() { return Op(version_ == 1 ? 0xFF : 0x00FF); }
+
+PictureBuilder& PictureBuilder::ClipRect(int top, int left, int bottom, int right) {
+  return Op(0x01).U16(10).Rect(top, left, bottom, right);
+}
+
+namespace {
+void PixMapFields(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
+  b.U16((pm.setTopBit ? 0x8000 : 0) | (pm.rowBytes & 0x7FFF))
+      .Rect(pm.top, pm.left, pm.bottom, pm.right)
+      .U16(0)           // pmVersion
+      .U16(pm.packType)
+      .U32(0)           // packSize
+      .U32(pm.hRes)
+      .U32(pm.vRes)
+      .U16(pm.pixelType)
+      .U16(pm.pixelSize)
+      .U16(pm.cmpCount)
+      .U16(pm.cmpSize)
+      .U32(0)   // planeBytes
+      .U32(0)   // pmTable
+      .U32(0);  // pmReserved
+}
+void SrcDstMode(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
+  const bool given = pm.srcTop || pm.srcLeft || pm.srcBottom || pm.srcRight;
+  if (given)
+    b.Rect(pm.srcTop, pm.srcLeft, pm.srcBottom, pm.srcRight);
+  else
+    b.Rect(pm.top, pm.left, pm.bottom, pm.right);
+  b.Rect(pm.top, pm.left, pm.bottom, pm.right).U16(pm.mode);
+}
+}  // namespace
+
+PictureBuilder& PictureBuilder::PixMapRecord(uint32_t opcode, const PixMap& pm) {
+  Op(opcode);
+  PixMapFields(*this, pm);
+  // Colour table: ctSeed, ctFlags, ctSize (entries - 1), entries.
+  U32(0).U16(0).U16(static_cast<uint32_t>(pm.palette.size()) - 1);
+  uint32_t index = 0;
+  for (uint32_t rgb : pm.palette) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
+    U16(index++).U16(r * 257).U16(g * 257).U16(bl * 257);
+  }
+  SrcDstMode(*this, pm);
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::DirectRecord(uint32_t opcode, const PixMap& pm) {
+  Op(opcode);
+  U32(0x000000FF);  // baseAddr
+  PixMapFields(*this, pm);
+  SrcDstMode(*this, pm);
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::BitMapRecord(uint32_t opcode, int rowBytes, int top, int left, int bottom,
+                                             int right) {
+  Op(opcode);
+  return U16(rowBytes).Rect(top, left, bottom, right).Rect(top, left, bottom, right).Rect(top, left, bottom, right).U16(0);
+}
+
+PictureBuilder& PictureBuilder::Region(int top, int left, int bottom, int right) {
+  return U16(10).Rect(top, left, bottom, right);
+}
+
+PictureBuilder& PictureBuilder::PackedRows(const std::vector<Bytes>& rows, bool twoByteCounts, int itemSize) {
+  for (const Bytes& row : rows) PackedRow(PackBitsReference(row, itemSize), twoByteCounts);
+  return *this;
+}
+
+PictureBuilder& PictureBuilder::PackedRow(const Bytes& packed, bool twoByteCount) {
+  if (twoByteCount)
+    U16(static_cast<uint32_t>(packed.size()));
+  else
+    U8(static_cast<uint32_t>(packed.size()));
+  return Raw(packed);
+}
+
+PictureBuilder& PictureBuilder::PlainRows(const std::vector<Bytes>& rows) {
+  for (const Bytes& row : rows) Raw(row);
+  return *this;
+}
+
+std::string TempDir() {
+  static std::atomic<int> counter{0};
+  const char* base = std::getenv("TMPDIR");
+  std::string root = base && *base ? base : "/tmp";
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "pict";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::string dir = root + "/pict-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name;
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+std::string WriteTempFile(const std::string& name, const Bytes& bytes) {
+  const std::string path = TempDir() + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace pict_test
