@@ -8,9 +8,9 @@ namespace pict {
 int32_t ImageSize(int32_t bitsPerPixel, int32_t width, int32_t height) {
   if (bitsPerPixel <= 0 || width <= 0 || height <= 0) return 0;
   const int64_t rowBytes = (static_cast<int64_t>(bitsPerPixel) * width + 31) / 32 * 4;
-  const int64_t size = rowBytes * height;
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                     : static_cast<int32_t>(size);
+  constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+  if (rowBytes > kLargest / height) return static_cast<int32_t>(kLargest);
+  return static_cast<int32_t>(rowBytes * height);
 }
 
 void SetCompression(FileInfo* info, const char* name) {

@@ -174,7 +174,6 @@ typedef struct VectorPathObject { /* type 13, 280 bytes */
   uint8_t* segmentTypes; /* one per point */
   VectorPen pen;
   VectorBrush brush;
-  int32_t reserved276;
 } VectorPathObject;
 
 typedef struct VectorFontRecord {
@@ -315,10 +314,10 @@ typedef struct VectorTransform {
   double a, b, c, d, e, f;
 } VectorTransform;
 
-/* Size modes of Qx_VecGetSize. */
+/* Size modes of Qx_VecGetSize; 0 is taken as QX_SIZE_KEEP. */
 #define QX_SIZE_KEEP 1      /* the requested box as it is */
 #define QX_SIZE_FIT 2       /* the drawing's aspect ratio fitted into the requested box */
-#define QX_SIZE_NATURAL 3   /* the drawing's extent, one unit a pixel */
+#define QX_SIZE_NATURAL 3   /* the drawing's extent, one unit a pixel, rounded up */
 
 /* Render options (VectorHandle.renderOption). */
 #define QX_RENDER_ANTIALIAS 0 /* smooth edges; what Qx_VecInit sets */
@@ -331,6 +330,106 @@ typedef struct VectorTransform {
 #define QX_EXPORT_SVG 1
 #define QX_EXPORT_PDF 2
 #define QX_EXPORT_PNG 3
+
+/*
+ * What the functions do.
+ *
+ * Drawings. The caller provides 973 bytes; Qx_VecInit lays them out (size
+ * 973, the library's magic and store pointer in bytes 4 to 11, viewport and
+ * extent zero, render option QX_RENDER_ANTIALIAS). Initialising a live
+ * drawing again first releases what it holds. Qx_VecEmpty drops every layer
+ * and object and resets camera, origin, pan and translation. Qx_VecFree
+ * releases everything; freeing a drawing that was freed already, or never
+ * initialised, does nothing and succeeds, and Qx_VecInit may follow. A copy
+ * of a handle's bytes is not a drawing: only the handle that Qx_VecInit set
+ * up reaches its store. One drawing is used by one thread at a time;
+ * different drawings may be used at the same time.
+ *
+ * Layers and objects. Qx_VecAddLayer copies the 57-byte description
+ * (visible 0 hides the layer when rendering). Qx_VecAddObject with a null
+ * layer adds to the active layer (QX_ERROR_NO_LAYER when there is none). The
+ * record's size must be at least its type's layout size and its type field
+ * must name the same layout as `type`; everything it points to (points,
+ * segment types, text) is copied, so the caller may change or free its
+ * arrays afterwards. Counts above QX_MAX_POINTS and texts longer than
+ * QX_MAX_TEXT are refused; a count's array must hold that many points (the
+ * library cannot know its length). Qx_VecInitObject zeroes bytes 8 to 31 of
+ * a record, the library's part of the header, and nothing else.
+ * Qx_VecGetObject copies an object into the caller's record (the layout size
+ * of the object's type; 384 bytes hold every type) with fresh arrays that
+ * Qx_VecFreeObject releases; a type of the same layout may be asked for
+ * (4/5, 7/8, 11/12, 18/19), the copy keeping the object's own type.
+ * Enumerations run in insertion order; the first callback result other than
+ * QX_SUCCESS ends the walk and is returned unchanged.
+ *
+ * Type 5 (Bézier curve) is a chain P0, P1, P2, P3, P4, ...: every segment
+ * takes three new points; points after the last complete segment are not
+ * drawn. Type 13 (path) gives one segment type per point: 6/7 move, 2/3
+ * line, 4/5 a cubic segment over this point and the next two; a first
+ * segment without a move starts a figure, a short cubic segment becomes
+ * lines, other type bytes skip their point. Types 11 (pie: the arc with both
+ * radii to the centre) and 12 (chord: the arc closed by a straight line) take
+ * the arc's angles with radii of their own. Types 18 and 19 are cardinal
+ * splines through their points (tension 0: Catmull-Rom; the closed form
+ * joins the last point to the first).
+ *
+ * Extents. An object's extent is its shape's exact bounding box (curves by
+ * their extremes, text by its advance, ascent and descent in its face);
+ * pens are not included unless Qx_VecGetObjectParallelogram is given
+ * QX_EXTENT_WITH_PEN. Qx_VecSetParallelogram(drawing, null, null) stores the
+ * union of the objects' extents at extentLow (least x and y) and extentHigh;
+ * a drawing without objects gets both points (0, 0). Given two points it
+ * fixes the extent to their box instead, until the next call with nulls.
+ * Qx_VecGetParallelogram reads back the two stored points.
+ *
+ * Sizes. Qx_VecGetSize: QX_SIZE_KEEP leaves width and height as they are;
+ * QX_SIZE_FIT makes the largest box of the extent's aspect ratio that fits
+ * into the given one (a flat extent is 1 pixel thin); QX_SIZE_NATURAL gives
+ * the extent's size. FIT and NATURAL give QX_ERROR_EMPTY_EXTENT when the
+ * extent has neither width nor height.
+ *
+ * View. The camera (two corners, in drawing units) is the part of the
+ * drawing that rendering shows; without one, the whole extent is shown.
+ * The origin is the drawing point that counts as (0, 0) for the camera, and
+ * the translation moves every object by its offset when rendering; neither
+ * changes what is shown without a camera. The pan moves the rendered
+ * picture by its x and y in pixels (y downward). Null resets each of them.
+ * Qx_VecApplyTransformation moves the points of every object through the
+ * affine transformation for good; shapes given by a centre and radii stay
+ * axis-aligned, their radii scaled by the lengths of the transformed axes
+ * and arc angles following the turned start direction (a mirror reverses
+ * the sweep); a text's height scales with the y axis.
+ *
+ * Rendering. Qx_VecRenderDC draws into the context's cairo surface within
+ * the drawing's viewport (a zero viewport means the whole context): the
+ * paper (white) first when QX_RENDER_PAPER is set, then every object of
+ * every visible layer in order. The view is fitted into the viewport with
+ * its aspect ratio kept and centred, y upward in the drawing and downward
+ * on the surface. Pens: style 0 solid, 1 to 4 dashed, 5 nothing; the width
+ * in drawing units is scaled like the drawing and never thinner than one
+ * pixel. Brushes: style 1 hollow, anything else solid; closed shapes (3, 6,
+ * 7, 8, 11, 12, 13, 19) are filled with the even-odd rule. Text is drawn
+ * from the left end of its baseline at its height (0 means 12 units), in the
+ * face its font record names as fontconfig resolves it, or the default
+ * sans-serif face for an empty record; bold from weight 600, italic, and
+ * lfEscapement (tenths of degrees, counter-clockwise) are honoured. Its
+ * bytes are Windows-1252. The colour is the pen's (nothing for a null pen),
+ * or the brush's with flag 0x20. renderOption QX_RENDER_CRISP (1) turns
+ * antialiasing off for shapes and text; any other value draws smoothly.
+ *
+ * Point lists. Qx_VecObjectGetPolyPoint gives the outline of any object but
+ * text (null then, or for a foreign object), as moves, lines and cubic
+ * segments; ellipses and circles start at three o'clock and run
+ * counter-clockwise in four segments, arcs start at their start angle. The
+ * list belongs to the library and lives as long as the object. Qx_VecCreate
+ * PolyPoint fills the caller's list for a record of any such type; the
+ * caller releases its arrays with Qx_VecFreePolyPoint. The last segment of
+ * a closed figure carries the odd (closing) type.
+ *
+ * Files. Qx_VecExportFile renders the drawing on paper into an SVG or PDF
+ * file (vectors; width and height in points) or a PNG file (pixels); a width
+ * or height of 0 or less takes the natural size.
+ */
 
 QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t* width, int32_t* height);
 QXVEC_API int32_t Qx_VecFree(VectorHandle* drawing);
@@ -367,6 +466,33 @@ QXVEC_API int32_t Qx_VecGetLogBrush(const VectorBrush* brush, LOGBRUSH* logicalB
 /* The library's own: renders the drawing at width x height into a file. */
 QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
                                    int32_t height);
+
+/* Status codes. Every function returns QX_SUCCESS or one of these; the
+ * first three share their values with the filter's codes. */
+#define QX_SUCCESS 1
+#define QX_ERROR_NO_MEMORY (-1)
+#define QX_ERROR_INVALID_ARGUMENT (-9) /* a null pointer or a value out of range */
+#define QX_ERROR_NO_DRAWING (-13)      /* null drawing, or one that Qx_VecInit did not set up */
+#define QX_ERROR_NO_LAYER (-420)       /* no active layer, or a layer of another drawing */
+#define QX_ERROR_UNKNOWN_TYPE (-421)   /* an object type the library does not know */
+#define QX_ERROR_BAD_RECORD (-422)     /* record too small, type mismatch, broken arrays */
+#define QX_ERROR_TOO_LARGE (-423)      /* more than QX_MAX_POINTS points or QX_MAX_TEXT bytes */
+#define QX_ERROR_UNKNOWN_OBJECT (-424) /* an object reference that is not the drawing's */
+#define QX_ERROR_EMPTY_EXTENT (-425)   /* the drawing has no usable extent */
+#define QX_ERROR_RENDER (-426)         /* cairo refused the surface or the file */
+
+/* Limits on what one object may hold. */
+#define QX_MAX_POINTS (1 << 24)
+#define QX_MAX_TEXT (1 << 20)
+
+/* Flags of Qx_VecGetObjectParallelogram. */
+#define QX_EXTENT_GEOMETRY 1 /* the shape's own bounds, pens not included */
+#define QX_EXTENT_WITH_PEN 2 /* grown by half the pen's width on every side */
+
+/* The library's own: blocks and records it holds now (drawings' stores,
+ * layers, objects, their arrays and point lists, and the copies handed out
+ * by Qx_VecGetObject and Qx_VecCreatePolyPoint until they are released). */
+QXVEC_API int32_t Qx_VecLiveAllocationCount(void);
 
 /* Function types, for binding the library at run time. */
 typedef int32_t (*Qx_VecGetSizeFn)(VectorHandle*, int32_t, int32_t*, int32_t*);

@@ -1,0 +1,42 @@
+// What the filter writes into FileInfo: the image size formula and the
+// compression text within its field.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "filter/file_info.h"
+#include "filter/status.h"
+
+namespace {
+
+TEST(FileInfoFields, ImageSizePadsRowsTo32Bits) {
+  struct Case {
+    int32_t bpp, width, height, expected;
+  } cases[] = {
+      {24, 3, 2, 24},        {24, 400, 400, 480000}, {16, 10, 10, 200}, {1, 1, 1, 4},
+      {1, 33, 2, 16},        {8, 0, 5, 0},           {8, 5, -1, 0},     {32, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pict::ImageSize(c.bpp, c.width, c.height), c.expected) << c.bpp << " " << c.width << "x" << c.height;
+  }
+}
+
+TEST(FileInfoFields, CompressionTextEndsBeforeOffset64) {
+  FileInfo info;
+  std::memset(&info, 0x7E, sizeof info);
+  pict::SetCompression(&info, "Run Length");
+  EXPECT_STREQ(info.compression, "Run Length");
+  EXPECT_EQ(info.compression[11], 0x7E);  // bytes after the NUL are the host's
+  pict::SetCompression(&info, "a name far longer than twenty bytes");
+  EXPECT_EQ(std::strlen(info.compression), 19u);
+  EXPECT_EQ(info.rowOrder, 0x7E7E7E7E);
+}
+
+TEST(StatusNames, EveryCodeHasItsName) {
+  EXPECT_STREQ(pict::StatusName(ERROR_FILE_READ), "ERROR_FILE_READ");
+  EXPECT_STREQ(pict::StatusName(ERROR_VECTOR_LIBRARY), "ERROR_VECTOR_LIBRARY");
+  EXPECT_STREQ(pict::StatusName(SUCCESS), "SUCCESS");
+  EXPECT_EQ(pict::StatusName(-99), nullptr);
+}
+
+}  // namespace
