@@ -30,9 +30,12 @@ KERNEL_API int32_t KernelOpenFilter(const char* path, FilterModule* filter, char
 KERNEL_API void KernelCloseFilter(FilterModule* filter);
 
 /* A bitmap record of the host's own, set up and allocated (zeroed pixels),
- * rows stored bottom line first. Null when it cannot be made. */
+ * rows stored bottom line first. The record comes from KernelAlloc, so it
+ * counts as a live block until KernelDestroyBitmap. Null when it cannot be
+ * made. */
 KERNEL_API BitmapHandle* KernelCreateBitmap(int32_t width, int32_t height, int32_t bitsPerPixel);
-/* Releases the storage and the record of KernelCreateBitmap. */
+/* Releases the storage and the record of KernelCreateBitmap. Given a record
+ * of the caller's own, it releases the storage only. */
 KERNEL_API void KernelDestroyBitmap(BitmapHandle* bitmap);
 /* Direct pointer to stored row `row` (0 is the bottom line), or null. */
 KERNEL_API uint8_t* KernelBitmapRow(BitmapHandle* bitmap, int32_t row);

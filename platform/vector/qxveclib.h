@@ -359,8 +359,11 @@ typedef struct VectorTransform {
  * of the object's type; 384 bytes hold every type) with fresh arrays that
  * Qx_VecFreeObject releases; a type of the same layout may be asked for
  * (4/5, 7/8, 11/12, 18/19), the copy keeping the object's own type.
- * Enumerations run in insertion order; the first callback result other than
- * QX_SUCCESS ends the walk and is returned unchanged.
+ * Qx_VecFreeObject is only for records that Qx_VecGetObject filled: it frees
+ * their arrays and clears the pointers. Enumerations run in insertion order;
+ * the first callback result other than QX_SUCCESS ends the walk and is
+ * returned unchanged. A callback may add layers and objects (they are
+ * visited too) but must not empty or free the drawing.
  *
  * Type 5 (Bézier curve) is a chain P0, P1, P2, P3, P4, ...: every segment
  * takes three new points; points after the last complete segment are not

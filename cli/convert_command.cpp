@@ -1,0 +1,234 @@
+#include "cli/convert_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cli/drawing.h"
+#include "cli/messages.h"
+#include "cli/pict_save.h"
+#include "cli/picture_input.h"
+#include "cli/picture_query.h"
+#include "cli/picture_to_image.h"
+#include "cli/source_image.h"
+
+namespace pict_cli {
+namespace {
+
+struct FormatName {
+  const char* name;
+  OutputFormat format;
+};
+
+constexpr FormatName kFormatNames[] = {
+    {"png", OutputFormat::kPng},  {"ppm", OutputFormat::kPpm},  {"pam", OutputFormat::kPam},
+    {"svg", OutputFormat::kSvg},  {"pdf", OutputFormat::kPdf},  {"pict", OutputFormat::kPict},
+    {"pct", OutputFormat::kPict}, {"pic", OutputFormat::kPict},
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const char* ExtensionOf(OutputFormat format) {
+  for (const FormatName& entry : kFormatNames)
+    if (entry.format == format) return entry.name;
+  return "";
+}
+
+// The outcome of one file.
+struct FileOutcome {
+  bool ok = true;
+  std::string message;  // why it failed
+  std::string warning;  // what went wrong without failing it
+};
+
+FileOutcome Failed(int32_t code, const std::string& reason) {
+  FileOutcome outcome;
+  outcome.ok = false;
+  outcome.message = code == SUCCESS ? reason : DescribeCode(code) + (reason.empty() ? "" : " (" + reason + ")");
+  return outcome;
+}
+
+// PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
+FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
+                           const std::string& out, OutputFormat format) {
+  PictureInput input;
+  std::string error;
+  if (!input.Open(in, &error)) return Failed(SUCCESS, error);
+
+  if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
+    Drawing drawing;
+    const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
+    if (loaded != SUCCESS) return Failed(loaded, "the picture cannot be read as a drawing");
+    const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
+                                           options.size.width, options.size.height);
+    if (exported != SUCCESS) {
+      std::remove(out.c_str());
+      return Failed(exported, "cannot write " + out);
+    }
+    return {};
+  }
+
+  PictureFacts facts;
+  const int32_t queried = QueryPicture(filter, input, options.page, options.size, &facts);
+  if (queried != SUCCESS) return Failed(queried, "");
+  const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
+                                  : format == OutputFormat::kPpm ? ImageFormat::kPpm
+                                                                 : ImageFormat::kPam;
+  const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat);
+  FileOutcome outcome = result.code == SUCCESS ? FileOutcome{} : Failed(result.code, result.reason);
+  outcome.warning = result.warning;
+  return outcome;
+}
+
+// A picture from an image, or from another picture through its drawing.
+FileOutcome ToPicture(const FilterModule& filter, const Options& options, const std::string& in,
+                      const std::string& out) {
+  if (options.vector) {
+    PictureInput input;
+    std::string error;
+    if (!input.Open(in, &error)) return Failed(SUCCESS, error);
+    Drawing drawing;
+    const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
+    if (loaded != SUCCESS) return Failed(loaded, "the picture cannot be read as a drawing");
+    const int32_t saved = SaveDrawing(filter, &drawing, out);
+    if (saved != SUCCESS) {
+      std::remove(out.c_str());
+      return Failed(saved, "cannot write " + out);
+    }
+    return {};
+  }
+  SourceImage image;
+  std::string error;
+  if (!ReadSourceImage(in, &image, &error)) {
+    PictureInput input;
+    std::string ignored;
+    if (input.Open(in, &ignored) && input.header().recognised)
+      return Failed(SUCCESS, "this is a picture already; --vector writes it again through its drawing");
+    return Failed(SUCCESS, error);
+  }
+  int depthUsed = 0;
+  const int32_t saved = SavePictFile(filter, image, out, options.depth, &depthUsed, &error);
+  if (saved != SUCCESS) {
+    std::remove(out.c_str());
+    return Failed(saved, error);
+  }
+  return {};
+}
+
+FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
+                        const std::string& out, OutputFormat format) {
+  if (format == OutputFormat::kPict) return ToPicture(filter, options, in, out);
+  return PictureToImage(filter, options, in, out, format);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  return base;
+}
+
+int RunBatch(const FilterModule& filter, const Options& options) {
+  const OutputFormat format = options.format.empty() ? OutputFormat::kPng : FormatOfName(options.format);
+  if (format == OutputFormat::kUnknown) {
+    PrintError("unknown format '" + options.format + "' (png, ppm, pam, pict, svg or pdf)");
+    return kExitUsage;
+  }
+  struct stat folder {};
+  if (stat(options.outDir.c_str(), &folder) != 0) {
+    if (mkdir(options.outDir.c_str(), 0777) != 0) {
+      PrintFileError(options.outDir, std::string("cannot create the folder: ") + std::strerror(errno));
+      return kExitFailure;
+    }
+  } else if (!S_ISDIR(folder.st_mode)) {
+    PrintFileError(options.outDir, "not a folder");
+    return kExitFailure;
+  }
+
+  const size_t count = options.files.size();
+  std::vector<FileOutcome> outcomes(count);
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  const bool showProgress = isatty(STDERR_FILENO);
+  const std::string extension = ExtensionOf(format);
+  auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      const std::string& in = options.files[i];
+      const std::string out = options.outDir + "/" + BaseName(in) + "." + extension;
+      outcomes[i] = ConvertFile(filter, options, in, out, format);
+      if (!outcomes[i].ok) PrintFileError(in, outcomes[i].message);
+      if (!outcomes[i].warning.empty()) PrintFileError(in, "warning: " + outcomes[i].warning);
+      const size_t finished = ++done;
+      if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
+    }
+  };
+  const size_t jobs = std::min<size_t>(static_cast<size_t>(options.jobs), count);
+  std::vector<std::thread> threads;
+  for (size_t j = 1; j < jobs; ++j) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (showProgress) ClearProgress();
+
+  size_t failures = 0;
+  std::string summary;
+  for (size_t i = 0; i < count; ++i) {
+    if (outcomes[i].ok) continue;
+    ++failures;
+    summary += "\n  " + options.files[i] + ": " + outcomes[i].message;
+  }
+  if (failures == 0) return kExitSuccess;
+  PrintError(std::to_string(failures) + " of " + std::to_string(count) + " files failed:" + summary);
+  return kExitFailure;
+}
+
+}  // namespace
+
+OutputFormat FormatOfName(const std::string& name) {
+  const std::string lower = Lower(name);
+  for (const FormatName& entry : kFormatNames)
+    if (lower == entry.name) return entry.format;
+  return OutputFormat::kUnknown;
+}
+
+OutputFormat FormatOfPath(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return OutputFormat::kUnknown;
+  return FormatOfName(path.substr(dot + 1));
+}
+
+int RunConvert(const FilterModule& filter, const Options& options) {
+  if (!options.outDir.empty()) return RunBatch(filter, options);
+  const std::string& in = options.files[0];
+  const std::string& out = options.files[1];
+  const OutputFormat format = FormatOfPath(out);
+  if (format == OutputFormat::kUnknown) {
+    PrintError(out + ": unknown output format (use .png, .ppm, .pam, .svg, .pdf or .pict)");
+    return kExitUsage;
+  }
+  if (options.vector && format != OutputFormat::kPict) {
+    PrintError("--vector writes a picture: OUT must end in .pict");
+    return kExitUsage;
+  }
+  const FileOutcome outcome = ConvertFile(filter, options, in, out, format);
+  if (!outcome.warning.empty()) PrintFileError(in, "warning: " + outcome.warning);
+  if (!outcome.ok) {
+    PrintFileError(in, outcome.message);
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace pict_cli

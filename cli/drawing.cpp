@@ -1,0 +1,239 @@
+#include "cli/drawing.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace pict_cli {
+namespace {
+
+struct ObjectKind {
+  int32_t type;
+  const char* name;
+  int32_t recordSize;
+};
+
+constexpr ObjectKind kObjectKinds[] = {
+    {VECTOR_POINT, "point", sizeof(VectorPointObject)},
+    {VECTOR_LINE, "line", sizeof(VectorLineObject)},
+    {VECTOR_RECTANGLE, "rectangle", sizeof(VectorRectObject)},
+    {VECTOR_POLYLINE, "polyline", sizeof(VectorPolylineObject)},
+    {VECTOR_BEZIER, "bezier", sizeof(VectorPolylineObject)},
+    {VECTOR_POLYGON, "polygon", sizeof(VectorPolygonObject)},
+    {VECTOR_ELLIPSE, "ellipse", sizeof(VectorEllipseObject)},
+    {VECTOR_CIRCLE, "circle", sizeof(VectorEllipseObject)},
+    {VECTOR_ARC, "arc", sizeof(VectorArcObject)},
+    {VECTOR_PIE, "pie", sizeof(VectorClosedArcObject)},
+    {VECTOR_CHORD, "chord", sizeof(VectorClosedArcObject)},
+    {VECTOR_PATH, "path", sizeof(VectorPathObject)},
+    {VECTOR_TEXT, "text", sizeof(VectorTextObject)},
+    {VECTOR_SPLINE, "spline", sizeof(VectorSplineObject)},
+    {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
+};
+
+const ObjectKind* FindKind(int32_t type) {
+  for (const ObjectKind& kind : kObjectKinds)
+    if (kind.type == type) return &kind;
+  return nullptr;
+}
+
+// Storage for any object record that Qx_VecGetObject fills.
+union AnyObject {
+  VectorObjectHeader header;
+  VectorPointObject point;
+  VectorLineObject line;
+  VectorRectObject rectangle;
+  VectorPolylineObject polyline;
+  VectorPolygonObject polygon;
+  VectorEllipseObject ellipse;
+  VectorArcObject arc;
+  VectorClosedArcObject closedArc;
+  VectorPathObject path;
+  VectorTextObject text;
+  VectorSplineObject spline;
+};
+
+std::string PenStyleText(int32_t style) {
+  if (style == VECTOR_PEN_SOLID) return "solid";
+  if (style == VECTOR_PEN_NULL) return "null";
+  return std::to_string(style);
+}
+
+std::string BrushStyleText(int32_t style) {
+  if (style == VECTOR_BRUSH_SOLID) return "solid";
+  if (style == VECTOR_BRUSH_HOLLOW) return "hollow";
+  return std::to_string(style);
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+void AddPoints(ObjectDescription* out, const VectorPoint* points, int32_t count) {
+  for (int32_t i = 0; points && i < count; ++i) out->points.emplace_back(points[i].x, points[i].y);
+}
+
+void SetPen(ObjectDescription* out, const VectorPen& pen) {
+  out->penStyle = PenStyleText(pen.style);
+  out->penWidth = pen.width;
+  out->penColour = pen.colour;
+}
+
+void SetBrush(ObjectDescription* out, const VectorBrush& brush) {
+  out->hasBrush = true;
+  out->brushStyle = BrushStyleText(brush.style);
+  out->brushColour = brush.colour;
+}
+
+// Reads the fields of one record into its description.
+void Describe(int32_t type, const AnyObject& object, ObjectDescription* out) {
+  switch (type) {
+    case VECTOR_POINT:
+      AddPoints(out, &object.point.point, 1);
+      SetPen(out, object.point.pen);
+      return;
+    case VECTOR_LINE:
+      AddPoints(out, &object.line.start, 1);
+      AddPoints(out, &object.line.end, 1);
+      SetPen(out, object.line.pen);
+      return;
+    case VECTOR_RECTANGLE:
+      AddPoints(out, &object.rectangle.corner1, 1);
+      AddPoints(out, &object.rectangle.corner2, 1);
+      SetPen(out, object.rectangle.pen);
+      SetBrush(out, object.rectangle.brush);
+      return;
+    case VECTOR_POLYLINE:
+    case VECTOR_BEZIER:
+      AddPoints(out, object.polyline.points, object.polyline.count);
+      SetPen(out, object.polyline.pen);
+      return;
+    case VECTOR_POLYGON:
+      AddPoints(out, object.polygon.points, object.polygon.count);
+      SetPen(out, object.polygon.pen);
+      SetBrush(out, object.polygon.brush);
+      return;
+    case VECTOR_ELLIPSE:
+    case VECTOR_CIRCLE:
+      AddPoints(out, &object.ellipse.centre, 1);
+      out->geometry = type == VECTOR_CIRCLE
+                          ? "radius " + Number(object.ellipse.radiusX)
+                          : "radii " + Number(object.ellipse.radiusX) + " " + Number(object.ellipse.radiusY);
+      SetPen(out, object.ellipse.pen);
+      SetBrush(out, object.ellipse.brush);
+      return;
+    case VECTOR_ARC:
+      AddPoints(out, &object.arc.centre, 1);
+      out->geometry = "radius " + Number(object.arc.radius) + " start " + Number(object.arc.startAngle) + " sweep " +
+                      Number(object.arc.sweep);
+      SetPen(out, object.arc.pen);
+      return;
+    case VECTOR_PIE:
+    case VECTOR_CHORD:
+      AddPoints(out, &object.closedArc.centre, 1);
+      out->geometry = "radii " + Number(object.closedArc.radiusX) + " " + Number(object.closedArc.radiusY) + " start " +
+                      Number(object.closedArc.startAngle) + " sweep " + Number(object.closedArc.sweep);
+      SetPen(out, object.closedArc.pen);
+      SetBrush(out, object.closedArc.brush);
+      return;
+    case VECTOR_PATH:
+      AddPoints(out, object.path.points, object.path.count);
+      SetPen(out, object.path.pen);
+      SetBrush(out, object.path.brush);
+      return;
+    case VECTOR_TEXT:
+      AddPoints(out, &object.text.position, 1);
+      out->geometry = "height " + Number(object.text.height);
+      SetPen(out, object.text.pen);
+      SetBrush(out, object.text.brush);
+      out->hasText = true;
+      out->text = object.text.text ? object.text.text : "";
+      return;
+    default:  // splines
+      AddPoints(out, object.spline.points, object.spline.count);
+      SetPen(out, object.spline.pen);
+      SetBrush(out, object.spline.brush);
+      return;
+  }
+}
+
+struct Enumeration {
+  std::vector<ObjectDescription>* objects;
+  int32_t failure = SUCCESS;
+};
+
+int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) {
+  auto* enumeration = static_cast<Enumeration*>(userData);
+  int32_t type = 0;
+  std::memcpy(&type, static_cast<const uint8_t*>(object) + 4, sizeof type);
+  ObjectDescription description;
+  const ObjectKind* kind = FindKind(type);
+  if (!kind) {
+    description.type = "type " + std::to_string(type);
+    enumeration->objects->push_back(description);
+    return SUCCESS;
+  }
+  description.type = kind->name;
+  AnyObject record;
+  std::memset(&record, 0, sizeof record);
+  record.header.size = kind->recordSize;
+  record.header.type = type;
+  const int32_t result = Qx_VecGetObject(drawing, object, type, &record);
+  if (result != SUCCESS) {
+    enumeration->failure = result;
+    return result;
+  }
+  Describe(type, record, &description);
+  Qx_VecFreeObject(type, &record);
+  enumeration->objects->push_back(std::move(description));
+  return SUCCESS;
+}
+
+int32_t OnLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
+  return Qx_VecEnumObjectsInLayer(drawing, layer, OnObject, userData, 0);
+}
+
+}  // namespace
+
+Drawing::Drawing() {
+  std::memset(&handle_, 0, sizeof handle_);
+  Qx_VecInit(&handle_);
+}
+
+Drawing::~Drawing() { Qx_VecFree(&handle_); }
+
+int32_t LoadDrawing(const FilterModule& filter, const std::string& filterName, Drawing* drawing) {
+  LoadRequest request{};
+  request.fileName = filterName.c_str();
+  request.vector = drawing->get();
+  request.mode = PICT_MODE_VECTOR;
+  return filter.load(&request);
+}
+
+int32_t SaveDrawing(const FilterModule& filter, Drawing* drawing, const std::string& outPath) {
+  SaveRequest request{};
+  request.fileName = outPath.c_str();
+  request.vector = drawing->get();
+  request.mode = PICT_MODE_VECTOR;
+  return filter.save(&request);
+}
+
+int32_t ExportDrawing(Drawing* drawing, const std::string& outPath, int32_t format, int32_t width, int32_t height) {
+  return Qx_VecExportFile(drawing->get(), outPath.c_str(), format, width, height);
+}
+
+int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* objects) {
+  Enumeration enumeration{objects};
+  const int32_t result = Qx_VecEnumLayers(drawing->get(), OnLayer, &enumeration);
+  if (enumeration.failure != SUCCESS) return enumeration.failure;
+  return result;
+}
+
+std::string ColourText(uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  return text;
+}
+
+}  // namespace pict_cli

@@ -1,0 +1,45 @@
+#include "cli/filter_host.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace pict_cli {
+namespace {
+
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return ".";
+  path[length] = '\0';
+  std::string folder(path);
+  const size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? "." : folder.substr(0, slash);
+}
+
+}  // namespace
+
+std::string FilterPath(const std::string& overridePath) {
+  if (!overridePath.empty()) return overridePath;
+  if (const char* fromEnvironment = std::getenv("PICT_FILTER"); fromEnvironment && *fromEnvironment)
+    return fromEnvironment;
+  return ProgramFolder() + "/../lib/libpictfilter.so";
+}
+
+OpenedFilter::~OpenedFilter() {
+  if (open_) KernelCloseFilter(&module_);
+}
+
+bool OpenedFilter::Open(const std::string& path, std::string* error) {
+  char reason[512] = {};
+  if (KernelOpenFilter(path.c_str(), &module_, reason, sizeof reason) != SUCCESS) {
+    *error = "cannot load the filter plug-in " + path + (reason[0] ? std::string(": ") + reason : std::string());
+    module_ = FilterModule{};
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+}  // namespace pict_cli

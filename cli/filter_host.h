@@ -1,0 +1,34 @@
+// Finding and opening the filter plug-in that `pict` hosts.
+#ifndef PICT_CLI_FILTER_HOST_H
+#define PICT_CLI_FILTER_HOST_H
+
+#include <string>
+
+#include "platform/kernel/kernel_host.h"
+
+namespace pict_cli {
+
+// The plug-in to open: `overridePath` when given, else $PICT_FILTER when
+// set, else <folder of the program>/../lib/libpictfilter.so.
+std::string FilterPath(const std::string& overridePath);
+
+// The opened plug-in, closed when the guard goes.
+class OpenedFilter {
+ public:
+  OpenedFilter() = default;
+  OpenedFilter(const OpenedFilter&) = delete;
+  OpenedFilter& operator=(const OpenedFilter&) = delete;
+  ~OpenedFilter();
+
+  // False with a reason in `error` when the plug-in does not load.
+  bool Open(const std::string& path, std::string* error);
+  const FilterModule& module() const { return module_; }
+
+ private:
+  FilterModule module_{};
+  bool open_ = false;
+};
+
+}  // namespace pict_cli
+
+#endif

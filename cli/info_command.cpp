@@ -1,0 +1,236 @@
+#include "cli/info_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/drawing.h"
+#include "cli/messages.h"
+#include "cli/picture_input.h"
+#include "cli/picture_query.h"
+
+namespace pict_cli {
+namespace {
+
+struct FileReport {
+  std::string file;
+  bool opened = false;
+  PictureHeader header;
+  bool described = false;
+  PictureFacts facts;
+  bool objectsRead = false;
+  std::vector<ObjectDescription> objects;
+  // The first failure: the filter's code, or SUCCESS for an error of our own.
+  bool failed = false;
+  int32_t code = SUCCESS;
+  std::string reason;
+};
+
+void SetFailure(FileReport* report, int32_t code, const std::string& reason) {
+  if (report->failed) return;
+  report->failed = true;
+  report->code = code;
+  report->reason = reason;
+}
+
+std::string FailureText(const FileReport& report) {
+  if (report.code == SUCCESS) return report.reason;
+  return DescribeCode(report.code) + (report.reason.empty() ? "" : " (" + report.reason + ")");
+}
+
+FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file) {
+  FileReport report;
+  report.file = file;
+  PictureInput input;
+  std::string error;
+  if (!input.Open(file, &error)) {
+    SetFailure(&report, SUCCESS, error);
+    return report;
+  }
+  report.opened = true;
+  report.header = input.header();
+  const int32_t result = QueryPicture(filter, input, options.page, options.size, &report.facts);
+  if (result != SUCCESS) {
+    SetFailure(&report, result, "");
+    return report;
+  }
+  report.described = true;
+  if (options.objects) {
+    Drawing drawing;
+    const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
+    if (loaded != SUCCESS) {
+      SetFailure(&report, loaded, "the picture cannot be read as a drawing");
+      return report;
+    }
+    const int32_t listed = DescribeObjects(&drawing, &report.objects);
+    if (listed != SUCCESS) {
+      SetFailure(&report, listed, "the drawing's objects cannot be listed");
+      return report;
+    }
+    report.objectsRead = true;
+  }
+  return report;
+}
+
+std::string CompressionOf(const FileInfo& info) {
+  const std::string stored(info.compression, strnlen(info.compression, sizeof info.compression));
+  return stored.empty() ? "None" : stored;
+}
+
+std::string PointsText(const ObjectDescription& object) {
+  std::string text;
+  for (const auto& [x, y] : object.points) {
+    char point[64];
+    std::snprintf(point, sizeof point, "%s(%g, %g)", text.empty() ? "" : " ", x, y);
+    text += point;
+  }
+  return text;
+}
+
+std::string ObjectLine(size_t index, const ObjectDescription& object) {
+  std::string line = "    " + std::to_string(index + 1) + ". " + object.type;
+  if (!object.points.empty()) line += " " + PointsText(object);
+  if (!object.geometry.empty()) line += " " + object.geometry;
+  if (!object.penStyle.empty())
+    line += "; pen " + object.penStyle + " " + std::to_string(object.penWidth) + " " + ColourText(object.penColour);
+  if (object.hasBrush) line += "; brush " + object.brushStyle + " " + ColourText(object.brushColour);
+  if (object.hasText) line += "; text \"" + object.text + "\"";
+  return line + "\n";
+}
+
+std::string TextBlock(const FileReport& report) {
+  std::string out = report.file + "\n";
+  if (!report.opened) return out;
+  const PictureHeader& header = report.header;
+  const FileInfo& info = report.facts.info;
+  if (!report.described) return out;
+  const bool drawing = report.facts.drawing;
+  out += std::string("  kind:        ") + (drawing ? "drawing (no bit map)" : "raster") + "\n";
+  out += "  version:     " + (header.version ? std::to_string(header.version) : std::string("unknown")) + "\n";
+  if (!header.hasPreamble) out += "  preamble:    none (the picture starts at offset 0)\n";
+  out += "  frame:       top " + std::to_string(header.frameTop) + ", left " + std::to_string(header.frameLeft) +
+         ", bottom " + std::to_string(header.frameBottom) + ", right " + std::to_string(header.frameRight) + "\n";
+  out += "  size:        " + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels" +
+         (drawing ? " (as rendered)" : "") + "\n";
+  out += "  depth:       " + std::to_string(info.bitsPerPixel) + " bits per pixel\n";
+  out += "  compression: " + CompressionOf(info) + "\n";
+  out += "  resolution:  " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi\n";
+  out += "  pages:       " + std::to_string(report.facts.pages);
+  if (report.facts.pages > 1) out += " (page " + std::to_string(report.facts.page) + ")";
+  out += "\n";
+  if (report.objectsRead) {
+    out += "  objects:     " + std::to_string(report.objects.size()) + "\n";
+    for (size_t i = 0; i < report.objects.size(); ++i) out += ObjectLine(i, report.objects[i]);
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      // Pictures carry single-byte text of their own; bytes above 0x7E are
+      // given as the code points of the same value.
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string JsonObjects(const std::vector<ObjectDescription>& objects) {
+  std::string out = "[";
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const ObjectDescription& object = objects[i];
+    out += i ? ",\n      {" : "\n      {";
+    out += "\"type\": " + JsonString(object.type) + ", \"points\": [";
+    for (size_t p = 0; p < object.points.size(); ++p)
+      out += (p ? ", [" : "[") + JsonNumber(object.points[p].first) + ", " + JsonNumber(object.points[p].second) + "]";
+    out += "]";
+    if (!object.geometry.empty()) out += ", \"geometry\": " + JsonString(object.geometry);
+    if (!object.penStyle.empty())
+      out += ", \"pen\": {\"style\": " + JsonString(object.penStyle) +
+             ", \"width\": " + std::to_string(object.penWidth) +
+             ", \"colour\": " + JsonString(ColourText(object.penColour)) + "}";
+    if (object.hasBrush)
+      out += ", \"brush\": {\"style\": " + JsonString(object.brushStyle) +
+             ", \"colour\": " + JsonString(ColourText(object.brushColour)) + "}";
+    if (object.hasText) out += ", \"text\": " + JsonString(object.text);
+    out += "}";
+  }
+  return out + (objects.empty() ? "]" : "\n    ]");
+}
+
+std::string JsonBlock(const FileReport& report) {
+  std::string out = "  {\n    \"file\": " + JsonString(report.file);
+  if (report.described) {
+    const PictureHeader& header = report.header;
+    const FileInfo& info = report.facts.info;
+    out += ",\n    \"kind\": " + JsonString(report.facts.drawing ? "drawing" : "raster");
+    out += ",\n    \"version\": " + (header.version ? std::to_string(header.version) : std::string("null"));
+    out += ",\n    \"preamble\": " + std::string(header.hasPreamble ? "true" : "false");
+    out += ",\n    \"frame\": {\"top\": " + std::to_string(header.frameTop) +
+           ", \"left\": " + std::to_string(header.frameLeft) + ", \"bottom\": " + std::to_string(header.frameBottom) +
+           ", \"right\": " + std::to_string(header.frameRight) + "}";
+    out += ",\n    \"width\": " + std::to_string(info.width);
+    out += ",\n    \"height\": " + std::to_string(info.height);
+    out += ",\n    \"bitsPerPixel\": " + std::to_string(info.bitsPerPixel);
+    out += ",\n    \"compression\": " + JsonString(CompressionOf(info));
+    out += ",\n    \"xResolution\": " + std::to_string(info.xResolution);
+    out += ",\n    \"yResolution\": " + std::to_string(info.yResolution);
+    out += ",\n    \"pages\": " + std::to_string(report.facts.pages);
+    out += ",\n    \"page\": " + std::to_string(report.facts.page);
+    if (report.objectsRead) out += ",\n    \"objects\": " + JsonObjects(report.objects);
+  }
+  if (report.failed) {
+    const bool filterCode = report.code != SUCCESS;
+    out += ",\n    \"error\": {\"code\": " + (filterCode ? std::to_string(report.code) : std::string("null")) +
+           ", \"name\": " + (filterCode ? JsonString(CodeName(report.code)) : std::string("null")) +
+           ", \"message\": " + JsonString(FailureText(report)) + "}";
+  }
+  return out + "\n  }";
+}
+
+}  // namespace
+
+int RunInfo(const FilterModule& filter, const Options& options) {
+  int status = kExitSuccess;
+  bool blockPrinted = false;
+  std::string out = options.json ? "[\n" : "";
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    const FileReport report = Examine(filter, options, options.files[i]);
+    if (options.json) {
+      out += (i ? ",\n" : "") + JsonBlock(report);
+    } else if (report.described) {
+      out += (blockPrinted ? "\n" : "") + TextBlock(report);
+      blockPrinted = true;
+    }
+    // Print as we go, so that a long list shows progress; the block comes
+    // before the file's error message.
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    out.clear();
+    if (report.failed) {
+      status = kExitFailure;
+      PrintFileError(report.file, FailureText(report));
+    }
+  }
+  if (options.json) std::fputs("\n]\n", stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace pict_cli

@@ -1,0 +1,44 @@
+// pict: reads and writes PICT pictures through the filter plug-in, acting as
+// its host.
+#include <cstdio>
+#include <string>
+
+#include "cli/convert_command.h"
+#include "cli/filter_host.h"
+#include "cli/info_command.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+
+namespace {
+
+constexpr const char* kVersionText = "pict 1.0\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pict_cli;
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  if (options.help) {
+    const std::string help = options.command == Command::kInfo      ? InfoHelp()
+                             : options.command == Command::kConvert ? ConvertHelp()
+                                                                    : MainHelp();
+    std::fputs(help.c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (options.version) {
+    std::fputs(kVersionText, stdout);
+    return kExitSuccess;
+  }
+
+  OpenedFilter filter;
+  if (!filter.Open(FilterPath(options.filterPath), &error)) {
+    PrintError(error);
+    return kExitFailure;
+  }
+  return options.command == Command::kInfo ? RunInfo(filter.module(), options) : RunConvert(filter.module(), options);
+}

@@ -1,0 +1,141 @@
+#include "cli/picture_input.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/kernel/kernel.h"
+
+namespace pict_cli {
+namespace {
+
+constexpr size_t kVersionMarkOffset = 10;  // from picSize
+constexpr size_t kHeaderBytes = 16;        // picSize, picFrame, version mark, version data, HeaderOp
+constexpr uint8_t kVersion1Mark[] = {0x11, 0x01};
+constexpr uint8_t kVersion2Marks[] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00};
+
+uint16_t Big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// The version whose marks stand at `start` + 10, or 0.
+int VersionAt(const std::vector<uint8_t>& bytes, size_t start) {
+  const size_t mark = start + kVersionMarkOffset;
+  if (bytes.size() >= mark + sizeof kVersion1Mark && std::memcmp(&bytes[mark], kVersion1Mark, 2) == 0) return 1;
+  if (bytes.size() >= mark + sizeof kVersion2Marks &&
+      std::memcmp(&bytes[mark], kVersion2Marks, sizeof kVersion2Marks) == 0)
+    return 2;
+  return 0;
+}
+
+// A frame that a picture can have: not empty, corners in order (signed).
+bool PlausibleFrame(const uint8_t* frame) {
+  const auto top = static_cast<int16_t>(Big16(frame)), left = static_cast<int16_t>(Big16(frame + 2));
+  const auto bottom = static_cast<int16_t>(Big16(frame + 4)), right = static_cast<int16_t>(Big16(frame + 6));
+  return top < bottom && left < right;
+}
+
+void ReadFrame(const uint8_t* frame, PictureHeader* header) {
+  header->frameTop = Big16(frame);
+  header->frameLeft = Big16(frame + 2);
+  header->frameBottom = Big16(frame + 4);
+  header->frameRight = Big16(frame + 6);
+}
+
+std::string UniqueMemoryName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return "/pict-memory/" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "/" + base;
+}
+
+// The whole file, or false with errno's reason.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  uint8_t chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (bytes->size() + got > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPreambleSize) {
+      std::fclose(file);
+      *error = "the file is too large";
+      return false;
+    }
+    bytes->insert(bytes->end(), chunk, chunk + got);
+  }
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) *error = "cannot read the file";
+  return !failed;
+}
+
+}  // namespace
+
+PictureHeader ExamineHeader(const std::vector<uint8_t>& start) {
+  PictureHeader header;
+  if (const int version = VersionAt(start, kPreambleSize)) {
+    header.recognised = true;
+    header.version = version;
+    ReadFrame(&start[kPreambleSize + 2], &header);
+    return header;
+  }
+  if (const int version = VersionAt(start, 0); version && PlausibleFrame(&start[2])) {
+    header.recognised = true;
+    header.hasPreamble = false;
+    header.version = version;
+    ReadFrame(&start[2], &header);
+    return header;
+  }
+  // Not a header the readers recognise; the frame at 514 is still what the
+  // filter would take.
+  if (start.size() >= kPreambleSize + kHeaderBytes) ReadFrame(&start[kPreambleSize + 2], &header);
+  return header;
+}
+
+PictureInput::~PictureInput() {
+  if (registered_) KernelRegisterMemoryFile(filterName_.c_str(), nullptr, 0);
+}
+
+bool PictureInput::Open(const std::string& path, std::string* error) {
+  std::vector<uint8_t> start(kPreambleSize + kHeaderBytes);
+  {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      *error = std::string("cannot open: ") + std::strerror(errno);
+      return false;
+    }
+    start.resize(std::fread(start.data(), 1, start.size(), file));
+    std::fclose(file);
+  }
+  header_ = ExamineHeader(start);
+  filterName_ = path;
+  if (header_.hasPreamble) return true;
+
+  std::vector<uint8_t> withPreamble;
+  if (!ReadWholeFile(path, &withPreamble, error)) return false;
+  withPreamble.insert(withPreamble.begin(), kPreambleSize, 0);
+  const std::string memoryName = UniqueMemoryName(path);
+  if (KernelRegisterMemoryFile(memoryName.c_str(), withPreamble.data(), static_cast<int32_t>(withPreamble.size())) !=
+      SUCCESS) {
+    *error = "cannot hand the picture to the filter (no memory for its copy)";
+    return false;
+  }
+  filterName_ = memoryName;
+  registered_ = true;
+  return true;
+}
+
+KernelHandle::KernelHandle(const std::string& name)
+    : handle_(KernelFileOpen(name.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) {}
+
+KernelHandle::~KernelHandle() {
+  if (handle_ >= 0) KernelFileClose(handle_);
+}
+
+}  // namespace pict_cli

@@ -1,0 +1,66 @@
+// A PICT file as `pict` hands it to the filter. The filter reads pictures
+// with their 512-byte preamble; pictures taken from resource forks,
+// clipboards or documents start straight with picSize. Those are handed to
+// the filter as an in-memory file of 512 zero bytes followed by the picture,
+// registered with the kernel for as long as the input is open.
+#ifndef PICT_CLI_PICTURE_INPUT_H
+#define PICT_CLI_PICTURE_INPUT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pict_cli {
+
+inline constexpr int kPreambleSize = 512;
+
+// What the start of a file shows.
+struct PictureHeader {
+  bool recognised = false;  // a version mark at 522 (or at 10 without preamble)
+  bool hasPreamble = true;
+  int version = 0;  // 1 or 2; 0 when not recognised
+  // picFrame as stored: top, left, bottom, right, unsigned 16-bit.
+  uint16_t frameTop = 0, frameLeft = 0, frameBottom = 0, frameRight = 0;
+};
+
+// Reads the header from the first bytes of a file (as many as it has).
+PictureHeader ExamineHeader(const std::vector<uint8_t>& start);
+
+class PictureInput {
+ public:
+  PictureInput() = default;
+  PictureInput(const PictureInput&) = delete;
+  PictureInput& operator=(const PictureInput&) = delete;
+  ~PictureInput();
+
+  // False with a reason when the file cannot be read.
+  bool Open(const std::string& path, std::string* error);
+
+  // The name under which the filter opens the picture (the path itself, or
+  // the in-memory copy's name).
+  const std::string& filterName() const { return filterName_; }
+  const PictureHeader& header() const { return header_; }
+
+ private:
+  std::string filterName_;
+  PictureHeader header_;
+  bool registered_ = false;
+};
+
+// An open kernel handle on the picture, for fltInfo; closed when it goes.
+class KernelHandle {
+ public:
+  explicit KernelHandle(const std::string& name);
+  KernelHandle(const KernelHandle&) = delete;
+  KernelHandle& operator=(const KernelHandle&) = delete;
+  ~KernelHandle();
+  bool valid() const { return handle_ >= 0; }
+  int32_t get() const { return handle_; }
+
+ private:
+  int32_t handle_ = -1;
+};
+
+}  // namespace pict_cli
+
+#endif

@@ -1,0 +1,308 @@
+#include "cli/picture_to_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+
+namespace pict_cli {
+namespace {
+
+constexpr int32_t kReadBufferSize = 64 * 1024;
+constexpr int32_t kBitmapRecordSize = 164;
+// The filter writes LoadRequest.xResolution into the host's bitmap only when
+// it renders a drawing; a bitmap resolution that no load writes shows that
+// the lines come from the picture's own bit map.
+constexpr int32_t kResolutionUnwritten = -1;
+
+// Expands a 5-bit channel to 8 bits, the top bits repeated below.
+uint8_t Expand5(unsigned value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
+
+// The host bitmap that receives palette and orders; it has no pixel storage
+// of its own (lines go straight to the output).
+class HostBitmap {
+ public:
+  HostBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
+    std::memset(&record_, 0, sizeof record_);
+    KernelInitBitmap(&record_, kBitmapRecordSize, width, height, bitsPerPixel);
+    record_.xResolution = kResolutionUnwritten;
+    record_.yResolution = kResolutionUnwritten;
+    // Drawings are rendered in blue-green-red order into a bitmap that takes
+    // the host's colour order.
+    record_.colorOrder = 1;
+  }
+  HostBitmap(const HostBitmap&) = delete;
+  HostBitmap& operator=(const HostBitmap&) = delete;
+  // Releases the palette that the load gave the record.
+  ~HostBitmap() { KernelReleaseBitmap(&record_); }
+  BitmapHandle* get() { return &record_; }
+
+ private:
+  BitmapHandle record_;
+};
+
+enum class SinkMode { kScanAlpha, kWrite };
+
+// The state that the line callback works on.
+struct LineSink {
+  SinkMode mode = SinkMode::kWrite;
+  const PictureFacts* facts = nullptr;
+  // Scanning: set when any fourth component is not zero.
+  bool alphaSeen = false;
+  // Writing.
+  std::string outPath;
+  ImageFormat format = ImageFormat::kPng;
+  bool alpha = false;
+  ImageWriter writer;
+  bool opened = false;
+  bool rendered = false;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;
+  bool blueFirst = true;
+  std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette pictures
+  std::vector<uint8_t> outRow;
+  int32_t nextRow = 0;
+  int32_t rawRowsSeen = 0;  // rows of the picture's own bit map delivered
+  // Failures met in the callback; they decide the conversion's result.
+  int32_t failureCode = SUCCESS;
+  std::string failure;
+};
+
+int32_t Fail(LineSink* sink, int32_t code, const std::string& reason) {
+  if (sink->failureCode == SUCCESS) {
+    sink->failureCode = code;
+    sink->failure = reason;
+  }
+  return code;
+}
+
+bool IsPaletteDepth(int32_t bitsPerPixel) { return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8; }
+
+// The palette that the load set in the host's bitmap (blue, green, red, 0
+// entries), as red-green-blue triples, filled up to 2^depth entries with
+// black so that every index has a colour.
+std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel) {
+  const int32_t entries = 1 << bitsPerPixel;
+  std::vector<uint8_t> rgb(static_cast<size_t>(entries) * 3, 0);
+  const int32_t given = bitmap.kernelPalette ? std::min(bitmap.colorCount, entries) : 0;
+  for (int32_t i = 0; i < given; ++i) {
+    const uint8_t* entry = bitmap.kernelPalette + 4 * i;
+    rgb[3 * i] = entry[2];
+    rgb[3 * i + 1] = entry[1];
+    rgb[3 * i + 2] = entry[0];
+  }
+  return rgb;
+}
+
+uint32_t IndexAt(const uint8_t* line, int32_t x, int32_t bitsPerPixel) {
+  if (bitsPerPixel == 8) return line[x];
+  const int32_t bit = x * bitsPerPixel;
+  const int shift = 8 - bitsPerPixel - bit % 8;
+  return (line[bit / 8] >> shift) & ((1u << bitsPerPixel) - 1);
+}
+
+// Converts one delivered line into the output row.
+void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
+  const int32_t width = sink.width;
+  const int channels = sink.alpha ? 4 : 3;
+  switch (sink.bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+      if (sink.format == ImageFormat::kPng) {
+        std::memcpy(out, line, sink.writer.rowBytes());
+        return;
+      }
+      for (int32_t x = 0; x < width; ++x)
+        std::memcpy(out + 3 * x, &sink.paletteRgb[3 * IndexAt(line, x, sink.bitsPerPixel)], 3);
+      return;
+    case 16:
+      // x-r-g-b 1-5-5-5, low byte first.
+      for (int32_t x = 0; x < width; ++x) {
+        const unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
+        out[3 * x] = Expand5((pixel >> 10) & 31);
+        out[3 * x + 1] = Expand5((pixel >> 5) & 31);
+        out[3 * x + 2] = Expand5(pixel & 31);
+      }
+      return;
+    case 24:
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = line + 3 * x;
+        out[3 * x] = sink.blueFirst ? p[2] : p[0];
+        out[3 * x + 1] = p[1];
+        out[3 * x + 2] = sink.blueFirst ? p[0] : p[2];
+      }
+      return;
+    default:  // 32: blue, green, red, then the first plane (alpha)
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = line + 4 * x;
+        uint8_t* o = out + channels * x;
+        o[0] = p[2];
+        o[1] = p[1];
+        o[2] = p[0];
+        if (channels == 4) o[3] = p[3];
+      }
+      return;
+  }
+}
+
+// Opens the output at the first line, once it is known whether the lines
+// are the picture's own or its rendered drawing.
+int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
+  const PictureFacts& facts = *sink->facts;
+  if (rendered && !facts.drawing)
+    return Fail(sink, ERROR_INVALID_REQUEST, "the bit map cannot be decoded (the filter offered the drawing instead)");
+  sink->rendered = rendered;
+  sink->width = facts.info.width;
+  sink->height = facts.info.height;
+  sink->bitsPerPixel = rendered ? 24 : facts.info.bitsPerPixel;
+  sink->blueFirst = bitmap.colorOrder == 1;
+  ImageLayout layout;
+  layout.width = sink->width;
+  layout.height = sink->height;
+  if (IsPaletteDepth(sink->bitsPerPixel)) {
+    sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
+    if (sink->format == ImageFormat::kPng) {
+      layout.indexed = true;
+      layout.indexBits = sink->bitsPerPixel;
+      layout.paletteRgb = sink->paletteRgb;
+    }
+  } else if (sink->bitsPerPixel != 16 && sink->bitsPerPixel != 24 && sink->bitsPerPixel != 32) {
+    return Fail(sink, ERROR_INVALID_REQUEST,
+                "lines of " + std::to_string(sink->bitsPerPixel) + " bits per pixel cannot be written");
+  }
+  layout.alpha = sink->alpha && sink->bitsPerPixel == 32 && sink->format != ImageFormat::kPpm;
+  sink->alpha = layout.alpha;
+  std::string error;
+  if (!sink->writer.Open(sink->outPath, sink->format, layout, &error)) return Fail(sink, ERROR_FILE_ACCESS, error);
+  sink->outRow.assign(sink->writer.rowBytes(), 0);
+  sink->opened = true;
+  return SUCCESS;
+}
+
+int32_t ScanAlpha(LineSink* sink, const uint8_t* line, bool rendered) {
+  if (rendered || sink->facts->info.bitsPerPixel != 32) return SUCCESS;
+  for (int32_t x = 0; x < sink->facts->info.width && !sink->alphaSeen; ++x)
+    if (line[4 * x + 3] != 0) sink->alphaSeen = true;
+  return SUCCESS;
+}
+
+int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, int32_t row, int32_t, void* userData) {
+  auto* sink = static_cast<LineSink*>(userData);
+  const bool rendered = bitmap->xResolution != kResolutionUnwritten;
+  if (sink->mode == SinkMode::kScanAlpha) return ScanAlpha(sink, line, rendered);
+  if (sink->failureCode != SUCCESS) return sink->failureCode;
+
+  if (!sink->opened) {
+    if (const int32_t result = OpenOutput(sink, *bitmap, rendered); result != SUCCESS) return result;
+  } else if (rendered != sink->rendered || row != sink->nextRow) {
+    // The load of the bit map stopped part way and the filter started over
+    // with the drawing.
+    return Fail(
+        sink, ERROR_FILE_READ,
+        "decoding stopped after " + std::to_string(sink->nextRow) + " of " + std::to_string(sink->height) + " rows");
+  }
+  if (row != sink->nextRow || row >= sink->height)
+    return Fail(sink, ERROR_FILE_READ, "the filter delivered row " + std::to_string(row) + " out of order");
+  ConvertLine(*sink, line, sink->outRow.data());
+  if (!sink->writer.WriteRow(sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
+  ++sink->nextRow;
+  if (!rendered) ++sink->rawRowsSeen;
+  return SUCCESS;
+}
+
+// One fltLoad over the picture into `sink`.
+int32_t LoadInto(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts, LineSink* sink) {
+  FileInfo info = facts.info;
+  HostBitmap bitmap(info.width, info.height, info.bitsPerPixel);
+  LoadRequest request{};
+  request.fileName = input.filterName().c_str();
+  request.bitmap = bitmap.get();
+  request.lineCallback = OnLine;
+  request.userData = sink;
+  request.readBufferSize = kReadBufferSize;
+  request.renderWidth = info.width;
+  request.renderHeight = info.height;
+  request.fileInfo = &info;
+  request.mode = PICT_MODE_RASTER;
+  request.xResolution = kDefaultResolution;
+  request.yResolution = kDefaultResolution;
+  request.pageNumber = facts.page;
+  return filter.load(&request);
+}
+
+}  // namespace
+
+ConversionResult ConvertPictureToImage(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
+                                       const std::string& outPath, ImageFormat format) {
+  ConversionResult result;
+  LineSink sink;
+  sink.facts = &facts;
+  sink.outPath = outPath;
+  sink.format = format;
+  // The fourth component of a 32-bit picture becomes alpha only when it is
+  // used; a first pass finds out, so that the image is never held.
+  if (facts.info.bitsPerPixel == 32 && !facts.drawing && format != ImageFormat::kPpm) {
+    sink.mode = SinkMode::kScanAlpha;
+    const int32_t scan = LoadInto(filter, input, facts, &sink);
+    if (scan != SUCCESS) {
+      result.code = scan;
+      return result;
+    }
+    sink.alpha = sink.alphaSeen;
+    sink.mode = SinkMode::kWrite;
+  }
+
+  const int32_t loaded = LoadInto(filter, input, facts, &sink);
+  if (sink.failureCode != SUCCESS) {
+    result.code = sink.failureCode;
+    result.reason = sink.failure;
+    return result;
+  }
+  if (loaded != SUCCESS) {
+    result.code = loaded;
+    // Rows of the bit map came, then its load failed and the filter's
+    // reading of the picture as a drawing gave this code.
+    if (sink.nextRow > 0)
+      result.reason = "the bit map stops after " + std::to_string(sink.nextRow) + " of " + std::to_string(sink.height) +
+                      " rows; the code is that of reading it as a drawing instead";
+    return result;
+  }
+  if (!sink.opened) {
+    result.code = ERROR_FILE_READ;
+    result.reason = "the picture delivered no rows";
+    return result;
+  }
+  if (sink.nextRow < sink.height) {
+    // The picture ends early; the rest of the image stays black so that the
+    // output is a complete file.
+    result.warning = "the picture ends after " + std::to_string(sink.nextRow) + " of " + std::to_string(sink.height) +
+                     " rows; the rest is left black";
+    std::vector<uint8_t> blank(sink.writer.rowBytes(), 0);
+    if (sink.format == ImageFormat::kPng && IsPaletteDepth(sink.bitsPerPixel)) {
+      // Index 0 may not be black: pick the darkest entry.
+      int best = 0, bestSum = 1000;
+      const int entries = 1 << sink.bitsPerPixel;
+      for (int i = 0; i < entries; ++i) {
+        const int sum = sink.paletteRgb[3 * i] + sink.paletteRgb[3 * i + 1] + sink.paletteRgb[3 * i + 2];
+        if (sum < bestSum) bestSum = sum, best = i;
+      }
+      const int perByte = 8 / sink.bitsPerPixel;
+      uint8_t fill = 0;
+      for (int k = 0; k < perByte; ++k) fill = static_cast<uint8_t>(fill << sink.bitsPerPixel | best);
+      std::fill(blank.begin(), blank.end(), fill);
+    }
+    while (sink.writer.rowsWritten() < sink.height)
+      if (!sink.writer.WriteRow(blank.data())) break;
+  }
+  std::string error;
+  if (!sink.writer.Finish(&error)) {
+    result.code = ERROR_FILE_WRITE;
+    result.reason = error;
+  }
+  return result;
+}
+
+}  // namespace pict_cli

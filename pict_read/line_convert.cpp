@@ -1,0 +1,79 @@
+#include "pict_read/line_convert.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+namespace pict {
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+}  // namespace
+
+void InterleavePlanes24(const uint8_t* planes, int32_t width, uint8_t* line) {
+  const uint8_t* red = planes;
+  const uint8_t* green = planes + width;
+  const uint8_t* blue = planes + 2 * width;
+  int32_t i = 0;
+  // Four pixels at a time as three 32-bit words (little-endian target):
+  // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+  for (; i + 4 <= width; i += 4) {
+    const uint32_t r = Load32(red + i), g = Load32(green + i), b = Load32(blue + i);
+    uint8_t* out = line + 3 * i;
+    Store32(out, (b & 0xFF) | ((g & 0xFF) << 8) | ((r & 0xFF) << 16) | ((b & 0xFF00) << 16));
+    Store32(out + 4, ((g >> 8) & 0xFF) | (r & 0xFF00) | (b & 0xFF0000) | ((g & 0xFF0000) << 8));
+    Store32(out + 8, ((r >> 16) & 0xFF) | ((b >> 24) << 8) | ((g >> 24) << 16) | (r & 0xFF000000u));
+  }
+  for (; i < width; ++i) {
+    line[3 * i] = blue[i];
+    line[3 * i + 1] = green[i];
+    line[3 * i + 2] = red[i];
+  }
+}
+
+void InterleavePlanes32(const uint8_t* planes, int32_t width, uint8_t* line) {
+  const uint8_t* first = planes;
+  const uint8_t* red = planes + width;
+  const uint8_t* green = planes + 2 * width;
+  const uint8_t* blue = planes + 3 * width;
+  int32_t i = 0;
+  for (; i + 16 <= width; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + i));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + i));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + i));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+    const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+    const __m128i raLow = _mm_unpacklo_epi8(r, a), raHigh = _mm_unpackhi_epi8(r, a);
+    __m128i* out = reinterpret_cast<__m128i*>(line + 4 * i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(bgLow, raLow));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bgLow, raLow));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+  }
+  for (; i < width; ++i) {
+    line[4 * i] = blue[i];
+    line[4 * i + 1] = green[i];
+    line[4 * i + 2] = red[i];
+    line[4 * i + 3] = first[i];
+  }
+}
+
+void SwapPixels16(const uint8_t* row, int32_t width, uint8_t* line) {
+  int32_t i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * i), _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+  }
+  for (; i < width; ++i) {
+    line[2 * i] = row[2 * i + 1];
+    line[2 * i + 1] = row[2 * i];
+  }
+}
+
+}  // namespace pict

@@ -1,0 +1,195 @@
+#include "pict_read/opcode_scanner.h"
+
+#include "host/kernel_io.h"
+#include "pict_read/opcode_table.h"
+
+namespace pict {
+namespace {
+
+constexpr bool OpcodeTableCoversAllOpcodes() {
+  uint32_t next = 0;
+  for (const OpcodeRange& range : kOpcodeTable) {
+    if (range.first != next || range.last < range.first) return false;
+    next = static_cast<uint32_t>(range.last) + 1;
+  }
+  return next == 0x10000;
+}
+static_assert(OpcodeTableCoversAllOpcodes(), "the opcode table must cover every opcode once, in order");
+
+// Field offsets inside a bit-map record, counted from the byte after the
+// opcode (a direct record's baseAddr moves them by 4).
+constexpr int32_t kPixMapHeadSize = 34;     // rowBytes .. cmpSize
+constexpr int32_t kPixelSizeOffset = 28;
+constexpr int32_t kBitMapSrcRectOffset = 10;
+constexpr int32_t kBitMapHeadSize = 28;     // rowBytes, bounds, srcRect, dstRect, mode
+constexpr int32_t kBaseAddrSize = 4;
+
+// The file position, followed locally so that the scan need not ask the
+// kernel before each opcode.
+struct ScanCursor {
+  int32_t file;
+  int64_t position;
+
+  Status Read(void* destination, int32_t n) {
+    RETURN_IF_FAILED(ReadExact(file, destination, n));
+    position += n;
+    return kSuccess;
+  }
+  Status ReadU16(uint32_t& out) {
+    uint8_t bytes[2];
+    RETURN_IF_FAILED(Read(bytes, 2));
+    out = LoadU16Unchecked(bytes);
+    return kSuccess;
+  }
+  Status ReadU32(uint32_t& out) {
+    uint8_t bytes[4];
+    RETURN_IF_FAILED(Read(bytes, 4));
+    out = LoadU32Unchecked(bytes);
+    return kSuccess;
+  }
+  // Skips forward; a target beyond what a 32-bit offset holds lies past the
+  // end of any file, so the scan ends there.
+  Status Skip(int64_t n) {
+    if (n <= 0) return kSuccess;
+    if (position + n > INT32_MAX) return ERROR_FILE_READ;
+    RETURN_IF_FAILED(SeekBy(file, static_cast<int32_t>(n)));
+    position += n;
+    return kSuccess;
+  }
+};
+
+// Passes over the data of an opcode that the scan does not stop at.
+Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range, int32_t version) {
+  uint32_t value = 0;
+  switch (range.rule) {
+    case OpcodeRule::kNoData:
+      return kSuccess;
+    case OpcodeRule::kFixed:
+      return cursor.Skip(range.size);
+    case OpcodeRule::kFixedByVersion:
+      return cursor.Skip(version == 1 ? range.sizeVersion1 : range.size);
+    case OpcodeRule::kSelfSized:
+      // A size below 2 cannot count its own field: nothing more is skipped.
+      RETURN_IF_FAILED(cursor.ReadU16(value));
+      return cursor.Skip(value > 2 ? value - 2 : 0);
+    case OpcodeRule::kLength16:
+      RETURN_IF_FAILED(cursor.ReadU16(value));
+      return cursor.Skip(value);
+    case OpcodeRule::kLongComment:
+      RETURN_IF_FAILED(cursor.Skip(2));  // kind
+      RETURN_IF_FAILED(cursor.ReadU16(value));
+      return cursor.Skip(value);
+    case OpcodeRule::kLength32:
+      RETURN_IF_FAILED(cursor.ReadU32(value));
+      return cursor.Skip(value);
+    case OpcodeRule::kCountLast: {
+      uint8_t head[8];
+      RETURN_IF_FAILED(cursor.Read(head, range.size));
+      return cursor.Skip(head[range.size - 1]);
+    }
+    default:
+      return ERROR_FILE_READ;
+  }
+}
+
+void ReadBitMapFields(const uint8_t* head, BitMapScan& scan) {
+  BigEndianReader reader(head + kBitMapSrcRectOffset, 8);
+  (void)reader.ReadRectUnsigned(scan.imageRect);
+  scan.depthFactor1 = 1;
+  scan.depthFactor2 = 1;
+}
+
+Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMapScan& scan) {
+  scan.opcode = opcode;
+  scan.packed = opcode >= kOpPackBitsRect ? 1 : 0;
+  scan.hasRegion = (opcode == kOpBitsRgn || opcode == kOpPackBitsRgn) ? 1 : 0;
+  scan.isPackBitsRect = opcode == kOpPackBitsRect ? 1 : 0;
+  scan.bitMapInVersion2 = 0;
+  if (opcode == kOpPackBitsRect) scan.recordOffset = static_cast<int32_t>(cursor.position - 2);
+
+  uint8_t head[kBaseAddrSize + kPixMapHeadSize];
+  if (opcode == kOpDirectBitsRect || opcode == kOpDirectBitsRgn) {
+    if (version == 1) {
+      RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
+      scan.rowBytes = LoadU16Unchecked(head + kBaseAddrSize) & 0x7FFF;
+      scan.depthFactor1 = 1;
+      scan.depthFactor2 = 1;
+      return kSuccess;
+    }
+    RETURN_IF_FAILED(cursor.Read(head, kBaseAddrSize + kPixMapHeadSize));
+    const uint8_t* pixMap = head + kBaseAddrSize;
+    scan.rowBytes = LoadU16Unchecked(pixMap) & 0x7FFF;
+    scan.depthFactor1 = LoadU16Unchecked(pixMap + kPixelSizeOffset + 2);  // cmpCount
+    scan.depthFactor2 = LoadU16Unchecked(pixMap + kPixelSizeOffset + 4);  // cmpSize
+    return kSuccess;
+  }
+
+  if (version == 1) {
+    RETURN_IF_FAILED(cursor.Read(head, kBitMapHeadSize));
+    scan.rowBytes = LoadU16Unchecked(head) & 0x7FFF;
+    ReadBitMapFields(head, scan);
+    return kSuccess;
+  }
+  RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
+  scan.rowBytes = LoadU16Unchecked(head) & 0x7FFF;
+  const uint16_t pixelSize = LoadU16Unchecked(head + kPixelSizeOffset);
+  const uint16_t cmpCount = LoadU16Unchecked(head + kPixelSizeOffset + 2);
+  const uint16_t cmpSize = LoadU16Unchecked(head + kPixelSizeOffset + 4);
+  if (cmpCount == 1 || cmpSize == 8) {
+    scan.depthFactor1 = pixelSize;
+    scan.depthFactor2 = cmpCount;
+    return kSuccess;
+  }
+  // Not a pixel map after all: a one-bit bit map, whose head ends 6 bytes
+  // before a pixel map's.
+  scan.bitMapInVersion2 = 1;
+  ReadBitMapFields(head, scan);
+  RETURN_IF_FAILED(SeekBy(cursor.file, kBitMapHeadSize - kPixMapHeadSize));
+  cursor.position -= kPixMapHeadSize - kBitMapHeadSize;
+  return kSuccess;
+}
+
+}  // namespace
+
+Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan) {
+  const int32_t start = FilePosition(file);
+  if (start < 0) return ERROR_FILE_READ;
+  ScanCursor cursor{file, start};
+  for (;;) {
+    uint16_t opcode = 0;
+    if (version == 1) {
+      uint8_t byte = 0;
+      RETURN_IF_FAILED(cursor.Read(&byte, 1));
+      opcode = byte;
+    } else {
+      if (cursor.position % 2 != 0) RETURN_IF_FAILED(cursor.Skip(1));  // pad after odd data
+      uint32_t value = 0;
+      RETURN_IF_FAILED(cursor.ReadU16(value));
+      opcode = static_cast<uint16_t>(value);
+    }
+    const OpcodeRange& range = FindOpcodeRange(opcode);
+    switch (range.rule) {
+      case OpcodeRule::kBitMap:
+        return StopAtBitMap(cursor, version, opcode, scan);
+      case OpcodeRule::kEndOfPicture:
+        scan.opcode = opcode;
+        return END_OF_PICTURE;
+      case OpcodeRule::kQuickTime:
+        scan.opcode = opcode;
+        return ERROR_UNSUPPORTED_COMPRESSION;
+      case OpcodeRule::kRefused:
+        scan.opcode = opcode;
+        return ERROR_FILE_READ;
+      default:
+        RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
+    }
+  }
+}
+
+bool IsPlausibleNextOpcode(uint16_t opcode) {
+  if (opcode == 0 || opcode > 0xFF) return false;
+  const OpcodeRule rule = FindOpcodeRange(opcode).rule;
+  return rule != OpcodeRule::kRefused;
+}
+
+}  // namespace pict

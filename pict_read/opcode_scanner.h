@@ -1,0 +1,49 @@
+// Passing over the opcodes of a picture to its next bit-map record. The scan
+// reads opcodes and length fields straight from the file and skips all other
+// data by seeking; it holds no buffer.
+#ifndef PICT_READ_OPCODE_SCANNER_H
+#define PICT_READ_OPCODE_SCANNER_H
+
+#include <cstdint>
+
+#include "filter/big_endian.h"
+#include "filter/status.h"
+
+namespace pict {
+
+inline constexpr uint16_t kOpBitsRect = 0x90;
+inline constexpr uint16_t kOpBitsRgn = 0x91;
+inline constexpr uint16_t kOpPackBitsRect = 0x98;
+inline constexpr uint16_t kOpPackBitsRgn = 0x99;
+inline constexpr uint16_t kOpDirectBitsRect = 0x9A;
+inline constexpr uint16_t kOpDirectBitsRgn = 0x9B;
+inline constexpr uint16_t kOpEndPicture = 0xFF;
+
+// What the scan found at the bit-map record where it stopped.
+struct BitMapScan {
+  int32_t opcode = 0;
+  int32_t depthFactor1 = 0;  // pixelSize (pixel map), cmpCount (direct), 1 (bit map)
+  int32_t depthFactor2 = 0;  // cmpCount (pixel map), cmpSize (direct), 1 (bit map)
+  PictRect imageRect;        // preset by the caller; a bit map's srcRect replaces it
+  int32_t recordOffset = 0;  // PackBitsRect: file offset of its opcode
+  int32_t packed = 0;        // 0x98 to 0x9B: rows are PackBits-compressed
+  int32_t hasRegion = 0;     // BitsRgn and PackBitsRgn
+  int32_t isPackBitsRect = 0;
+  int32_t bitMapInVersion2 = 0;  // a version-2 record taken as a one-bit bit map
+  int32_t rowBytes = 0;          // the record's rowBytes, low 15 bits
+};
+
+// Skips opcodes from the file's position (which must stand on an opcode) to
+// the next bit-map record. SUCCESS leaves the file inside the record: at
+// planeBytes for a pixel map, behind the transfer mode for a bit map.
+// END_OF_PICTURE at OpEndPic, ERROR_UNSUPPORTED_COMPRESSION at a QuickTime
+// opcode, ERROR_FILE_READ at an opcode that cannot be skipped or a short read.
+Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan);
+
+// True when `opcode` may plausibly follow the rows of a bit-map record: a
+// one-byte opcode that the scan can pass or stop at, NOP excepted.
+bool IsPlausibleNextOpcode(uint16_t opcode);
+
+}  // namespace pict
+
+#endif

@@ -1,0 +1,61 @@
+// Raster information: the header, the first bit-map record, and the pages.
+#include <algorithm>
+
+#include "filter/file_info.h"
+#include "pict_read/opcode_scanner.h"
+#include "pict_read/page_table.h"
+#include "pict_read/picture_header.h"
+#include "pict_read/raster_read.h"
+#include "pict_read/record_rows.h"
+
+namespace pict {
+
+Status GetRasterInfo(InfoRequest* request) {
+  if (!request || !request->fileInfo) return ERROR_INVALID_REQUEST;
+  FileInfo* info = request->fileInfo;
+  const int32_t file = request->fileHandle;
+
+  PictureHeader header;
+  RETURN_IF_FAILED(ReadPictureHeader(file, header));
+  if (header.hasResolution) {
+    info->xResolution = header.xResolution;
+    info->yResolution = header.yResolution;
+  }
+
+  BitMapScan scan;
+  scan.imageRect = header.frame;
+  RETURN_IF_FAILED(ScanToBitMap(file, header.version, scan));
+  const int64_t depth = static_cast<int64_t>(scan.depthFactor1) * scan.depthFactor2;
+  if (depth > INT32_MAX) return ERROR_INVALID_REQUEST;
+  const int32_t bitsPerPixel = static_cast<int32_t>(depth);
+  const int32_t width = RectWidth(scan.imageRect);
+  const int32_t height = RectHeight(scan.imageRect);
+
+  // Pages are counted in version-2 pictures that start with a PackBitsRect;
+  // a failure while counting keeps the pages found so far.
+  PageTable pages;
+  if (header.version == 2 && scan.isPackBitsRect && pages.Add(scan.recordOffset).ok()) {
+    RowFormat format;
+    if (MakeRowFormat(header.version, bitsPerPixel, width, format).ok())
+      (void)CountPages(file, scan, format, height, pages);
+  }
+  const int32_t count = pages.count();
+
+  int32_t page = std::min(request->pageNumber, count);
+  if (page <= 0) page = 1;
+  const int32_t reportedDepth = bitsPerPixel == 15 ? 16 : bitsPerPixel;
+
+  if (count > 1) info->pageCount = count;
+  request->pageNumber = page;
+  info->pageNumber = page;
+  info->format = PICT_FORMAT_ID;
+  info->width = width;
+  info->height = height;
+  info->bitsPerPixel = reportedDepth;
+  info->imageSize = ImageSize(reportedDepth, width, height);
+  if (scan.packed) SetCompression(info, kCompressionRunLength);
+  info->colorOrder = reportedDepth > 8 ? 1 : 0;
+  return kSuccess;
+}
+
+}  // namespace pict

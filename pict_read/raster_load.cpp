@@ -1,0 +1,155 @@
+// The raster load: the first (or the requested page's) bit-map record, the
+// host bitmap's palette and orders, then every row decoded and handed to the
+// line callback, across as many bit-map records as the height needs.
+#include <algorithm>
+
+#include "host/kernel_io.h"
+#include "pict_read/line_convert.h"
+#include "pict_read/opcode_scanner.h"
+#include "pict_read/page_table.h"
+#include "pict_read/picture_header.h"
+#include "pict_read/raster_read.h"
+#include "pict_read/read_buffer.h"
+#include "pict_read/record_rows.h"
+
+namespace pict {
+namespace {
+
+constexpr int32_t kMinimumDecodeBufferSize = 4000;
+constexpr int32_t kRowBufferSlack = 16;
+
+bool IsLoadableDepth(int32_t bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+  }
+}
+
+// The palette that the host bitmap gets: the file's colour table, or the
+// default of a picture without one.
+void SetHostPalette(BitmapHandle* bitmap, Palette& palette, bool tableRead, int32_t bitsPerPixel) {
+  if (!tableRead) {
+    palette.count = 0;
+    if (bitsPerPixel == 1) {
+      palette.count = 2;  // white, then black
+      palette.red[0] = palette.green[0] = palette.blue[0] = 255;
+      palette.red[1] = palette.green[1] = palette.blue[1] = 0;
+    } else if (bitsPerPixel == 8) {
+      palette.count = kMaxPaletteEntries;
+      for (int32_t i = 0; i < kMaxPaletteEntries; ++i)
+        palette.red[i] = palette.green[i] = palette.blue[i] = static_cast<uint8_t>(i);
+    }
+  }
+  bitmap->colorCount = palette.count;
+  if (palette.count > 0) {
+    uint8_t entries[kMaxPaletteEntries * 4];
+    for (int32_t i = 0; i < palette.count; ++i) {
+      entries[4 * i] = palette.blue[i];
+      entries[4 * i + 1] = palette.green[i];
+      entries[4 * i + 2] = palette.red[i];
+      entries[4 * i + 3] = 0;
+    }
+    KernelSetBitmapPalette(bitmap, entries, palette.count);
+  }
+  bitmap->rowOrder = 1;
+  bitmap->colorOrder = bitsPerPixel > 8 ? 1 : 0;
+}
+
+// Positions the file on the first record of the requested page and scans it.
+Status FindRequestedPage(int32_t file, const RowFormat& format, LoadRequest* request, BitMapScan& scan) {
+  PageTable pages;
+  RETURN_IF_FAILED(pages.Add(scan.recordOffset));
+  (void)CountPages(file, scan, format, request->fileInfo->height, pages);
+  const int32_t page = std::clamp(request->pageNumber, 1, pages.count());
+  request->pageNumber = page;
+  RETURN_IF_FAILED(SeekTo(file, pages[page - 1]));
+  scan = BitMapScan{};
+  return ScanToBitMap(file, format.version, scan);
+}
+
+// The line as delivered: rows of 16, 24 and 32 bits are reordered into the
+// decode buffer, whose packed bytes are no longer needed.
+const uint8_t* MakeLine(const RowFormat& format, const uint8_t* row, uint8_t* decode) {
+  switch (format.bitsPerPixel) {
+    case 32: InterleavePlanes32(row, format.width, decode); return decode;
+    case 24: InterleavePlanes24(row, format.width, decode); return decode;
+    case 16: SwapPixels16(row, format.width, decode); return decode;
+    default: return row;
+  }
+}
+
+}  // namespace
+
+Status LoadRaster(LoadRequest* request) {
+  if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
+  BitmapHandle* bitmap = request->bitmap;
+  const FileInfo* info = request->fileInfo;
+  if (!IsLoadableDepth(bitmap->bitsPerPixel)) return ERROR_BITS_PER_PIXEL;
+  if (info->format != PICT_FORMAT_ID) return ERROR_INVALID_REQUEST;
+
+  KernelFile file;
+  if (!file.Open(request->fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) return ERROR_FILE_OPEN;
+  const int32_t handle = file.handle();
+
+  int32_t version = 2;
+  RETURN_IF_FAILED(ReadPictureHeaderLenient(handle, version));
+  BitMapScan scan;
+  RETURN_IF_FAILED(ScanToBitMap(handle, version, scan));
+  RowFormat format;
+  RETURN_IF_FAILED(MakeRowFormat(version, info->bitsPerPixel, info->width, format));
+  if (info->pageCount > 1 && version == 2 && scan.isPackBitsRect)
+    RETURN_IF_FAILED(FindRequestedPage(handle, format, request, scan));
+
+  Palette palette;
+  RecordRows record;
+  RETURN_IF_FAILED(ReadRecordHeader(handle, scan, format, &palette, record));
+  SetHostPalette(bitmap, palette, palette.count > 0, format.bitsPerPixel);
+
+  // Buffers: read-ahead, row, decode; their sizes checked before allocating.
+  const int32_t readBufferSize = request->readBufferSize > 0 ? request->readBufferSize : kPageCountBufferSize;
+  const int64_t widest = std::max<int64_t>(format.width, bitmap->width);
+  const int64_t rowBufferSize = 4 * widest + kRowBufferSlack;
+  if (rowBufferSize > INT32_MAX) return ERROR_NO_MEMORY;
+  const int32_t decodeSize = std::max(static_cast<int32_t>(rowBufferSize), kMinimumDecodeBufferSize);
+  KernelBlock readBlock, rowBlock, decodeBlock;
+  RETURN_IF_FAILED(readBlock.Allocate(readBufferSize));
+  RETURN_IF_FAILED(rowBlock.Allocate(static_cast<int32_t>(rowBufferSize)));
+  RETURN_IF_FAILED(decodeBlock.Allocate(decodeSize));
+  uint8_t* row = rowBlock.bytes();
+  uint8_t* decode = decodeBlock.bytes();
+
+  ReadBuffer buffer{handle, readBlock.bytes(), 0, 0};
+  RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, scan, format, record));
+  ReadBufferFill(buffer, readBufferSize);
+
+  const int64_t height = info->height;
+  const int64_t firstRow = request->partialLoad ? std::max<int64_t>(request->firstLine, 0) : 0;
+  const int64_t limit = request->partialLoad ? std::min<int64_t>(firstRow + request->lineCount, height) : height;
+  int32_t rowsLeft = record.rows;
+  for (int64_t next = 0; next < limit; ++next) {
+    while (rowsLeft <= 0) {  // on to the next bit-map record
+      RETURN_IF_FAILED(RewindToReadBuffer(buffer));
+      BitMapScan band;
+      const Status found = ScanToBitMap(handle, version, band);
+      if (found.code == END_OF_PICTURE) return kSuccess;
+      RETURN_IF_FAILED(found);
+      RETURN_IF_FAILED(ReadRecordHeader(handle, band, format, nullptr, record));
+      RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, band, format, record));
+      ReadBufferFill(buffer, readBufferSize);
+      rowsLeft = record.rows;
+    }
+    const bool deliver = next >= firstRow;
+    RETURN_IF_FAILED(ReadRecordRow(buffer, format, record.layout, deliver, decode, decodeSize, row));
+    --rowsLeft;
+    if (!deliver) continue;
+    int32_t flags = PICT_LINE_ALWAYS;
+    if (next == 0) flags |= PICT_LINE_FIRST;
+    if (next == height - 1) flags |= PICT_LINE_LAST;
+    const int32_t result = request->lineCallback(request->fileInfo, bitmap, MakeLine(format, row, decode), flags,
+                                                 static_cast<int32_t>(next), 1, request->userData);
+    if (result != SUCCESS) return result;
+  }
+  return kSuccess;
+}
+
+}  // namespace pict

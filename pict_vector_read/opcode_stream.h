@@ -1,0 +1,51 @@
+// The opcode stream of a vector read: positioned behind the picture header,
+// it hands out one drawing opcode at a time with the opcode's data in a
+// buffer that grows to exactly the largest record met.
+#ifndef PICT_VECTOR_READ_OPCODE_STREAM_H
+#define PICT_VECTOR_READ_OPCODE_STREAM_H
+
+#include <cstdint>
+
+#include "filter/big_endian.h"
+#include "filter/status.h"
+#include "pict_read/opcode_table.h"
+#include "pict_vector_read/vector_reader.h"
+
+namespace pict {
+
+// The data rule of a one-byte opcode, in the rule kinds that the raster
+// scanner's table uses. The vector stream meets kNoData, kFixed (`size`
+// bytes), kSelfSized (the buffer holds the whole record, size field
+// included), kLength16 (the buffer holds the bytes after the length),
+// kCountLast (`size` header bytes, the last a count, then the characters;
+// the buffer holds all of it), kLongComment (the buffer holds kind, size and
+// data), kLength32 (passed over) and kRefused (ERROR_INVALID_REQUEST).
+struct OpcodeData {
+  OpcodeRule rule = OpcodeRule::kRefused;
+  uint8_t size = 0;
+};
+
+// The data rule of a one-byte opcode.
+OpcodeData OpcodeDataOf(uint8_t opcode);
+
+inline constexpr int32_t kInitialStreamCapacity = 1024;
+inline constexpr int32_t kEndOfPictureOpcode = 0x00FF;
+
+// Clears the stream, takes the handle and allocates the 1024-byte buffer.
+Status OpenOpcodeStream(OpcodeStream* stream, int32_t file);
+// Frees the buffer and closes the stream (file -1). The handle is the
+// caller's and stays open.
+void ReleaseOpcodeStream(OpcodeStream* stream);
+// Checks the header and positions the file on the first drawing opcode.
+Status ReadOpcodeStreamHeader(OpcodeStream* stream);
+// Reads the next opcode and its data.
+Status NextOpcode(OpcodeStream* stream);
+
+// The current opcode's data, for the handlers; never reaches past it.
+inline BigEndianReader OpcodeDataReader(const OpcodeStream& stream) {
+  return BigEndianReader(stream.data, stream.length > 0 ? static_cast<size_t>(stream.length) : 0);
+}
+
+}  // namespace pict
+
+#endif

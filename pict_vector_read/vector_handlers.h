@@ -1,0 +1,50 @@
+// The handlers of the drawing opcodes. Each takes the reader, reads the
+// current opcode's data from the stream buffer (never past it) and returns
+// SUCCESS or the first failure. Data of an unexpected length is passed over.
+#ifndef PICT_VECTOR_READ_VECTOR_HANDLERS_H
+#define PICT_VECTOR_READ_VECTOR_HANDLERS_H
+
+#include <cstdint>
+
+#include "filter/status.h"
+#include "pict_vector_read/vector_reader.h"
+
+namespace pict {
+
+using OpcodeHandler = Status (*)(VectorReader* reader);
+
+// Attributes: pen size, text size, foreground and background colours.
+Status HandlePenSize(VectorReader* reader);
+Status HandleTextSize(VectorReader* reader);
+Status HandleRgbForeground(VectorReader* reader);
+Status HandleRgbBackground(VectorReader* reader);
+Status HandleClassicForeground(VectorReader* reader);
+Status HandleClassicBackground(VectorReader* reader);
+
+// The RGB value (0x00BBGGRR) of a classic QuickDraw colour number; false for
+// a number that names none of the eight colours.
+bool ClassicColour(uint32_t number, COLORREF& colour);
+
+// Shapes.
+Status HandleLine(VectorReader* reader);
+Status HandleLineFrom(VectorReader* reader);
+Status HandleRect(VectorReader* reader);
+Status HandleRoundRect(VectorReader* reader);  // lowered to a rectangle
+Status HandleOval(VectorReader* reader);
+Status HandleArc(VectorReader* reader);
+Status HandlePoly(VectorReader* reader);
+
+// Text.
+Status HandleLongText(VectorReader* reader);
+Status HandleOffsetText(VectorReader* reader);
+
+// Adds an object to the drawing's single layer "0", creating the layer with
+// the first object.
+Status AddToDrawing(VectorReader* reader, int32_t type, const void* record);
+
+// A picture point (v, h) as a drawing point: x = h, y = -v, z = 0.
+VectorPoint DrawingPoint(int32_t v, int32_t h);
+
+}  // namespace pict
+
+#endif

@@ -1,0 +1,167 @@
+// The vector reader's state and the interpreter: the picture's drawing
+// opcodes, one at a time, handed to their handlers through one table.
+#include "pict_vector_read/vector_reader.h"
+
+#include <array>
+#include <cstring>
+
+#include "host/kernel_io.h"
+#include "pict_vector_read/opcode_stream.h"
+#include "pict_vector_read/vector_handlers.h"
+
+namespace pict {
+namespace {
+
+constexpr int32_t kPenRecordSize = sizeof(VectorPen);
+constexpr int32_t kBrushRecordSize = sizeof(VectorBrush);
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+// The one two-byte opcode that the interpreter passes over instead of
+// refusing it.
+constexpr int32_t kPassedOverOpcode = 0xFF00;
+
+VectorPen MakePen(int32_t style, int32_t width, COLORREF colour) {
+  VectorPen pen{};
+  pen.size = kPenRecordSize;
+  pen.style = style;
+  pen.width = width;
+  pen.colour = colour;
+  return pen;
+}
+
+VectorBrush MakeBrush(int32_t style, COLORREF colour) {
+  VectorBrush brush{};
+  brush.size = kBrushRecordSize;
+  brush.style = style;
+  brush.colour = colour;
+  return brush;
+}
+
+// Which handler each drawing opcode goes to; every other opcode's data is
+// dropped. Rounded rectangles are lowered to rectangles by their handler.
+struct DispatchRange {
+  uint8_t first;
+  uint8_t last;
+  OpcodeHandler handler;
+};
+
+constexpr DispatchRange kDispatchRanges[] = {
+    {0x07, 0x07, HandlePenSize},            // PnSize
+    {0x0D, 0x0D, HandleTextSize},           // TxSize
+    {0x0E, 0x0E, HandleClassicForeground},  // FgColor
+    {0x0F, 0x0F, HandleClassicBackground},  // BkColor
+    {0x1A, 0x1A, HandleRgbForeground},      // RGBFgCol
+    {0x1B, 0x1B, HandleRgbBackground},      // RGBBkCol
+    {0x20, 0x20, HandleLine},               // Line
+    {0x21, 0x21, HandleLineFrom},           // LineFrom
+    {0x22, 0x22, HandleLine},               // ShortLine
+    {0x23, 0x23, HandleLineFrom},           // ShortLineFrom
+    {0x28, 0x28, HandleLongText},           // LongText
+    {0x29, 0x2B, HandleOffsetText},         // DHText, DVText, DHDVText
+    {0x30, 0x31, HandleRect},               // frameRect, paintRect
+    {0x34, 0x34, HandleRect},               // fillRect
+    {0x38, 0x39, HandleRect},               // frameSameRect, paintSameRect
+    {0x3C, 0x3C, HandleRect},               // fillSameRect
+    {0x40, 0x41, HandleRoundRect},          // frameRRect, paintRRect
+    {0x44, 0x44, HandleRoundRect},          // fillRRect
+    {0x48, 0x49, HandleRoundRect},          // frameSameRRect, paintSameRRect
+    {0x4C, 0x4C, HandleRoundRect},          // fillSameRRect
+    {0x50, 0x51, HandleOval},               // frameOval, paintOval
+    {0x54, 0x54, HandleOval},               // fillOval
+    {0x58, 0x59, HandleOval},               // frameSameOval, paintSameOval
+    {0x5C, 0x5C, HandleOval},               // fillSameOval
+    {0x60, 0x61, HandleArc},                // frameArc, paintArc
+    {0x64, 0x64, HandleArc},                // fillArc
+    {0x68, 0x69, HandleArc},                // frameSameArc, paintSameArc
+    {0x6C, 0x6C, HandleArc},                // fillSameArc
+    {0x70, 0x71, HandlePoly},               // framePoly, paintPoly
+    {0x74, 0x74, HandlePoly},               // fillPoly
+};
+
+consteval std::array<OpcodeHandler, 256> BuildDispatchTable() {
+  std::array<OpcodeHandler, 256> table{};
+  for (const DispatchRange& range : kDispatchRanges) {
+    for (int op = range.first; op <= range.last; ++op) table[op] = range.handler;
+  }
+  return table;
+}
+
+constexpr std::array<OpcodeHandler, 256> kDispatchTable = BuildDispatchTable();
+
+Status Dispatch(VectorReader* reader) {
+  const int32_t opcode = reader->stream.opcode;
+  if (opcode < 0 || opcode > 0xFF) return kSuccess;
+  const OpcodeHandler handler = kDispatchTable[opcode];
+  return handler ? handler(reader) : kSuccess;
+}
+
+// The drawing that the reader owns: zeroed storage of its own, initialised
+// by the library and freed by ReleaseVectorReader.
+Status CreateOwnedDrawing(VectorReader* reader) {
+  KernelBlock storage;
+  RETURN_IF_FAILED(storage.Allocate(sizeof(VectorHandle)));
+  std::memset(storage.get(), 0, sizeof(VectorHandle));
+  reader->drawing = static_cast<VectorHandle*>(storage.Release());
+  (void)reader->binding.init(reader->drawing);
+  return kSuccess;
+}
+
+}  // namespace
+
+void ResetVectorReader(VectorReader* reader) {
+  const VectorBinding binding = reader->binding;
+  const int32_t ownsDrawing = reader->ownsDrawing;
+  VectorHandle* callerDrawing = ownsDrawing ? nullptr : reader->drawing;
+  *reader = VectorReader{};
+  reader->binding = binding;
+  reader->ownsDrawing = ownsDrawing;
+  reader->drawing = callerDrawing;
+  reader->stream = OpcodeStream{};
+  reader->outlinePen = MakePen(VECTOR_PEN_SOLID, 1, 0);
+  reader->invisiblePen = MakePen(VECTOR_PEN_NULL, 1, 0);
+  reader->fillBrush = MakeBrush(VECTOR_BRUSH_SOLID, kWhite);
+  reader->hollowBrush = MakeBrush(VECTOR_BRUSH_HOLLOW, 0);
+}
+
+void ReleaseVectorReader(VectorReader* reader) {
+  if (VectorHandle* drawing = reader->drawing) {
+    if (reader->binding.free) (void)reader->binding.free(drawing);
+    if (reader->ownsDrawing) KernelFree(drawing);
+    // Its contents are gone: a second release must not free them again.
+    reader->drawing = nullptr;
+  }
+  if (reader->polygonPoints) KernelFree(reader->polygonPoints);
+  reader->polygonPoints = nullptr;
+  reader->polygonCapacity = 0;
+  ReleaseOpcodeStream(&reader->stream);
+  ResetVectorReader(reader);
+}
+
+Status RunVectorReader(VectorReader* reader, int32_t file) {
+  if (reader->ownsDrawing) RETURN_IF_FAILED(CreateOwnedDrawing(reader));
+  if (!reader->drawing) return ERROR_NO_VECTOR_HANDLE;
+  // A caller's drawing loses what it held before.
+  (void)reader->binding.empty(reader->drawing);
+
+  OpcodeStream& stream = reader->stream;
+  RETURN_IF_FAILED(OpenOpcodeStream(&stream, file));
+  RETURN_IF_FAILED(ReadOpcodeStreamHeader(&stream));
+
+  stream.opcode = 0;
+  while (stream.opcode != kEndOfPictureOpcode) {
+    const Status next = NextOpcode(&stream);
+    if (!next.ok()) {
+      if (next.code == ERROR_INVALID_REQUEST && stream.opcode == kPassedOverOpcode) continue;
+      return next;
+    }
+    RETURN_IF_FAILED(Dispatch(reader));
+  }
+
+  // The extent from the objects, then the default origin and camera.
+  (void)reader->binding.setParallelogram(reader->drawing, nullptr, nullptr);
+  (void)reader->binding.setOrigin(reader->drawing, nullptr);
+  (void)reader->binding.setCamera(reader->drawing, nullptr);
+  return kSuccess;
+}
+
+}  // namespace pict

@@ -1,0 +1,276 @@
+// One object of the drawing per call: its description fetched by type and
+// handed to the record writers, then the picture frame rewritten. Also the
+// coordinate mapping and the colour and pen-size records that precede shapes.
+#include <algorithm>
+#include <cstring>
+
+#include "pict_vector_write/vector_writer.h"
+
+namespace pict {
+namespace {
+
+constexpr uint16_t kOpPnSize = 0x0007;
+constexpr uint16_t kOpRGBFgCol = 0x001A;
+constexpr uint16_t kOpLine = 0x0020;
+
+// Storage for the description of any object type that the writer fetches.
+union ObjectDescription {
+  VectorObjectHeader header;
+  VectorPointObject point;
+  VectorLineObject line;
+  VectorRectObject rect;
+  VectorPolylineObject polyline;
+  VectorPolygonObject polygon;
+  VectorEllipseObject ellipse;
+  VectorArcObject arc;
+  VectorClosedArcObject closedArc;
+  VectorPathObject path;
+  VectorTextObject text;
+  VectorSplineObject spline;
+  uint8_t bytes[384];
+};
+static_assert(sizeof(ObjectDescription) == 384, "384 bytes hold every description");
+
+struct ObjectContext {
+  VectorWriter& writer;
+  VectorHandle* drawing;
+  VectorObjectRef object;
+  ObjectDescription& description;
+};
+
+// A point list of the library's with a count that can be walked: a list
+// without points counts as empty.
+int32_t UsableCount(const VectorPoint* points, int32_t count) { return points && count > 0 ? count : 0; }
+
+// The object's extent into the writer; without Qx_VecGetObjectParallelogram
+// the box around the given points stands in for it.
+void ReadObjectExtent(ObjectContext& context, const VectorPoint* points, int32_t count) {
+  VectorWriter& writer = context.writer;
+  if (writer.binding.getObjectParallelogram) {
+    writer.binding.getObjectParallelogram(context.drawing, context.object, &writer.objectLow, &writer.objectHigh, 1);
+    return;
+  }
+  writer.objectLow = VectorPoint{};
+  writer.objectHigh = VectorPoint{};
+  count = UsableCount(points, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const VectorPoint& p = points[i];
+    if (i == 0) {
+      writer.objectLow = writer.objectHigh = VectorPoint{p.x, p.y, 0.0, {}};
+      continue;
+    }
+    writer.objectLow.x = std::min(writer.objectLow.x, p.x);
+    writer.objectLow.y = std::min(writer.objectLow.y, p.y);
+    writer.objectHigh.x = std::max(writer.objectHigh.x, p.x);
+    writer.objectHigh.y = std::max(writer.objectHigh.y, p.y);
+  }
+}
+
+Status WritePointObject(ObjectContext& c) {
+  const VectorPointObject& d = c.description.point;
+  return WriteLine(c.writer, d.point, d.point, d.pen);
+}
+
+Status WriteLineObject(ObjectContext& c) {
+  const VectorLineObject& d = c.description.line;
+  return WriteLine(c.writer, d.start, d.end, d.pen);
+}
+
+Status WriteRectObject(ObjectContext& c) {
+  const VectorRectObject& d = c.description.rect;
+  return WriteRect(c.writer, d.corner1, d.corner2, d.pen, d.brush);
+}
+
+Status WritePolylineObject(ObjectContext& c) {
+  const VectorPolylineObject& d = c.description.polyline;
+  return WritePolyline(c.writer, d.points, UsableCount(d.points, d.count), d.pen);
+}
+
+Status WriteBezierCurveObject(ObjectContext& c) { return WriteBezierObject(c.writer, c.description.polyline); }
+
+Status WritePolygonObject(ObjectContext& c) {
+  const VectorPolygonObject& d = c.description.polygon;
+  const int32_t count = UsableCount(d.points, d.count);
+  ReadObjectExtent(c, d.points, count);
+  return WritePolygon(c.writer, d.points, count, d.pen, d.brush);
+}
+
+// Ellipses and circles: the oval record, then, for a visible pen, the
+// library's outline of the shape drawn as lines in the pen.
+Status WriteOvalObject(ObjectContext& c, double radiusX, double radiusY) {
+  const VectorEllipseObject& d = c.description.ellipse;
+  RETURN_IF_FAILED(WriteOval(c.writer, d.centre, radiusX, radiusY, d.pen, d.brush));
+  if (d.pen.style == VECTOR_PEN_NULL || !c.writer.binding.objectGetPolyPoint) return kSuccess;
+  const VectorPolyPoint* outline = c.writer.binding.objectGetPolyPoint(c.drawing, c.object);
+  if (!outline) return kSuccess;
+  // The outline is an addition to the oval: a path buffer that is refused
+  // leaves the oval standing; a failed write is still caught by the frame.
+  (void)WritePath(c.writer, *outline, d.pen, nullptr, false);
+  return kSuccess;
+}
+
+Status WriteEllipseObject(ObjectContext& c) {
+  const VectorEllipseObject& d = c.description.ellipse;
+  return WriteOvalObject(c, d.radiusX, d.radiusY);
+}
+
+Status WriteCircleObject(ObjectContext& c) {
+  const VectorEllipseObject& d = c.description.ellipse;
+  return WriteOvalObject(c, d.radiusX, d.radiusX);
+}
+
+Status WriteArcObject(ObjectContext& c) {
+  const VectorArcObject& d = c.description.arc;
+  return WriteArc(c.writer, d.centre, d.radius, d.startAngle, d.sweep, d.pen);
+}
+
+// Pies and chords: the library's closed outline, filled with the brush.
+Status WriteClosedArcObject(ObjectContext& c) {
+  const VectorClosedArcObject& d = c.description.closedArc;
+  if (!c.writer.binding.objectGetPolyPoint) return ERROR_VECTOR_LIBRARY;
+  const VectorPolyPoint* list = c.writer.binding.objectGetPolyPoint(c.drawing, c.object);
+  if (!list) return ERROR_VECTOR_LIBRARY;
+  ReadObjectExtent(c, list->points, list->count);
+  return WritePath(c.writer, *list, d.pen, &d.brush, true);
+}
+
+Status WritePathObjectSteps(ObjectContext& c) {
+  const VectorPathObject& d = c.description.path;
+  ReadObjectExtent(c, d.points, d.count);
+  return WritePathObject(c.writer, d);
+}
+
+Status WriteTextObject(ObjectContext& c) { return WriteText(c.writer, c.description.text); }
+
+// Curves through points: the library turns them into a point list, which the
+// writer releases.
+Status WriteSplineObject(ObjectContext& c) {
+  const VectorBinding& binding = c.writer.binding;
+  if (!binding.createPolyPoint || !binding.freePolyPoint) return ERROR_VECTOR_LIBRARY;
+  VectorPolyPoint list{};
+  RETURN_IF_FAILED(binding.createPolyPoint(&c.description, &list));
+  const Status status = WritePath(c.writer, list, c.description.spline.pen, nullptr, false);
+  binding.freePolyPoint(&list);
+  return status;
+}
+
+// What each object type is fetched as and how it is written.
+struct ObjectRule {
+  int32_t type;
+  int32_t fetchType;  // the type given to Qx_VecGetObject and Qx_VecFreeObject
+  Status (*write)(ObjectContext&);
+};
+
+constexpr ObjectRule kObjectRules[] = {
+    {VECTOR_POINT, VECTOR_POINT, WritePointObject},
+    {VECTOR_LINE, VECTOR_LINE, WriteLineObject},
+    {VECTOR_RECTANGLE, VECTOR_RECTANGLE, WriteRectObject},
+    {VECTOR_POLYLINE, VECTOR_POLYLINE, WritePolylineObject},
+    {VECTOR_BEZIER, VECTOR_BEZIER, WriteBezierCurveObject},
+    {VECTOR_POLYGON, VECTOR_POLYGON, WritePolygonObject},
+    {VECTOR_ELLIPSE, VECTOR_ELLIPSE, WriteEllipseObject},
+    {VECTOR_CIRCLE, VECTOR_CIRCLE, WriteCircleObject},
+    {VECTOR_ARC, VECTOR_ARC, WriteArcObject},
+    {VECTOR_PIE, VECTOR_PIE, WriteClosedArcObject},
+    {VECTOR_CHORD, VECTOR_PIE, WriteClosedArcObject},  // a chord is fetched as a pie
+    {VECTOR_PATH, VECTOR_PATH, WritePathObjectSteps},
+    {VECTOR_TEXT, VECTOR_TEXT, WriteTextObject},
+    {VECTOR_SPLINE, VECTOR_SPLINE, WriteSplineObject},
+    {VECTOR_CLOSED_SPLINE, VECTOR_CLOSED_SPLINE, WriteSplineObject},
+};
+
+const ObjectRule* FindObjectRule(int32_t type) {
+  for (const ObjectRule& rule : kObjectRules) {
+    if (rule.type == type) return &rule;
+  }
+  return nullptr;
+}
+
+// Fetches, writes and releases one object; types without a rule write nothing.
+Status WriteDescribedObject(VectorWriter& writer, VectorHandle* drawing, VectorObjectRef object) {
+  if (!object) return kSuccess;
+  int32_t type = 0;
+  std::memcpy(&type, static_cast<const uint8_t*>(object) + offsetof(VectorObjectHeader, type), sizeof type);
+  const ObjectRule* rule = FindObjectRule(type);
+  if (!rule) return kSuccess;
+
+  ObjectDescription description;
+  std::memset(&description, 0, sizeof description);
+  RETURN_IF_FAILED(writer.binding.getObject(drawing, object, rule->fetchType, &description));
+  ObjectContext context{writer, drawing, object, description};
+  const Status status = rule->write(context);
+  writer.binding.freeObject(rule->fetchType, &description);
+  return status;
+}
+
+}  // namespace
+
+PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point) {
+  const double y = writer.extentLow.y < 0.0 ? point.y - writer.extentLow.y : point.y;
+  const int16_t n = TruncateTo16(y);
+  return {TruncateTo16(writer.extentHigh.y - n), TruncateTo16(point.x)};
+}
+
+LOGPEN LogicalPen(const VectorWriter& writer, const VectorPen& pen) {
+  LOGPEN logical{};
+  if (writer.binding.getLogPen) {
+    writer.binding.getLogPen(&pen, &logical);
+  } else {
+    logical.lopnStyle = static_cast<uint32_t>(pen.style);
+    logical.lopnWidth.x = pen.width;
+    logical.lopnColor = pen.colour;
+  }
+  return logical;
+}
+
+LOGBRUSH LogicalBrush(const VectorWriter& writer, const VectorBrush& brush) {
+  LOGBRUSH logical{};
+  if (writer.binding.getLogBrush) {
+    writer.binding.getLogBrush(&brush, &logical);
+  } else {
+    logical.lbStyle = static_cast<uint32_t>(brush.style);
+    logical.lbColor = brush.colour;
+  }
+  return logical;
+}
+
+namespace {
+
+// RGBFgCol: each 8-bit component repeated in both bytes of its 16 bits.
+Status WriteForegroundColour(VectorWriter& writer, COLORREF colour) {
+  return AppendRecord(writer, 8, [&](BigEndianWriter& out) {
+    return out.PutU16(kOpRGBFgCol) && out.PutU16(GetRValue(colour) * 257u) && out.PutU16(GetGValue(colour) * 257u) &&
+           out.PutU16(GetBValue(colour) * 257u);
+  });
+}
+
+}  // namespace
+
+Status WritePen(VectorWriter& writer, const VectorPen& pen) {
+  const LOGPEN logical = LogicalPen(writer, pen);
+  RETURN_IF_FAILED(WriteForegroundColour(writer, logical.lopnColor));
+  const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
+  return AppendRecord(writer, 6,
+                      [&](BigEndianWriter& out) { return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width); });
+}
+
+Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
+  return WriteForegroundColour(writer, LogicalBrush(writer, brush).lbColor);
+}
+
+Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to) {
+  return AppendRecord(writer, 10, [&](BigEndianWriter& out) {
+    return out.PutU16(kOpLine) && out.PutU16(static_cast<uint16_t>(from.v)) &&
+           out.PutU16(static_cast<uint16_t>(from.h)) && out.PutU16(static_cast<uint16_t>(to.v)) &&
+           out.PutU16(static_cast<uint16_t>(to.h));
+  });
+}
+
+int32_t WriteObject(VectorHandle* drawing, VectorObjectRef object, void* userData) {
+  VectorWriter& writer = *static_cast<VectorWriter*>(userData);
+  const Status status = WriteDescribedObject(writer, drawing, object);
+  const Status frame = UpdatePictureFrame(writer, drawing);
+  return status.ok() ? frame.code : status.code;
+}
+
+}  // namespace pict

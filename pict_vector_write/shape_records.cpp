@@ -1,0 +1,295 @@
+// The drawing opcodes of one shape: lines, point lists drawn as lines,
+// rectangles, ovals, arcs and polygons, with the colour and pen-size records
+// that precede them and the outlines drawn in the shape's pen.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "host/kernel_io.h"
+#include "pict_vector_write/vector_writer.h"
+
+namespace pict {
+namespace {
+
+constexpr uint16_t kOpFrameRect = 0x0030;
+constexpr uint16_t kOpPaintRect = 0x0031;
+constexpr uint16_t kOpFillRect = 0x0034;
+constexpr uint16_t kOvalOffset = 0x0020;  // frameOval is frameRect + 0x20, and so on
+constexpr uint16_t kOpFrameArc = 0x0060;
+constexpr uint16_t kOpFramePoly = 0x0070;
+constexpr uint16_t kOpPaintPoly = 0x0071;
+constexpr uint16_t kOpFillPoly = 0x0074;
+
+// Points of a polygon record appended per piece of the work buffer.
+constexpr int32_t kPolygonChunkPoints = 1024;
+
+bool IsNullPen(const LOGPEN& pen) { return pen.lopnStyle == PS_NULL; }
+bool IsHollow(const LOGBRUSH& brush) { return brush.lbStyle == BS_HOLLOW; }
+
+// The verb of rectangles and ovals: a null pen fills whatever the brush.
+uint16_t RectVerb(const LOGPEN& pen, const LOGBRUSH& brush) {
+  if (IsNullPen(pen)) return kOpFillRect;
+  return IsHollow(brush) ? kOpFrameRect : kOpPaintRect;
+}
+
+bool PutPoint(BigEndianWriter& out, PicturePoint p) {
+  return out.PutU16(static_cast<uint16_t>(p.v)) && out.PutU16(static_cast<uint16_t>(p.h));
+}
+
+Status WriteShapeRecord(VectorWriter& writer, uint16_t opcode, const PictRect& r) {
+  return AppendRecord(writer, 10, [&](BigEndianWriter& out) {
+    return out.PutU16(opcode) && out.PutRect(r.top, r.left, r.bottom, r.right);
+  });
+}
+
+// The box of an oval or arc: around the centre, its top-left and bottom-right
+// corners mapped like any point.
+PictRect OvalBox(const VectorWriter& writer, const VectorPoint& centre, double radiusX, double radiusY) {
+  const PicturePoint topLeft = MapPoint(writer, VectorPoint{centre.x - radiusX, centre.y + radiusY, 0.0, {}});
+  const PicturePoint bottomRight = MapPoint(writer, VectorPoint{centre.x + radiusX, centre.y - radiusY, 0.0, {}});
+  return {topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+}
+
+// One polygon record whose points come from `pointAt`; the points go through
+// the work buffer in pieces, so a record may be larger than the buffer.
+template <typename PointAt>
+Status WritePolygonRecord(VectorWriter& writer, uint16_t opcode, const PictRect& box, int32_t count,
+                          PointAt&& pointAt) {
+  const auto polySize = static_cast<uint16_t>(4 * count + 10);
+  RETURN_IF_FAILED(AppendRecord(writer, 12, [&](BigEndianWriter& out) {
+    return out.PutU16(opcode) && out.PutU16(polySize) && out.PutRect(box.top, box.left, box.bottom, box.right);
+  }));
+  for (int32_t first = 0; first < count; first += kPolygonChunkPoints) {
+    const int32_t n = std::min(kPolygonChunkPoints, count - first);
+    RETURN_IF_FAILED(AppendRecord(writer, 4 * n, [&](BigEndianWriter& out) {
+      bool ok = true;
+      for (int32_t i = first; ok && i < first + n; ++i) ok = PutPoint(out, pointAt(i));
+      return ok;
+    }));
+  }
+  return kSuccess;
+}
+
+// Polygons above the 16-bit record size are cut into bands: each band's part
+// of the polygon is its own record, and together the bands cover the
+// polygon's area. Bands are rows first; a single row that is still too big
+// is cut into columns. Neighbouring bands share their boundary line, and the
+// point where an edge crosses a boundary is computed from that edge alone,
+// so that both sides meet.
+struct BandSplit {
+  VectorWriter& writer;
+  uint16_t opcode;
+  PictRect box;
+};
+
+int32_t Along(PicturePoint p, bool rows) { return rows ? p.v : p.h; }
+
+PicturePoint PointOnEdge(PicturePoint p, PicturePoint q, int32_t line, bool rows) {
+  const double t = static_cast<double>(line - Along(p, rows)) / static_cast<double>(Along(q, rows) - Along(p, rows));
+  if (rows) return {static_cast<int16_t>(line), static_cast<int16_t>(std::lround(p.h + t * (q.h - p.h)))};
+  return {static_cast<int16_t>(std::lround(p.v + t * (q.v - p.v))), static_cast<int16_t>(line)};
+}
+
+// The polygon's part between the lines low and high (both included): every
+// edge contributes its start when that lies in the band and the points where
+// it enters or leaves the band, at most two points per edge. Outside parts
+// drop out; what joins an exit to the next entry runs along the band line
+// that both lie on.
+int32_t ClipToBand(const PicturePoint* in, int32_t count, PicturePoint* out, int32_t low, int32_t high, bool rows) {
+  int32_t m = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const PicturePoint p = in[i];
+    const PicturePoint q = in[i + 1 < count ? i + 1 : 0];
+    const int32_t a = Along(p, rows);
+    const int32_t b = Along(q, rows);
+    auto crossing = [&](int32_t line) { out[m++] = PointOnEdge(p, q, line, rows); };
+    if (a < low) {
+      if (b > low) {
+        crossing(low);
+        if (b > high) crossing(high);
+      }
+    } else if (a > high) {
+      if (b < high) {
+        crossing(high);
+        if (b < low) crossing(low);
+      }
+    } else {
+      out[m++] = p;
+      if (b < low) {
+        crossing(low);
+      } else if (b > high) {
+        crossing(high);
+      }
+    }
+  }
+  return m;
+}
+
+void RangeOf(const PicturePoint* points, int32_t count, bool rows, int32_t& low, int32_t& high) {
+  low = INT16_MAX;
+  high = INT16_MIN;
+  for (int32_t i = 0; i < count; ++i) {
+    low = std::min(low, Along(points[i], rows));
+    high = std::max(high, Along(points[i], rows));
+  }
+}
+
+Status WriteBands(const BandSplit& split, const PicturePoint* in, int32_t count, PicturePoint* out, int32_t low,
+                  int32_t high, bool rows) {
+  const int32_t m = ClipToBand(in, count, out, low, high, rows);
+  if (m <= kMaxPolygonPointsInRecord) {
+    if (m < 3) return kSuccess;
+    return WritePolygonRecord(split.writer, split.opcode, split.box, m, [&](int32_t i) { return out[i]; });
+  }
+  if (high - low >= 2) {
+    const int32_t middle = low + (high - low) / 2;
+    RETURN_IF_FAILED(WriteBands(split, in, count, out, low, middle, rows));
+    return WriteBands(split, in, count, out, middle, high, rows);
+  }
+  if (rows) {
+    KernelBlock columns;
+    RETURN_IF_FAILED(columns.Allocate(2 * m * static_cast<int32_t>(sizeof(PicturePoint))));
+    int32_t left = 0;
+    int32_t right = 0;
+    RangeOf(out, m, false, left, right);
+    return WriteBands(split, out, m, reinterpret_cast<PicturePoint*>(columns.bytes()), left, right, false);
+  }
+  // One cell crossed by more edges than a record holds: its part is written
+  // as consecutive runs of its points.
+  for (int32_t first = 0; first < m; first += kMaxPolygonPointsInRecord) {
+    const int32_t n = std::min(kMaxPolygonPointsInRecord, m - first);
+    RETURN_IF_FAILED(WritePolygonRecord(split.writer, split.opcode, split.box, n, [&](int32_t i) { return out[first + i]; }));
+  }
+  return kSuccess;
+}
+
+Status WriteSplitPolygon(VectorWriter& writer, uint16_t opcode, const PictRect& box, const VectorPoint* points,
+                         int32_t count) {
+  // Two points of output per edge, and a row's part cut into columns again.
+  const int64_t pointBytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(PicturePoint));
+  if (pointBytes * 4 > INT32_MAX) return ERROR_NO_MEMORY;
+  KernelBlock mapped;
+  KernelBlock clipped;
+  RETURN_IF_FAILED(mapped.Allocate(static_cast<int32_t>(pointBytes)));
+  RETURN_IF_FAILED(clipped.Allocate(static_cast<int32_t>(pointBytes * 2)));
+  auto* mappedPoints = reinterpret_cast<PicturePoint*>(mapped.bytes());
+  for (int32_t i = 0; i < count; ++i) mappedPoints[i] = MapPoint(writer, points[i]);
+  int32_t top = 0;
+  int32_t bottom = 0;
+  RangeOf(mappedPoints, count, true, top, bottom);
+  const BandSplit split{writer, opcode, box};
+  return WriteBands(split, mappedPoints, count, reinterpret_cast<PicturePoint*>(clipped.bytes()), top, bottom, true);
+}
+
+}  // namespace
+
+Status WriteLine(VectorWriter& writer, const VectorPoint& first, const VectorPoint& second, VectorPen pen) {
+  if (pen.width == 0) pen.width = 1;
+  RETURN_IF_FAILED(WritePen(writer, pen));
+  return WriteLineRecord(writer, MapPoint(writer, first), MapPoint(writer, second));
+}
+
+Status WritePolyline(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen) {
+  if (!points || count <= 1) return kSuccess;
+  PicturePoint from = MapPoint(writer, points[0]);
+  for (int32_t k = 0; k + 1 < count; ++k) {
+    const PicturePoint to = MapPoint(writer, points[k + 1]);
+    RETURN_IF_FAILED(WritePen(writer, pen));
+    RETURN_IF_FAILED(WriteLineRecord(writer, from, to));
+    from = to;
+  }
+  return kSuccess;
+}
+
+Status WriteRect(VectorWriter& writer, const VectorPoint& first, const VectorPoint& opposite, const VectorPen& pen,
+                 const VectorBrush& brush) {
+  const LOGPEN lp = LogicalPen(writer, pen);
+  const LOGBRUSH lb = LogicalBrush(writer, brush);
+  if (!IsHollow(lb)) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
+  const uint16_t verb = RectVerb(lp, lb);
+  // A frame draws in the foreground colour and pen size in force: those of
+  // this pen, not of whatever shape came before.
+  if (verb == kOpFrameRect) RETURN_IF_FAILED(WritePen(writer, pen));
+
+  // Ordered, so that a rectangle stored with its first corner at the larger
+  // y (as pictures read into drawings are) still covers its area.
+  const PicturePoint a = MapPoint(writer, first);
+  const PicturePoint b = MapPoint(writer, opposite);
+  const PictRect r{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  RETURN_IF_FAILED(WriteShapeRecord(writer, verb, r));
+
+  if (IsNullPen(lp) || lp.lopnColor == lb.lbColor) return kSuccess;
+  const PicturePoint corners[5] = {{static_cast<int16_t>(r.top), static_cast<int16_t>(r.left)},
+                                   {static_cast<int16_t>(r.bottom), static_cast<int16_t>(r.left)},
+                                   {static_cast<int16_t>(r.bottom), static_cast<int16_t>(r.right)},
+                                   {static_cast<int16_t>(r.top), static_cast<int16_t>(r.right)},
+                                   {static_cast<int16_t>(r.top), static_cast<int16_t>(r.left)}};
+  for (int k = 0; k < 4; ++k) {
+    RETURN_IF_FAILED(WritePen(writer, pen));
+    RETURN_IF_FAILED(WriteLineRecord(writer, corners[k], corners[k + 1]));
+  }
+  return kSuccess;
+}
+
+Status WriteOval(VectorWriter& writer, const VectorPoint& centre, double radiusX, double radiusY, const VectorPen& pen,
+                 const VectorBrush& brush) {
+  const LOGPEN lp = LogicalPen(writer, pen);
+  const LOGBRUSH lb = LogicalBrush(writer, brush);
+  if (brush.style != VECTOR_BRUSH_HOLLOW) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
+  const uint16_t verb = RectVerb(lp, lb) + kOvalOffset;
+  if (verb == kOpFrameRect + kOvalOffset) RETURN_IF_FAILED(WritePen(writer, pen));
+  return WriteShapeRecord(writer, verb, OvalBox(writer, centre, radiusX, radiusY));
+}
+
+Status WriteArc(VectorWriter& writer, const VectorPoint& centre, double radius, double startAngle, double sweep,
+                const VectorPen& pen) {
+  RETURN_IF_FAILED(WritePen(writer, pen));
+  const PictRect r = OvalBox(writer, centre, radius, radius);
+  // Drawings measure counter-clockwise from three o'clock, pictures clockwise
+  // from twelve o'clock.
+  const auto start = static_cast<uint16_t>(TruncateTo16(90.0 - startAngle));
+  const auto arc = static_cast<uint16_t>(TruncateTo16(-sweep));
+  return AppendRecord(writer, 14, [&](BigEndianWriter& out) {
+    return out.PutU16(kOpFrameArc) && out.PutRect(r.top, r.left, r.bottom, r.right) && out.PutU16(start) &&
+           out.PutU16(arc);
+  });
+}
+
+Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen,
+                    const VectorBrush& brush) {
+  if (!points || count < 0) count = 0;
+  RETURN_IF_FAILED(WritePen(writer, pen));
+  const LOGPEN lp = LogicalPen(writer, pen);
+  const LOGBRUSH lb = LogicalBrush(writer, brush);
+  if (!IsHollow(lb)) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
+  uint16_t verb = kOpPaintPoly;
+  if (IsHollow(lb)) verb = IsNullPen(lp) ? kOpFillPoly : kOpFramePoly;
+
+  const PicturePoint low = MapPoint(writer, writer.objectLow);
+  const PicturePoint high = MapPoint(writer, writer.objectHigh);
+  const PictRect box{high.v, low.h, low.v, high.h};
+  bool outline = !IsNullPen(lp) && lp.lopnColor != lb.lbColor;
+  if (count <= kMaxPolygonPointsInRecord) {
+    RETURN_IF_FAILED(
+        WritePolygonRecord(writer, verb, box, count, [&](int32_t i) { return MapPoint(writer, points[i]); }));
+  } else if (verb == kOpFramePoly) {
+    // Bands would frame their cut edges too: the outline lines alone draw
+    // the frame.
+    outline = true;
+  } else {
+    RETURN_IF_FAILED(WriteSplitPolygon(writer, verb, box, points, count));
+  }
+
+  if (!outline || count == 0) return kSuccess;
+  const PicturePoint first = MapPoint(writer, points[0]);
+  PicturePoint from = first;
+  for (int32_t k = 0; k < count; ++k) {
+    const PicturePoint to = k + 1 < count ? MapPoint(writer, points[k + 1]) : first;
+    RETURN_IF_FAILED(WritePen(writer, pen));
+    RETURN_IF_FAILED(WriteLineRecord(writer, from, to));
+    from = to;
+  }
+  return kSuccess;
+}
+
+}  // namespace pict

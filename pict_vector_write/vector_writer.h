@@ -1,0 +1,114 @@
+// The vector writer's context and its record writers: a drawing of the vector
+// library written out as a version-2 picture of drawing opcodes.
+#ifndef PICT_VECTOR_WRITE_VECTOR_WRITER_H
+#define PICT_VECTOR_WRITE_VECTOR_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filter/big_endian.h"
+#include "filter/status.h"
+#include "host/vector_binding.h"
+#include "platform/vector/qxveclib.h"
+
+namespace pict {
+
+// Every record of a save is assembled in this one buffer.
+inline constexpr int32_t kWorkBufferSize = 32000;
+// The largest polygon record that fits the work buffer: 4 n + 12 bytes.
+inline constexpr int32_t kMaxPolygonPointsInBuffer = (kWorkBufferSize - 12) / 4;  // 7997
+// polySize is a signed 16-bit count of bytes: 4 n + 10 <= 32767.
+inline constexpr int32_t kMaxPolygonPointsInRecord = (32767 - 10) / 4;  // 8189
+// The count byte of a text record.
+inline constexpr int32_t kMaxTextRecordBytes = 255;
+
+// The context of one save, handed to the enumerations as their user data.
+struct VectorWriter {
+  VectorBinding binding;
+  uint8_t* buffer = nullptr;  // kWorkBufferSize bytes from KernelAlloc
+  int32_t pending = 0;        // bytes of records in the buffer not yet written
+  int32_t file = -1;
+  int32_t status = SUCCESS;
+  bool writeFailed = false;  // once a write came back short, every later one fails too
+  VectorPoint extentLow{};  // drawing extent A
+  VectorPoint extentHigh{};  // drawing extent B
+  VectorPoint objectLow{};  // the last object extent
+  VectorPoint objectHigh{};
+};
+
+// A point as a picture holds it: v then h.
+struct PicturePoint {
+  int16_t v = 0;
+  int16_t h = 0;
+  bool operator==(const PicturePoint&) const = default;
+};
+
+// Truncates toward zero and keeps the low 16 bits, so that values outside
+// -32768..32767 wrap around. NaN and infinities give 0.
+int16_t TruncateTo16(double value);
+
+// WriteVectorPicture with a binding that the caller made: the binding is used
+// as it stands and not unbound here.
+Status WriteVectorPictureWith(const VectorBinding& binding, VectorHandle* drawing, const char* fileName);
+
+// Layer and object callbacks of the enumerations.
+int32_t WriteLayer(VectorHandle* drawing, VectorLayerRef layer, void* writer);
+int32_t WriteObject(VectorHandle* drawing, VectorObjectRef object, void* writer);
+Status UpdatePictureFrame(VectorWriter& writer, VectorHandle* drawing);
+
+// Records. AppendRecord reserves `size` bytes at the end of the pending
+// records, writing those out first when the buffer has no room; FlushRecords
+// writes the pending records.
+Status FlushRecords(VectorWriter& writer);
+template <typename Fill>
+Status AppendRecord(VectorWriter& writer, int32_t size, Fill&& fill);
+
+// Coordinate mapping, colours and pen size.
+PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point);
+Status WritePen(VectorWriter& writer, const VectorPen& pen);
+Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush);
+LOGPEN LogicalPen(const VectorWriter& writer, const VectorPen& pen);
+LOGBRUSH LogicalBrush(const VectorWriter& writer, const VectorBrush& brush);
+Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to);
+
+// Shapes.
+Status WriteLine(VectorWriter& writer, const VectorPoint& first, const VectorPoint& second, VectorPen pen);
+Status WritePolyline(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen);
+Status WriteRect(VectorWriter& writer, const VectorPoint& first, const VectorPoint& opposite, const VectorPen& pen,
+                 const VectorBrush& brush);
+Status WriteOval(VectorWriter& writer, const VectorPoint& centre, double radiusX, double radiusY, const VectorPen& pen,
+                 const VectorBrush& brush);
+Status WriteArc(VectorWriter& writer, const VectorPoint& centre, double radius, double startAngle, double sweep,
+                const VectorPen& pen);
+Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen,
+                    const VectorBrush& brush);
+
+// Text.
+Status WriteText(VectorWriter& writer, const VectorTextObject& text);
+Status WriteTextSize(VectorWriter& writer, int32_t size);
+
+// Curves and paths.
+inline constexpr int32_t kBezierSteps = 11;
+Status FlattenBezier(VectorWriter& writer, const VectorPoint* segment, VectorPoint* output);
+Status WritePath(VectorWriter& writer, const VectorPolyPoint& list, const VectorPen& pen, const VectorBrush* brush,
+                 bool filled);
+Status WriteBezierObject(VectorWriter& writer, const VectorPolylineObject& curve);
+Status WritePathObject(VectorWriter& writer, const VectorPathObject& path);
+
+// ---------------------------------------------------------------------------
+
+Status MakeRoom(VectorWriter& writer, int32_t size);
+
+template <typename Fill>
+Status AppendRecord(VectorWriter& writer, int32_t size, Fill&& fill) {
+  if (size < 0 || size > kWorkBufferSize) return ERROR_INVALID_REQUEST;
+  RETURN_IF_FAILED(MakeRoom(writer, size));
+  BigEndianWriter record(writer.buffer + writer.pending, static_cast<size_t>(size));
+  if (!fill(record) || record.size() != static_cast<size_t>(size)) return ERROR_INVALID_REQUEST;
+  writer.pending += size;
+  return kSuccess;
+}
+
+}  // namespace pict
+
+#endif

@@ -1,0 +1,135 @@
+#include "pict_write/raster_header.h"
+
+#include <algorithm>
+
+namespace pict {
+namespace {
+
+constexpr DepthFormat kDepthFormats[] = {
+    // bits, record, packType, pixelType, pixelSize, cmpCount, cmpSize, transfer mode
+    {1, kOpPackBitsRect, 0, 0, 1, 1, 8, 0},
+    {4, kOpPackBitsRect, 0, 0, 4, 1, 8, 0},
+    {8, kOpPackBitsRect, 0, 0, 8, 1, 8, 0},
+    {16, kOpDirectBitsRect, 3, 16, 16, 2, 8, 64},
+    {24, kOpDirectBitsRect, 4, 16, 32, 3, 8, 0},
+};
+
+constexpr size_t kPreambleBytes = 512;
+constexpr size_t kDirectHeaderBytes = 636;
+constexpr size_t kIndexedHeaderBytes = 640;  // before the colour table's entries
+constexpr size_t kColorSpecBytes = 8;
+constexpr size_t kPaletteEntryBytes = 4;  // blue, green, red, unused
+
+constexpr uint16_t kOpVersion = 0x0011;
+constexpr uint16_t kVersion2 = 0x02FF;
+constexpr uint16_t kOpHeader = 0x0C00;
+constexpr uint16_t kStandardHeaderVersion = 0xFFFF;
+constexpr uint16_t kOpDefHilite = 0x001E;
+constexpr uint16_t kOpClip = 0x0001;
+constexpr uint16_t kRectRegionSize = 10;
+constexpr uint16_t kPixMapFlag = 0x8000;   // rowBytes top bit: a pixel map, not a bit map
+constexpr uint32_t kDirectBaseAddr = 0x000000FF;
+constexpr uint32_t kResolution72 = 72u << 16;  // 16.16 fixed point
+constexpr uint16_t kColorTableFlags = 0x8000;
+
+// An 8-bit component as the table's 16 bits: the byte twice (c x 257).
+uint16_t Component16(uint8_t c) { return static_cast<uint16_t>(c * 257); }
+
+bool PutFixed(BigEndianWriter& out, int32_t whole) { return out.PutU16(static_cast<uint16_t>(whole)) && out.PutU16(0); }
+
+bool PutFrameRect(BigEndianWriter& out, const RasterLayout& layout) {
+  return out.PutRect(0, 0, layout.height, layout.width);
+}
+
+// rowBytes up to pmReserved: the part that PackBitsRect and DirectBitsRect share.
+bool PutPixMap(BigEndianWriter& out, const RasterLayout& layout) {
+  const DepthFormat& f = *layout.format;
+  return out.PutU16(static_cast<uint16_t>(kPixMapFlag | layout.rowBytes)) && PutFrameRect(out, layout) &&
+         out.PutU16(0) /* pmVersion */ && out.PutU16(f.packType) && out.PutU32(0) /* packSize */ &&
+         out.PutU32(kResolution72) && out.PutU32(kResolution72) && out.PutU16(f.pixelType) &&
+         out.PutU16(f.pixelSize) && out.PutU16(f.cmpCount) && out.PutU16(f.cmpSize) &&
+         out.PutU32(0) /* planeBytes */ && out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
+}
+
+bool PutColorSpec(BigEndianWriter& out, int32_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  return out.PutU16(static_cast<uint16_t>(index)) && out.PutU16(Component16(red)) &&
+         out.PutU16(Component16(green)) && out.PutU16(Component16(blue));
+}
+
+bool PutColorTable(BigEndianWriter& out, const RasterLayout& layout, const uint8_t* palette) {
+  const int32_t n = layout.colorCount;
+  if (!(out.PutU32(0) /* ctSeed */ && out.PutU16(kColorTableFlags) && out.PutU16(static_cast<uint16_t>((n - 1) & 0xFF))))
+    return false;
+  for (int32_t i = 0; i < n; ++i) {
+    bool ok;
+    if (layout.defaultPalette) {
+      const uint8_t grey = static_cast<uint8_t>(255 - (n > 1 ? i * 255 / (n - 1) : 0));
+      ok = PutColorSpec(out, i, grey, grey, grey);
+    } else {
+      const uint8_t* entry = palette + i * kPaletteEntryBytes;
+      ok = PutColorSpec(out, i, entry[2], entry[1], entry[0]);
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const DepthFormat* FindDepthFormat(int32_t bitsPerPixel) {
+  for (const DepthFormat& format : kDepthFormats) {
+    if (format.bitsPerPixel == bitsPerPixel) return &format;
+  }
+  return nullptr;
+}
+
+Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height, int32_t colorCount,
+                        RasterLayout* layout) {
+  if (width < 0 || height < 0 || width > kLargestDimension || height > kLargestDimension) return ERROR_INVALID_REQUEST;
+  const int64_t rowBytes = (int64_t{width} * format.pixelSize + 7) / 8;
+  if (rowBytes > kLargestRowBytes) return ERROR_INVALID_REQUEST;
+
+  RasterLayout result;
+  result.format = &format;
+  result.width = width;
+  result.height = height;
+  result.rowBytes = static_cast<int32_t>(rowBytes);
+  // 24-bit rows are packed as three planes; the fourth byte of each pixel in
+  // rowBytes is never stored.
+  result.packedRowBytes = format.bitsPerPixel == 24 ? 3 * width : result.rowBytes;
+  result.countBytes = result.rowBytes > kOneByteCountRowBytes ? 2 : 1;
+  if (HasColorTable(format)) {
+    const int32_t indexable = 1 << format.bitsPerPixel;
+    result.defaultPalette = colorCount <= 0;
+    result.colorCount = result.defaultPalette ? indexable : std::min(colorCount, indexable);
+  }
+  *layout = result;
+  return kSuccess;
+}
+
+size_t RasterHeaderSize(const RasterLayout& layout) {
+  if (!HasColorTable(*layout.format)) return kDirectHeaderBytes;
+  return kIndexedHeaderBytes + kColorSpecBytes * static_cast<size_t>(layout.colorCount);
+}
+
+bool PutRasterHeader(BigEndianWriter& out, const RasterLayout& layout, const uint8_t* palette) {
+  if (out.room() < RasterHeaderSize(layout)) return false;
+  const DepthFormat& f = *layout.format;
+  // Preamble, picSize (left 0), picFrame, and the version-2 header whose
+  // bounding box is given as left, top, right, bottom in 16.16 fixed point.
+  bool ok = out.PutZeros(kPreambleBytes) && out.PutU16(0) && PutFrameRect(out, layout) && out.PutU16(kOpVersion) &&
+            out.PutU16(kVersion2) && out.PutU16(kOpHeader) && out.PutU16(kStandardHeaderVersion) &&
+            out.PutU16(0xFFFF) && PutFixed(out, 0) && PutFixed(out, 0) && PutFixed(out, layout.width) &&
+            PutFixed(out, layout.height) && out.PutU32(0) && out.PutU16(kOpDefHilite) && out.PutU16(kOpClip) &&
+            out.PutU16(kRectRegionSize) && PutFrameRect(out, layout) && out.PutU16(f.opcode);
+  if (!ok) return false;
+  if (HasColorTable(f)) {
+    ok = PutPixMap(out, layout) && PutColorTable(out, layout, palette);
+  } else {
+    ok = out.PutU32(kDirectBaseAddr) && PutPixMap(out, layout);
+  }
+  // srcRect, dstRect, transfer mode.
+  return ok && PutFrameRect(out, layout) && PutFrameRect(out, layout) && out.PutU16(f.transferMode);
+}
+
+}  // namespace pict

@@ -1,0 +1,336 @@
+// Files: POSIX descriptors behind small handles of the kernel's own, and
+// read-only files held in memory under a registered name. The armed short
+// transfers and the simulated disk space act here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_internal.h"
+
+namespace kernel {
+namespace {
+
+// Bits of the kernel's flag word.
+constexpr int32_t kAccessMask = 0x0003;
+constexpr int32_t kAccessReadOnly = 0x0000;
+constexpr int32_t kAccessWriteOnly = 0x0001;
+constexpr int32_t kAccessReadWrite = 0x0002;
+constexpr int32_t kOpenAppend = 0x0008;
+constexpr int32_t kOpenCreate = 0x0100;
+constexpr int32_t kOpenTruncate = 0x0200;
+constexpr int32_t kOpenExclusive = 0x0400;
+// 0x4000 (text) and 0x8000 (binary) mean nothing on POSIX and are ignored,
+// as are bits that the kernel does not know.
+
+using Bytes = std::vector<uint8_t>;
+
+// One open file. A memory file reads from a shared copy of the registered
+// bytes, so that removing the name does not pull them away from open handles.
+struct OpenFile {
+  int fd = -1;
+  std::shared_ptr<const Bytes> memory;
+  std::mutex memoryMutex;  // guards memoryPosition
+  int64_t memoryPosition = 0;
+
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Handles index this table; a closed slot is reused by the next open. Calls
+// take their own reference to the entry, so a read on one thread never holds
+// the table's lock and a close on another does not pull the file away.
+std::mutex tableMutex;
+std::vector<std::shared_ptr<OpenFile>> table;
+std::atomic<int32_t> openHandles{0};
+
+std::mutex memoryFilesMutex;
+std::map<std::string, std::shared_ptr<const Bytes>> memoryFiles;
+
+std::atomic<int32_t> readCalls{0};
+std::atomic<int32_t> writeCalls{0};
+
+// Bytes that may still be written before the simulated disk is full;
+// negative is no limit.
+std::atomic<int64_t> diskSpace{-1};
+
+int32_t InsertHandle(std::shared_ptr<OpenFile> file) {
+  std::lock_guard<std::mutex> lock(tableMutex);
+  try {
+    size_t slot = 0;
+    while (slot < table.size() && table[slot]) ++slot;
+    if (slot > INT32_MAX - 1) return -1;
+    if (slot == table.size()) table.emplace_back();
+    table[slot] = std::move(file);
+    openHandles.fetch_add(1);
+    return static_cast<int32_t>(slot);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+std::shared_ptr<OpenFile> FindHandle(int32_t handle) {
+  std::lock_guard<std::mutex> lock(tableMutex);
+  if (handle < 0 || static_cast<size_t>(handle) >= table.size()) return nullptr;
+  return table[static_cast<size_t>(handle)];
+}
+
+std::shared_ptr<const Bytes> FindMemoryFile(const char* name) {
+  std::lock_guard<std::mutex> lock(memoryFilesMutex);
+  try {
+    auto found = memoryFiles.find(name);
+    return found == memoryFiles.end() ? nullptr : found->second;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The POSIX open flags for a kernel flag word; false when the word asks for
+// something that cannot be done (an access mode of 3, truncating a file
+// opened only for reading).
+bool TranslateOpenFlags(int32_t flags, int* posixFlags) {
+  int result = O_CLOEXEC | O_LARGEFILE;
+  switch (flags & kAccessMask) {
+    case kAccessReadOnly:
+      result |= O_RDONLY;
+      break;
+    case kAccessWriteOnly:
+      result |= O_WRONLY;
+      break;
+    case kAccessReadWrite:
+      result |= O_RDWR;
+      break;
+    default:
+      return false;
+  }
+  const bool writes = (flags & kAccessMask) != kAccessReadOnly;
+  if ((flags & kOpenTruncate) && !writes) return false;
+  if ((flags & kOpenAppend) && !writes) return false;
+  if (flags & kOpenCreate) result |= O_CREAT;
+  if (flags & kOpenTruncate) result |= O_TRUNC;
+  if (flags & kOpenExclusive) result |= O_EXCL;
+  if (flags & kOpenAppend) result |= O_APPEND;
+  *posixFlags = result;
+  return true;
+}
+
+// The mode of a created file. The owner's write permission gives the usual
+// rw-r--r-- (a user expects a file that can be read back); read alone gives
+// r--r--r--. The process umask applies on top.
+mode_t CreateMode(int32_t permission) {
+  if (permission & KERNEL_PERMISSION_WRITE) return S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+  if (permission & KERNEL_PERMISSION_READ) return S_IRUSR | S_IRGRP | S_IROTH;
+  return S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+}
+
+int32_t OpenMemoryFile(std::shared_ptr<const Bytes> bytes, int32_t flags) {
+  // A memory file is a picture handed in for reading only.
+  const int32_t changes = kOpenCreate | kOpenTruncate | kOpenAppend | kOpenExclusive;
+  if ((flags & kAccessMask) != kAccessReadOnly || (flags & changes)) return -1;
+  std::shared_ptr<OpenFile> file;
+  try {
+    file = std::make_shared<OpenFile>();
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  file->memory = std::move(bytes);
+  return InsertHandle(std::move(file));
+}
+
+int32_t OpenDiskFile(const char* name, int32_t flags, int32_t permission) {
+  int posixFlags = 0;
+  if (!TranslateOpenFlags(flags, &posixFlags)) return -1;
+  std::shared_ptr<OpenFile> file;
+  try {
+    file = std::make_shared<OpenFile>();
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  do {
+    file->fd = open(name, posixFlags, CreateMode(permission));
+  } while (file->fd < 0 && errno == EINTR);
+  if (file->fd < 0) return -1;
+  // A folder opens for reading on POSIX but is no file to read.
+  struct stat status {};
+  if (fstat(file->fd, &status) != 0 || S_ISDIR(status.st_mode)) return -1;
+  return InsertHandle(std::move(file));
+}
+
+// Reads until `count` bytes or the end of the file, through interruptions
+// and the short reads that the system may give.
+int32_t ReadDisk(int fd, uint8_t* buffer, int32_t count) {
+  int32_t total = 0;
+  while (total < count) {
+    const ssize_t got = read(fd, buffer + total, static_cast<size_t>(count - total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return total > 0 ? total : -1;
+    }
+    if (got == 0) break;
+    total += static_cast<int32_t>(got);
+  }
+  return total;
+}
+
+int32_t ReadMemory(OpenFile& file, uint8_t* buffer, int32_t count) {
+  std::lock_guard<std::mutex> lock(file.memoryMutex);
+  const int64_t size = static_cast<int64_t>(file.memory->size());
+  if (file.memoryPosition >= size) return 0;
+  const int64_t left = size - file.memoryPosition;
+  const int32_t take = left < count ? static_cast<int32_t>(left) : count;
+  std::memcpy(buffer, file.memory->data() + file.memoryPosition, static_cast<size_t>(take));
+  file.memoryPosition += take;
+  return take;
+}
+
+int32_t WriteDisk(int fd, const uint8_t* buffer, int32_t count) {
+  int32_t total = 0;
+  while (total < count) {
+    const ssize_t put = write(fd, buffer + total, static_cast<size_t>(count - total));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return total > 0 ? total : -1;
+    }
+    if (put == 0) break;
+    total += static_cast<int32_t>(put);
+  }
+  return total;
+}
+
+// Takes up to `count` bytes of the simulated disk space; all of them when
+// there is no limit.
+int32_t ReserveDiskSpace(int32_t count) {
+  int64_t left = diskSpace.load();
+  for (;;) {
+    if (left < 0) return count;
+    const int64_t granted = left < count ? left : count;
+    if (diskSpace.compare_exchange_weak(left, left - granted)) return static_cast<int32_t>(granted);
+  }
+}
+
+// Gives back space reserved for bytes that were not written after all.
+void ReturnDiskSpace(int32_t count) {
+  if (count <= 0) return;
+  int64_t left = diskSpace.load();
+  while (left >= 0 && !diskSpace.compare_exchange_weak(left, left + count)) {
+  }
+}
+
+int64_t DiskPosition(int fd, int32_t offset, int32_t origin) {
+  int64_t base = 0;
+  if (origin == KERNEL_SEEK_CURRENT) {
+    base = lseek64(fd, 0, SEEK_CUR);
+  } else if (origin == KERNEL_SEEK_END) {
+    struct stat64 status {};
+    base = fstat64(fd, &status) == 0 ? status.st_size : -1;
+  }
+  if (base < 0) return -1;
+  return base + offset;
+}
+
+}  // namespace
+
+void LiftDiskSpaceLimit() { diskSpace.store(-1); }
+
+}  // namespace kernel
+
+extern "C" {
+
+int32_t KernelFileOpen(const char* name, int32_t flags, int32_t permission) {
+  if (!name || !*name) return -1;
+  if (auto bytes = kernel::FindMemoryFile(name)) return kernel::OpenMemoryFile(std::move(bytes), flags);
+  return kernel::OpenDiskFile(name, flags, permission);
+}
+
+void KernelFileClose(int32_t handle) {
+  std::shared_ptr<kernel::OpenFile> closing;
+  {
+    std::lock_guard<std::mutex> lock(kernel::tableMutex);
+    if (handle < 0 || static_cast<size_t>(handle) >= kernel::table.size()) return;
+    closing = std::move(kernel::table[static_cast<size_t>(handle)]);
+    kernel::table[static_cast<size_t>(handle)] = nullptr;
+    if (closing) kernel::openHandles.fetch_sub(1);
+  }
+  // The descriptor closes here, or when the last call still using it ends.
+}
+
+int32_t KernelFileRead(int32_t handle, void* buffer, int32_t count) {
+  kernel::readCalls.fetch_add(1);
+  if (kernel::ShortReadFault().Fires()) count /= 2;
+  auto file = kernel::FindHandle(handle);
+  if (!file || count < 0 || (!buffer && count > 0)) return -1;
+  if (count == 0) return 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  return file->memory ? kernel::ReadMemory(*file, bytes, count) : kernel::ReadDisk(file->fd, bytes, count);
+}
+
+int32_t KernelFileWrite(int32_t handle, const void* buffer, int32_t count) {
+  kernel::writeCalls.fetch_add(1);
+  if (kernel::ShortWriteFault().Fires()) count /= 2;
+  auto file = kernel::FindHandle(handle);
+  if (!file || file->memory || count < 0 || (!buffer && count > 0)) return -1;
+  const int32_t granted = kernel::ReserveDiskSpace(count);
+  if (granted == 0) return 0;
+  const int32_t written = kernel::WriteDisk(file->fd, static_cast<const uint8_t*>(buffer), granted);
+  kernel::ReturnDiskSpace(granted - (written > 0 ? written : 0));
+  return written;
+}
+
+int32_t KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
+  auto file = kernel::FindHandle(handle);
+  if (!file) return -1;
+  if (origin != KERNEL_SEEK_START && origin != KERNEL_SEEK_CURRENT && origin != KERNEL_SEEK_END) return -1;
+  if (file->memory) {
+    std::lock_guard<std::mutex> lock(file->memoryMutex);
+    int64_t base = 0;
+    if (origin == KERNEL_SEEK_CURRENT) base = file->memoryPosition;
+    if (origin == KERNEL_SEEK_END) base = static_cast<int64_t>(file->memory->size());
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    file->memoryPosition = target;
+    return static_cast<int32_t>(target);
+  }
+  const int64_t target = origin == KERNEL_SEEK_START ? offset : kernel::DiskPosition(file->fd, offset, origin);
+  if (target < 0 || target > INT32_MAX) return -1;
+  if (lseek64(file->fd, target, SEEK_SET) < 0) return -1;
+  return static_cast<int32_t>(target);
+}
+
+int32_t KernelOpenHandleCount(void) { return kernel::openHandles.load(); }
+int32_t KernelReadCount(void) { return kernel::readCalls.load(); }
+int32_t KernelWriteCount(void) { return kernel::writeCalls.load(); }
+
+int32_t KernelRegisterMemoryFile(const char* name, const void* data, int32_t size) {
+  if (!name || !*name || size < 0) return ERROR_INVALID_REQUEST;
+  try {
+    std::lock_guard<std::mutex> lock(kernel::memoryFilesMutex);
+    if (!data) {
+      kernel::memoryFiles.erase(name);
+      return SUCCESS;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    kernel::memoryFiles[name] = std::make_shared<const kernel::Bytes>(bytes, bytes + size);
+    return SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NO_MEMORY;
+  }
+}
+
+void KernelSetDiskSpace(int32_t bytes) { kernel::diskSpace.store(bytes < 0 ? -1 : bytes); }
+
+}  // extern "C"

@@ -1,0 +1,189 @@
+// Object record layouts and their deep copies: the library keeps and hands
+// out records whose arrays (points, segment types, text) it owns.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/vector/vector_internal.h"
+
+namespace qxvec {
+namespace {
+
+std::atomic<int32_t> liveAllocations{0};
+
+// One row per type; the arrays are found by offset, so that copying,
+// releasing and validating are written once for every type.
+constexpr ObjectLayout kLayouts[] = {
+    {VECTOR_POINT, sizeof(VectorPointObject), "point", -1, -1, -1, -1, offsetof(VectorPointObject, pen), -1},
+    {VECTOR_LINE, sizeof(VectorLineObject), "line", -1, -1, -1, -1, offsetof(VectorLineObject, pen), -1},
+    {VECTOR_RECTANGLE, sizeof(VectorRectObject), "rectangle", -1, -1, -1, -1, offsetof(VectorRectObject, pen),
+     offsetof(VectorRectObject, brush)},
+    {VECTOR_POLYLINE, sizeof(VectorPolylineObject), "polyline", offsetof(VectorPolylineObject, points),
+     offsetof(VectorPolylineObject, count), -1, -1, offsetof(VectorPolylineObject, pen), -1},
+    {VECTOR_BEZIER, sizeof(VectorPolylineObject), "bezier", offsetof(VectorPolylineObject, points),
+     offsetof(VectorPolylineObject, count), -1, -1, offsetof(VectorPolylineObject, pen), -1},
+    {VECTOR_POLYGON, sizeof(VectorPolygonObject), "polygon", offsetof(VectorPolygonObject, points),
+     offsetof(VectorPolygonObject, count), -1, -1, offsetof(VectorPolygonObject, pen),
+     offsetof(VectorPolygonObject, brush)},
+    {VECTOR_ELLIPSE, sizeof(VectorEllipseObject), "ellipse", -1, -1, -1, -1, offsetof(VectorEllipseObject, pen),
+     offsetof(VectorEllipseObject, brush)},
+    {VECTOR_CIRCLE, sizeof(VectorEllipseObject), "circle", -1, -1, -1, -1, offsetof(VectorEllipseObject, pen),
+     offsetof(VectorEllipseObject, brush)},
+    {VECTOR_ARC, sizeof(VectorArcObject), "arc", -1, -1, -1, -1, offsetof(VectorArcObject, pen), -1},
+    {VECTOR_PIE, sizeof(VectorClosedArcObject), "pie", -1, -1, -1, -1, offsetof(VectorClosedArcObject, pen),
+     offsetof(VectorClosedArcObject, brush)},
+    {VECTOR_CHORD, sizeof(VectorClosedArcObject), "chord", -1, -1, -1, -1, offsetof(VectorClosedArcObject, pen),
+     offsetof(VectorClosedArcObject, brush)},
+    {VECTOR_PATH, sizeof(VectorPathObject), "path", offsetof(VectorPathObject, points),
+     offsetof(VectorPathObject, count), offsetof(VectorPathObject, segmentTypes), -1, offsetof(VectorPathObject, pen),
+     offsetof(VectorPathObject, brush)},
+    {VECTOR_TEXT, sizeof(VectorTextObject), "text", -1, -1, -1, offsetof(VectorTextObject, text),
+     offsetof(VectorTextObject, pen), offsetof(VectorTextObject, brush)},
+    {VECTOR_SPLINE, sizeof(VectorSplineObject), "spline", offsetof(VectorSplineObject, points),
+     offsetof(VectorSplineObject, count), -1, -1, offsetof(VectorSplineObject, pen),
+     offsetof(VectorSplineObject, brush)},
+    {VECTOR_CLOSED_SPLINE, sizeof(VectorSplineObject), "closed spline", offsetof(VectorSplineObject, points),
+     offsetof(VectorSplineObject, count), -1, -1, offsetof(VectorSplineObject, pen),
+     offsetof(VectorSplineObject, brush)},
+};
+
+template <typename T>
+T LoadField(const void* record, int32_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof value);
+  return value;
+}
+
+template <typename T>
+void StoreField(void* record, int32_t offset, T value) {
+  std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+void* AllocateBlock(size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) liveAllocations.fetch_add(1);
+  return block;
+}
+
+void ReleaseBlock(void* block) {
+  if (block == nullptr) return;
+  std::free(block);
+  liveAllocations.fetch_sub(1);
+}
+
+void CountRecord(int delta) { liveAllocations.fetch_add(delta); }
+
+const ObjectLayout* FindLayout(int32_t type) {
+  for (const ObjectLayout& layout : kLayouts) {
+    if (layout.type == type) return &layout;
+  }
+  return nullptr;
+}
+
+bool SameLayout(int32_t a, int32_t b) {
+  const ObjectLayout* first = FindLayout(a);
+  const ObjectLayout* second = FindLayout(b);
+  if (first == nullptr || second == nullptr) return false;
+  return first->size == second->size && first->pointsOffset == second->pointsOffset &&
+         first->segmentsOffset == second->segmentsOffset && first->textOffset == second->textOffset &&
+         first->penOffset == second->penOffset && first->brushOffset == second->brushOffset;
+}
+
+VectorPoint* PointsOf(void* record, const ObjectLayout& layout) {
+  if (layout.pointsOffset < 0) return nullptr;
+  return LoadField<VectorPoint*>(record, layout.pointsOffset);
+}
+
+int32_t CountOf(const void* record, const ObjectLayout& layout) {
+  if (layout.countOffset < 0) return 0;
+  return LoadField<int32_t>(record, layout.countOffset);
+}
+
+const VectorPen* PenOf(const void* record, const ObjectLayout& layout) {
+  return reinterpret_cast<const VectorPen*>(static_cast<const uint8_t*>(record) + layout.penOffset);
+}
+
+const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout) {
+  if (layout.brushOffset < 0) return nullptr;
+  return reinterpret_cast<const VectorBrush*>(static_cast<const uint8_t*>(record) + layout.brushOffset);
+}
+
+int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
+  if (layout.pointsOffset >= 0) {
+    const int32_t count = CountOf(record, layout);
+    if (count < 0) return QX_ERROR_BAD_RECORD;
+    if (count > kMaxPoints) return QX_ERROR_TOO_LARGE;
+    if (count > 0 && LoadField<const VectorPoint*>(record, layout.pointsOffset) == nullptr) return QX_ERROR_BAD_RECORD;
+    if (count > 0 && layout.segmentsOffset >= 0 && LoadField<const uint8_t*>(record, layout.segmentsOffset) == nullptr)
+      return QX_ERROR_BAD_RECORD;
+  }
+  if (layout.textOffset >= 0) {
+    const char* text = LoadField<const char*>(record, layout.textOffset);
+    if (text != nullptr && strnlen(text, kMaxTextBytes + 1) > kMaxTextBytes) return QX_ERROR_TOO_LARGE;
+  }
+  return QX_SUCCESS;
+}
+
+void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
+  if (layout.pointsOffset >= 0) {
+    ReleaseBlock(LoadField<void*>(record, layout.pointsOffset));
+    StoreField<void*>(record, layout.pointsOffset, nullptr);
+  }
+  if (layout.segmentsOffset >= 0) {
+    ReleaseBlock(LoadField<void*>(record, layout.segmentsOffset));
+    StoreField<void*>(record, layout.segmentsOffset, nullptr);
+  }
+  if (layout.textOffset >= 0) {
+    ReleaseBlock(LoadField<void*>(record, layout.textOffset));
+    StoreField<void*>(record, layout.textOffset, nullptr);
+  }
+}
+
+int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination) {
+  std::memmove(destination, source, layout.size);
+  // The source's pointers must not survive in the copy, even on failure.
+  if (layout.pointsOffset >= 0) StoreField<void*>(destination, layout.pointsOffset, nullptr);
+  if (layout.segmentsOffset >= 0) StoreField<void*>(destination, layout.segmentsOffset, nullptr);
+  if (layout.textOffset >= 0) StoreField<void*>(destination, layout.textOffset, nullptr);
+
+  if (layout.pointsOffset >= 0) {
+    const int32_t count = CountOf(source, layout);
+    if (count > 0) {
+      const size_t bytes = static_cast<size_t>(count) * sizeof(VectorPoint);
+      void* points = AllocateBlock(bytes);
+      if (points == nullptr) return QX_ERROR_NO_MEMORY;
+      std::memcpy(points, LoadField<const void*>(source, layout.pointsOffset), bytes);
+      StoreField<void*>(destination, layout.pointsOffset, points);
+      if (layout.segmentsOffset >= 0) {
+        void* types = AllocateBlock(static_cast<size_t>(count));
+        if (types == nullptr) {
+          ReleaseRecordArrays(layout, destination);
+          return QX_ERROR_NO_MEMORY;
+        }
+        std::memcpy(types, LoadField<const void*>(source, layout.segmentsOffset), static_cast<size_t>(count));
+        StoreField<void*>(destination, layout.segmentsOffset, types);
+      }
+    } else {
+      StoreField<int32_t>(destination, layout.countOffset, 0);
+    }
+  }
+  if (layout.textOffset >= 0) {
+    const char* text = LoadField<const char*>(source, layout.textOffset);
+    const size_t length = text == nullptr ? 0 : strnlen(text, kMaxTextBytes);
+    char* copy = static_cast<char*>(AllocateBlock(length + 1));
+    if (copy == nullptr) {
+      ReleaseRecordArrays(layout, destination);
+      return QX_ERROR_NO_MEMORY;
+    }
+    if (length > 0) std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    StoreField<char*>(destination, layout.textOffset, copy);
+  }
+  return QX_SUCCESS;
+}
+
+}  // namespace qxvec
+
+extern "C" QXVEC_API int32_t Qx_VecLiveAllocationCount(void) { return qxvec::liveAllocations.load(); }

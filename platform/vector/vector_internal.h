@@ -1,0 +1,169 @@
+// The vector library's private view of a drawing: the store that a
+// VectorHandle reaches through its `store` pointer, the layers and objects in
+// it, the per-type record layouts and the geometry helpers shared by the
+// extents, the point lists and the renderer.
+#ifndef PICT_PLATFORM_VECTOR_INTERNAL_H
+#define PICT_PLATFORM_VECTOR_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/vector/qxveclib.h"
+
+namespace qxvec {
+
+// Counted raw blocks: every array that the library owns or hands out.
+void* AllocateBlock(size_t bytes);
+void ReleaseBlock(void* block);
+
+// Counts the library's own records (stores, layers, objects) in the same
+// counter as the raw blocks.
+void CountRecord(int delta);
+
+struct Counted {
+  Counted() { CountRecord(1); }
+  Counted(const Counted&) { CountRecord(1); }
+  ~Counted() { CountRecord(-1); }
+};
+
+// A rectangle in drawing units, y growing upward. Empty until a point is added.
+struct Box {
+  double lowX = 0, lowY = 0, highX = 0, highY = 0;
+  bool empty = true;
+
+  void Add(double x, double y);
+  void Add(const Box& other);
+  void Inflate(double by);
+};
+
+// Where a record type keeps its arrays; -1 for "none".
+struct ObjectLayout {
+  int32_t type;
+  int32_t size;
+  const char* name;
+  int32_t pointsOffset;
+  int32_t countOffset;
+  int32_t segmentsOffset;
+  int32_t textOffset;
+  int32_t penOffset;
+  int32_t brushOffset;  // -1 when the type has no brush
+};
+
+// Null for a type that the library does not know.
+const ObjectLayout* FindLayout(int32_t type);
+// True when records of the two types share one layout (4/5, 7/8, 11/12, 18/19).
+bool SameLayout(int32_t a, int32_t b);
+
+// Most points that one object may hold, and the longest text it may carry.
+inline constexpr int32_t kMaxPoints = 1 << 24;
+inline constexpr size_t kMaxTextBytes = 1 << 20;
+
+// Accessors into a record of a known layout.
+VectorPoint* PointsOf(void* record, const ObjectLayout& layout);
+int32_t CountOf(const void* record, const ObjectLayout& layout);
+const VectorPen* PenOf(const void* record, const ObjectLayout& layout);
+const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout);
+
+// Copies `source` into `destination` (layout.size bytes) with fresh copies of
+// its arrays; on failure nothing stays allocated and `destination`'s array
+// pointers are null.
+int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination);
+// Releases the arrays of a record made by DeepCopyRecord and clears them.
+void ReleaseRecordArrays(const ObjectLayout& layout, void* record);
+// Checks counts and arrays of a caller's record before it is copied.
+int32_t ValidateRecord(const ObjectLayout& layout, const void* record);
+
+// A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
+struct Outline {
+  std::vector<VectorPoint> points;
+  std::vector<uint8_t> types;
+};
+
+// The outline of a record; false for a type without one (text).
+bool BuildOutline(const ObjectLayout& layout, const void* record, Outline* outline);
+// Fills a VectorPolyPoint with counted arrays; the caller releases them with
+// ReleasePolyPoint.
+int32_t ExportOutline(const Outline& outline, VectorPolyPoint* list);
+void ReleasePolyPoint(VectorPolyPoint* list);
+
+// Geometric bounds of an outline: lines by their points, cubic segments by
+// their exact extremes.
+Box OutlineBounds(const Outline& outline);
+
+// Text measurement, shared with the renderer.
+struct FontCache;
+struct TextMetrics {
+  double ascent = 0, descent = 0, advance = 0;  // in drawing units
+};
+void DestroyFontCache(FontCache* cache);
+// Resolves the face named by a font record (the default face when empty).
+void* FontFaceFor(FontCache** cache, const VectorFontRecord& font);  // cairo_font_face_t*
+TextMetrics MeasureText(FontCache** cache, const VectorTextObject& text);
+double TextHeightOf(const VectorTextObject& text);
+// The object's text as UTF-8 (its bytes are Windows-1252).
+std::string TextAsUtf8(const char* text);
+
+struct Layer;
+
+struct StoredObject : Counted {
+  Layer* layer = nullptr;
+  const ObjectLayout* layout = nullptr;
+  uint8_t* record = nullptr;                   // layout->size bytes: the object reference
+  Box bounds;                                  // geometric bounds, pens not included
+  std::unique_ptr<VectorPolyPoint> polyPoint;  // made on first request
+
+  StoredObject() = default;
+  StoredObject(const StoredObject&) = delete;
+  ~StoredObject();
+};
+
+struct Layer : Counted {
+  VectorLayerDesc description{};
+  std::vector<std::unique_ptr<StoredObject>> objects;
+};
+
+inline constexpr uint32_t kStoreMagic = 0x51585354u;   // "QXST"
+inline constexpr uint32_t kHandleMagic = 0x51585643u;  // "QXVC"
+
+struct Store : Counted {
+  uint32_t magic = kStoreMagic;
+  VectorHandle* owner = nullptr;
+  std::vector<std::unique_ptr<Layer>> layers;
+  Layer* activeLayer = nullptr;
+  std::unordered_map<const void*, StoredObject*> objectsByRecord;
+  uint32_t nextId = 1;
+
+  Box extent;                   // union of the objects' bounds
+  bool explicitExtent = false;  // set by Qx_VecSetParallelogram with two points
+  Box fixedExtent;
+
+  bool hasCamera = false;
+  VectorCamera camera{};
+  VectorPoint origin{};
+  VectorPoint pan{};
+  VectorPoint translation{};
+
+  FontCache* fonts = nullptr;
+
+  Store() = default;
+  Store(const Store&) = delete;
+  ~Store();
+};
+
+// The store of an initialised drawing, or null.
+Store* StoreOf(VectorHandle* drawing);
+StoredObject* FindObject(Store* store, const void* objectRef);
+Box ObjectBounds(Store* store, const ObjectLayout& layout, const void* record);
+// The extent rendering shows when no camera is set.
+Box ViewExtent(Store* store);
+
+// Renders the drawing into a cairo context (cairo_t*) over the pixel box.
+int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& viewport, int32_t flags);
+
+}  // namespace qxvec
+
+#endif

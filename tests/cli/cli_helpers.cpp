@@ -1,0 +1,141 @@
+#include "cli_helpers.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/picture_builder.h"
+#include "support/test_host.h"
+
+namespace pict_test {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The next whitespace-separated word of a netpbm header; comments skipped.
+std::string NextWord(const Bytes& bytes, size_t* pos) {
+  std::string word;
+  while (*pos < bytes.size()) {
+    const char c = static_cast<char>(bytes[*pos]);
+    if (c == '#') {
+      while (*pos < bytes.size() && bytes[*pos] != '\n') ++*pos;
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      ++*pos;
+      if (!word.empty()) return word;
+    } else {
+      word += c;
+      ++*pos;
+    }
+  }
+  return word;
+}
+
+}  // namespace
+
+RunResult RunPict(const std::vector<std::string>& args) {
+  const std::string dir = TempDir();
+  const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+  const std::string program = ProgramPath("pict");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    unsetenv("PICT_FILTER");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.out = ReadText(outPath);
+  result.err = ReadText(errPath);
+  return result;
+}
+
+std::vector<uint8_t> NetpbmImage::Pixel(int x, int y) const {
+  const size_t at = (static_cast<size_t>(y) * width + x) * depth;
+  if (x < 0 || y < 0 || x >= width || y >= height || at + depth > samples.size()) return {};
+  return std::vector<uint8_t>(samples.begin() + at, samples.begin() + at + depth);
+}
+
+bool ReadNetpbm(const std::string& path, NetpbmImage* image) {
+  const Bytes bytes = ReadFileBytes(path);
+  size_t pos = 0;
+  const std::string magic = NextWord(bytes, &pos);
+  int maxval = 0;
+  if (magic == "P6") {
+    image->width = std::atoi(NextWord(bytes, &pos).c_str());
+    image->height = std::atoi(NextWord(bytes, &pos).c_str());
+    maxval = std::atoi(NextWord(bytes, &pos).c_str());
+    image->depth = 3;
+  } else if (magic == "P7") {
+    for (std::string key = NextWord(bytes, &pos); key != "ENDHDR" && !key.empty(); key = NextWord(bytes, &pos)) {
+      const std::string value = NextWord(bytes, &pos);
+      if (key == "WIDTH") image->width = std::atoi(value.c_str());
+      if (key == "HEIGHT") image->height = std::atoi(value.c_str());
+      if (key == "DEPTH") image->depth = std::atoi(value.c_str());
+      if (key == "MAXVAL") maxval = std::atoi(value.c_str());
+      if (key == "TUPLTYPE") image->tupleType = value;
+    }
+  } else {
+    return false;
+  }
+  if (maxval != 255 || image->width <= 0 || image->height <= 0 || image->depth <= 0) return false;
+  const size_t size = static_cast<size_t>(image->width) * image->height * image->depth;
+  if (bytes.size() - pos != size) return false;
+  image->samples.assign(bytes.begin() + pos, bytes.end());
+  return true;
+}
+
+bool ReadPngFacts(const std::string& path, PngFacts* facts) {
+  const Bytes bytes = ReadFileBytes(path);
+  static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return false;
+  size_t pos = 8;
+  while (pos + 12 <= bytes.size()) {
+    const uint32_t length = Big32(&bytes[pos]);
+    const std::string type(bytes.begin() + pos + 4, bytes.begin() + pos + 8);
+    if (length > bytes.size() - pos - 12) return false;
+    const uint8_t* data = &bytes[pos + 8];
+    if (type == "IHDR" && length >= 13) {
+      facts->width = static_cast<int>(Big32(data));
+      facts->height = static_cast<int>(Big32(data + 4));
+      facts->bitDepth = data[8];
+      facts->colourType = data[9];
+    } else if (type == "PLTE") {
+      facts->palette.assign(data, data + length);
+    } else if (type == "IEND") {
+      facts->ended = true;
+    }
+    pos += 12 + length;
+  }
+  return facts->width > 0;
+}
+
+std::string WritePpm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  Bytes bytes(head.begin(), head.end());
+  bytes.insert(bytes.end(), rgb.begin(), rgb.end());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return path;
+}
+
+}  // namespace pict_test

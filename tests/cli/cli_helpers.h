@@ -1,0 +1,50 @@
+// What the end-to-end tests of `pict` share: running the real program, and
+// reading back the images that it writes.
+#ifndef PICT_TESTS_CLI_CLI_HELPERS_H
+#define PICT_TESTS_CLI_CLI_HELPERS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pict_test {
+
+struct RunResult {
+  int exitCode = -1;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs build/bin/pict with `args`, capturing stdout and stderr.
+RunResult RunPict(const std::vector<std::string>& args);
+
+// A PPM (P6) or PAM (P7) image as written: 8-bit samples, rows top first.
+struct NetpbmImage {
+  int width = 0;
+  int height = 0;
+  int depth = 0;  // samples per pixel: 3 for P6
+  std::string tupleType;
+  std::vector<uint8_t> samples;
+  std::vector<uint8_t> Pixel(int x, int y) const;
+};
+
+// False when the file is not a P6 or P7 image with maxval 255.
+bool ReadNetpbm(const std::string& path, NetpbmImage* image);
+
+// The chunks of a PNG file that describe it (no pixel decoding).
+struct PngFacts {
+  int width = 0;
+  int height = 0;
+  int bitDepth = 0;
+  int colourType = 0;            // 2 RGB, 3 palette, 6 RGBA
+  std::vector<uint8_t> palette;  // PLTE: red, green, blue triples
+  bool ended = false;            // IEND seen
+};
+bool ReadPngFacts(const std::string& path, PngFacts* facts);
+
+// A P6 file of the given RGB pixels.
+std::string WritePpm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
+}  // namespace pict_test
+
+#endif

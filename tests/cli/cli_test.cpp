@@ -1,0 +1,503 @@
+// End-to-end tests of the `pict` command: the real program, run on pictures
+// made here with the picture builder, checked by its output files, messages
+// and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+#include "support/picture_builder.h"
+
+namespace pict_test {
+namespace {
+
+// Substring checks that print both texts when they fail.
+#define EXPECT_CONTAINS(text, part) \
+  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
+#define EXPECT_LACKS(text, part) EXPECT_EQ(std::string(text).find(part), std::string::npos) << "in:\n" << (text)
+
+using Pixel = std::vector<uint8_t>;
+
+constexpr int kPackBitsRect = 0x98;
+constexpr int kDirectBitsRect = 0x9A;
+
+// An 8-bit PackBitsRect picture of one image (or `pages` equal-sized
+// images one after the other), each of the given rows.
+Bytes EightBitPicture(const std::vector<uint32_t>& palette, const std::vector<std::vector<Bytes>>& pages) {
+  const int height = static_cast<int>(pages[0].size());
+  const int width = static_cast<int>(pages[0][0].size());
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, height, width);
+  for (const std::vector<Bytes>& rows : pages) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = width;
+    pm.bottom = height;
+    pm.right = width;
+    pm.pixelSize = 8;
+    pm.palette = palette;
+    b.PixMapRecord(kPackBitsRect, pm).PackedRows(rows, false);
+  }
+  return b.EndPic().bytes();
+}
+
+// A DirectBitsRect picture: `cmpCount` components of `cmpSize` bits; rows
+// as the record stores them (16-bit pixels, or component planes).
+Bytes DirectPicture(int width, int height, int cmpCount, int cmpSize, const std::vector<Bytes>& rows) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, height, width);
+  PictureBuilder::PixMap pm;
+  const bool sixteen = cmpSize == 5;
+  pm.rowBytes = width * (sixteen ? 2 : 4);
+  pm.bottom = height;
+  pm.right = width;
+  pm.packType = sixteen ? 3 : 4;
+  pm.pixelType = 16;
+  pm.pixelSize = sixteen ? 16 : 32;
+  pm.cmpCount = cmpCount;
+  pm.cmpSize = cmpSize;
+  b.DirectRecord(kDirectBitsRect, pm).PackedRows(rows, false, sixteen ? 2 : 1);
+  return b.EndPic().bytes();
+}
+
+// A drawing of 200 x 100: a black frame around the whole picture, and a red
+// square filled at left 20, top 20, right 80, bottom 80. The fill colour is
+// the complement of the background colour (cyan).
+PictureBuilder DrawingBuilder(bool preamble) {
+  PictureBuilder b;
+  if (preamble) b.Preamble();
+  b.HeaderV2(0, 0, 100, 200);
+  b.Op(0x30).Rect(0, 0, 100, 200);                 // frameRect
+  b.Op(0x1B).U16(0x0000).U16(0xFFFF).U16(0xFFFF);  // RGBBkCol cyan
+  b.Op(0x34).Rect(20, 20, 80, 80);                 // fillRect
+  b.EndPic();
+  return b;
+}
+
+std::string Write(const std::string& name, const Bytes& bytes) { return WriteTempFile(name, bytes); }
+
+NetpbmImage ReadImageOrFail(const std::string& path) {
+  NetpbmImage image;
+  EXPECT_TRUE(ReadNetpbm(path, &image)) << path << " is not a PPM/PAM image";
+  return image;
+}
+
+const std::vector<uint32_t> kFourColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+// ---- Command line ----
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsTwoWithAMessage) {
+  const RunResult run = RunPict(GetParam().args);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_CONTAINS(run.err, GetParam().message);
+  EXPECT_EQ(run.err.rfind("pict: ", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UsageErrorTest,
+    ::testing::Values(UsageCase{"NoCommand", {}, "no command"},
+                      UsageCase{"UnknownCommand", {"paint", "a.pict"}, "unknown command 'paint'"},
+                      UsageCase{"UnknownOption", {"info", "--colour", "a.pict"}, "unknown option '--colour'"},
+                      UsageCase{"InfoWithoutFile", {"info"}, "no file"},
+                      UsageCase{"ConvertOneFile", {"convert", "a.pict"}, "convert wants IN OUT"},
+                      UsageCase{"BadDepth", {"convert", "a.png", "b.pict", "--depth", "3"}, "--depth wants"},
+                      UsageCase{"BadSize", {"convert", "a.pict", "b.png", "--size", "400"}, "--size wants"},
+                      UsageCase{"MissingValue", {"convert", "a.pict", "b.png", "--page"}, "needs a value"},
+                      UsageCase{"OptionOfOtherCommand", {"info", "--depth", "8", "a.pict"}, "does not apply"},
+                      UsageCase{"UnknownOutput", {"convert", "a.pict", "b.gif"}, "unknown output format"},
+                      UsageCase{"BadJobs", {"convert", "--out-dir", "d", "-j", "0", "a.pict"}, "-j wants"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliTest, HelpAndVersionExitZeroOnStdout) {
+  const RunResult help = RunPict({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_CONTAINS(help.out, "Usage: pict COMMAND");
+  const RunResult convertHelp = RunPict({"convert", "--help"});
+  EXPECT_EQ(convertHelp.exitCode, 0);
+  EXPECT_CONTAINS(convertHelp.out, "Usage: pict convert");
+  EXPECT_CONTAINS(convertHelp.out, "--out-dir");
+  const RunResult version = RunPict({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_CONTAINS(version.out, "pict ");
+}
+
+TEST(CliTest, MissingPluginIsAClearFailure) {
+  const std::string picture = Write("a.pict", DrawingBuilder(true).bytes());
+  const RunResult run = RunPict({"--filter", "/nonexistent/libpictfilter.so", "info", picture});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, "cannot load the filter plug-in /nonexistent/libpictfilter.so");
+}
+
+// ---- Failures name the file and the reason ----
+
+TEST(CliTest, BadFileNamesTheFileAndTheCode) {
+  const std::string bad = Write("bad.pict", Bytes(600, 0x41));
+  const RunResult run = RunPict({"info", bad});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, "pict: " + bad + ": ERROR_FILE_READ (-7): ");
+
+  const std::string out = TempDir() + "/bad.png";
+  const RunResult convert = RunPict({"convert", bad, out});
+  EXPECT_EQ(convert.exitCode, 1);
+  EXPECT_CONTAINS(convert.err, bad + ": ERROR_FILE_READ (-7)");
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "a failed conversion leaves no output";
+}
+
+TEST(CliTest, MissingFileSaysWhy) {
+  const RunResult run = RunPict({"info", "/nonexistent/x.pict"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, "/nonexistent/x.pict: cannot open: No such file or directory");
+}
+
+// ---- info ----
+
+TEST(CliInfoTest, DescribesAnEightBitPictureOfTwoPages) {
+  const std::vector<Bytes> rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  const std::string picture = Write("two.pict", EightBitPicture(kFourColours, {rows, rows}));
+  const RunResult run = RunPict({"info", picture});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, picture + "\n");
+  EXPECT_CONTAINS(run.out, "kind:        raster\n");
+  EXPECT_CONTAINS(run.out, "version:     2\n");
+  EXPECT_CONTAINS(run.out, "frame:       top 0, left 0, bottom 2, right 4\n");
+  EXPECT_CONTAINS(run.out, "size:        4 x 2 pixels\n");
+  EXPECT_CONTAINS(run.out, "depth:       8 bits per pixel\n");
+  EXPECT_CONTAINS(run.out, "compression: Run Length\n");
+  EXPECT_CONTAINS(run.out, "resolution:  72 x 72 dpi\n");
+  EXPECT_CONTAINS(run.out, "pages:       2 (page 1)\n");
+}
+
+TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
+  const std::vector<Bytes> rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  const std::string raster = Write("two.pict", EightBitPicture(kFourColours, {rows, rows}));
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const std::string bad = Write("bad.pict", Bytes(600, 0x41));
+  const RunResult run = RunPict({"info", "--json", "--page", "2", raster, drawing, bad});
+  EXPECT_EQ(run.exitCode, 1) << "one of the files is bad";
+  EXPECT_EQ(run.out.rfind("[\n  {", 0), 0u) << run.out;
+  EXPECT_CONTAINS(run.out, "\"file\": \"" + raster +
+                               "\",\n    \"kind\": \"raster\",\n    \"version\": 2,\n"
+                               "    \"preamble\": true,\n"
+                               "    \"frame\": {\"top\": 0, \"left\": 0, \"bottom\": 2, \"right\": 4},\n"
+                               "    \"width\": 4,\n    \"height\": 2,\n    \"bitsPerPixel\": 8,\n"
+                               "    \"compression\": \"Run Length\",\n"
+                               "    \"xResolution\": 72,\n    \"yResolution\": 72,\n"
+                               "    \"pages\": 2,\n    \"page\": 2\n  }");
+  EXPECT_CONTAINS(run.out, "\"file\": \"" + drawing + "\",\n    \"kind\": \"drawing\"");
+  EXPECT_CONTAINS(run.out,
+                  "\"width\": 400,\n    \"height\": 400,\n    \"bitsPerPixel\": 24,\n"
+                  "    \"compression\": \"None\"");
+  EXPECT_CONTAINS(run.out, "\"file\": \"" + bad +
+                               "\",\n    \"error\": {\"code\": -7, "
+                               "\"name\": \"ERROR_FILE_READ\"");
+  EXPECT_EQ(run.out.substr(run.out.size() - 4), "}\n]\n");
+}
+
+TEST(CliInfoTest, DrawingIsDescribedAtTheRequestedSize) {
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const RunResult run = RunPict({"info", "--size", "300x150", drawing});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "kind:        drawing");
+  EXPECT_CONTAINS(run.out, "frame:       top 0, left 0, bottom 100, right 200\n");
+  EXPECT_CONTAINS(run.out, "size:        300 x 150 pixels (as rendered)\n");
+  EXPECT_CONTAINS(run.out, "compression: None\n");
+}
+
+TEST(CliInfoTest, ObjectsListsTheDrawingsShapes) {
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const RunResult run = RunPict({"info", "--objects", drawing});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "objects:     2\n");
+  // Picture points (v, h) become (h, -v).
+  EXPECT_CONTAINS(run.out, "1. rectangle (0, 0) (200, -100); pen solid 1 #000000; brush hollow");
+  EXPECT_CONTAINS(run.out, "2. rectangle (20, -20) (80, -80); pen null");
+  EXPECT_CONTAINS(run.out, "brush solid #FF0000");
+}
+
+// ---- convert: picture to image ----
+
+TEST(CliConvertTest, EightBitPictureToPpmThroughItsPalette) {
+  const std::string picture = Write("eight.pict", EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 3, 0, 1}}}));
+  const std::string out = TempDir() + "/eight.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 2);
+  EXPECT_EQ(image.Pixel(0, 0), (Pixel{255, 0, 0}));
+  EXPECT_EQ(image.Pixel(1, 0), (Pixel{0, 255, 0}));
+  EXPECT_EQ(image.Pixel(2, 0), (Pixel{0, 0, 255}));
+  EXPECT_EQ(image.Pixel(3, 0), (Pixel{255, 255, 255}));
+  EXPECT_EQ(image.Pixel(0, 1), (Pixel{255, 255, 255}));
+  EXPECT_EQ(image.Pixel(3, 1), (Pixel{0, 255, 0}));
+}
+
+TEST(CliConvertTest, EightBitPictureToIndexedPngWithItsPalette) {
+  const std::string picture = Write("eight.pict", EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 3, 0, 1}}}));
+  const std::string out = TempDir() + "/eight.png";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  PngFacts png;
+  ASSERT_TRUE(ReadPngFacts(out, &png));
+  EXPECT_EQ(png.width, 4);
+  EXPECT_EQ(png.height, 2);
+  EXPECT_EQ(png.colourType, 3);
+  EXPECT_EQ(png.bitDepth, 8);
+  ASSERT_EQ(png.palette.size(), 256u * 3);
+  EXPECT_EQ(Bytes(png.palette.begin(), png.palette.begin() + 12),
+            (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+  EXPECT_TRUE(png.ended);
+}
+
+TEST(CliConvertTest, SixteenBitPixelsExpandFromFiveBits) {
+  // x-r-g-b 1-5-5-5, big-endian in the picture.
+  const Bytes row = {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0x42, 0x10};
+  const std::string picture = Write("sixteen.pict", DirectPicture(4, 1, 3, 5, {row}));
+  const std::string out = TempDir() + "/sixteen.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  ASSERT_EQ(image.width, 4);
+  EXPECT_EQ(image.Pixel(0, 0), (Pixel{255, 0, 0}));
+  EXPECT_EQ(image.Pixel(1, 0), (Pixel{0, 255, 0}));
+  EXPECT_EQ(image.Pixel(2, 0), (Pixel{0, 0, 255}));
+  EXPECT_EQ(image.Pixel(3, 0), (Pixel{132, 132, 132}));  // 16 -> (16 << 3) | (16 >> 2)
+}
+
+TEST(CliConvertTest, TwentyFourBitPlanesBecomeRgb) {
+  // Planes red 10 20, green 30 40, blue 50 60.
+  const std::string picture = Write("rgb.pict", DirectPicture(2, 1, 3, 8, {{10, 20, 30, 40, 50, 60}}));
+  const std::string out = TempDir() + "/rgb.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  EXPECT_EQ(image.Pixel(0, 0), (Pixel{10, 30, 50}));
+  EXPECT_EQ(image.Pixel(1, 0), (Pixel{20, 40, 60}));
+}
+
+TEST(CliConvertTest, ThirtyTwoBitAlphaGoesToPamOnlyWhenUsed) {
+  // Planes alpha, red, green, blue.
+  const std::string withAlpha = Write("argb.pict", DirectPicture(2, 1, 4, 8, {{255, 128, 1, 2, 3, 4, 5, 6}}));
+  const std::string out = TempDir() + "/argb.pam";
+  RunResult run = RunPict({"convert", withAlpha, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image = ReadImageOrFail(out);
+  EXPECT_EQ(image.depth, 4);
+  EXPECT_EQ(image.tupleType, "RGB_ALPHA");
+  EXPECT_EQ(image.Pixel(0, 0), (Pixel{1, 3, 5, 255}));
+  EXPECT_EQ(image.Pixel(1, 0), (Pixel{2, 4, 6, 128}));
+
+  const std::string noAlpha = Write("xrgb.pict", DirectPicture(2, 1, 4, 8, {{0, 0, 1, 2, 3, 4, 5, 6}}));
+  const std::string out2 = TempDir() + "/xrgb.pam";
+  run = RunPict({"convert", noAlpha, out2});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  image = ReadImageOrFail(out2);
+  EXPECT_EQ(image.depth, 3);
+  EXPECT_EQ(image.tupleType, "RGB");
+  EXPECT_EQ(image.Pixel(1, 0), (Pixel{2, 4, 6}));
+}
+
+TEST(CliConvertTest, SecondPageIsConverted) {
+  const std::string picture =
+      Write("pages.pict", EightBitPicture(kFourColours, {{{0, 0, 0, 0}, {0, 0, 0, 0}}, {{2, 2, 2, 2}, {1, 1, 1, 1}}}));
+  const std::string out = TempDir() + "/page2.ppm";
+  const RunResult run = RunPict({"convert", picture, out, "--page", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  ASSERT_EQ(image.height, 2);
+  EXPECT_EQ(image.Pixel(0, 0), (Pixel{0, 0, 255}));
+  EXPECT_EQ(image.Pixel(3, 1), (Pixel{0, 255, 0}));
+}
+
+TEST(CliConvertTest, PictureWithoutPreambleConverts) {
+  // The same bytes as a file picture, less the 512-byte preamble.
+  Bytes bytes = EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 3, 0, 1}}});
+  bytes.erase(bytes.begin(), bytes.begin() + 512);
+  const std::string picture = Write("inline.pict", bytes);
+  const std::string out = TempDir() + "/inline.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  EXPECT_EQ(image.Pixel(2, 0), (Pixel{0, 0, 255}));
+
+  const RunResult info = RunPict({"info", picture});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_CONTAINS(info.out, "preamble:    none");
+  EXPECT_CONTAINS(info.out, "size:        4 x 2 pixels\n");
+}
+
+TEST(CliConvertTest, DrawingRendersWithItsFilledShape) {
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const std::string out = TempDir() + "/drawing.ppm";
+  const RunResult run = RunPict({"convert", drawing, out, "--size", "200x100"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  ASSERT_EQ(image.width, 200);
+  ASSERT_EQ(image.height, 100);
+  EXPECT_EQ(image.Pixel(50, 50), (Pixel{255, 0, 0})) << "inside the filled square";
+  EXPECT_EQ(image.Pixel(150, 50), (Pixel{255, 255, 255})) << "the paper beside it";
+
+  const std::string png = TempDir() + "/drawing.png";
+  ASSERT_EQ(RunPict({"convert", drawing, png}).exitCode, 0);
+  PngFacts facts;
+  ASSERT_TRUE(ReadPngFacts(png, &facts));
+  EXPECT_EQ(facts.width, 400);
+  EXPECT_EQ(facts.height, 400);
+  EXPECT_EQ(facts.colourType, 2);
+}
+
+TEST(CliConvertTest, DrawingWithoutPreambleRenders) {
+  const std::string drawing = Write("inline.pict", DrawingBuilder(false).bytes());
+  const std::string out = TempDir() + "/inline.ppm";
+  const RunResult run = RunPict({"convert", drawing, out, "--size", "200x100"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(out);
+  EXPECT_EQ(image.Pixel(50, 50), (Pixel{255, 0, 0}));
+}
+
+TEST(CliConvertTest, DrawingToSvgHoldsItsShapes) {
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const std::string out = TempDir() + "/drawing.svg";
+  const RunResult run = RunPict({"convert", drawing, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Bytes svg = ReadFileBytes(out);
+  const std::string text(svg.begin(), svg.end());
+  EXPECT_CONTAINS(text, "<svg");
+  EXPECT_TRUE(text.find("<path") != std::string::npos || text.find("<rect") != std::string::npos) << text;
+  // The filled square's red, as cairo writes it.
+  EXPECT_CONTAINS(text, "rgb(100%,0%,0%)");
+}
+
+TEST(CliConvertTest, PictureCutShortInItsRowsFailsAndLeavesNoOutput) {
+  Bytes bytes = EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 2, 1, 0}}});
+  // Drop EndPic and the last bytes of the second row's PackBits data.
+  bytes.resize(bytes.size() - 4);
+  const std::string picture = Write("cut.pict", bytes);
+  const std::string out = TempDir() + "/cut.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, picture + ": ");
+  EXPECT_CONTAINS(run.err, "the bit map stops after 1 of 2 rows");
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+TEST(CliConvertTest, WriteFailureIsReported) {
+  const std::string picture = Write("eight.pict", EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 3, 0, 1}}}));
+  const std::string full = TempDir() + "/full.ppm";
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  const RunResult run = RunPict({"convert", picture, full});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, picture + ": ERROR_FILE_WRITE (-5): ");
+  EXPECT_CONTAINS(run.err, "cannot write " + full + ": No space left on device");
+}
+
+// ---- convert: images to pictures and pictures again ----
+
+TEST(CliConvertTest, PpmToPictureAndBackIsExact) {
+  const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 0, 0, 0};
+  const std::string source = WritePpm(TempDir() + "/source.ppm", 3, 2, rgb);
+  const std::string picture = TempDir() + "/source.pict";
+  RunResult run = RunPict({"convert", source, picture});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string back = TempDir() + "/back.ppm";
+  run = RunPict({"convert", picture, back});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(back);
+  ASSERT_EQ(image.width, 3);
+  ASSERT_EQ(image.height, 2);
+  EXPECT_EQ(image.samples, rgb);
+}
+
+TEST(CliConvertTest, PictureDepthIsTheSmallestExactUnlessGiven) {
+  // Two colours only: one bit per pixel keeps them.
+  const std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0};
+  const std::string source = WritePpm(TempDir() + "/two.ppm", 2, 2, rgb);
+  const std::string smallest = TempDir() + "/smallest.pict";
+  ASSERT_EQ(RunPict({"convert", source, smallest}).exitCode, 0);
+  EXPECT_CONTAINS(RunPict({"info", smallest}).out, "depth:       1 bits per pixel\n");
+  const std::string deep = TempDir() + "/deep.pict";
+  ASSERT_EQ(RunPict({"convert", source, deep, "--depth", "24"}).exitCode, 0);
+  EXPECT_CONTAINS(RunPict({"info", deep}).out, "depth:       24 bits per pixel\n");
+}
+
+TEST(CliConvertTest, FullDiskWhileWritingAPictureIsReported) {
+  const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0};
+  const std::string source = WritePpm(TempDir() + "/source.ppm", 2, 1, rgb);
+  const std::string full = TempDir() + "/full.pict";
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  const RunResult run = RunPict({"convert", source, full});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, source + ": ERROR_FILE_WRITE (-5)");
+}
+
+TEST(CliConvertTest, ImpossibleSourceIsAFileFailure) {
+  const std::string notImage = Write("junk.png", Bytes(100, 0x20));
+  const RunResult run = RunPict({"convert", notImage, TempDir() + "/junk.pict"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, notImage + ": ");
+}
+
+TEST(CliConvertTest, DrawingIsWrittenAgainThroughVectors) {
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const std::string again = TempDir() + "/again.pict";
+  RunResult run = RunPict({"convert", drawing, again, "--vector"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = RunPict({"info", "--objects", again});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The shapes come back; colours and coordinates follow the writer's own
+  // mapping, so they are not compared here.
+  EXPECT_CONTAINS(run.out, "kind:        drawing");
+  EXPECT_CONTAINS(run.out, "objects:     2\n");
+  EXPECT_CONTAINS(run.out, "2. rectangle");
+}
+
+// ---- many files ----
+
+TEST(CliBatchTest, OutDirConvertsTheGoodFilesAndSummarisesTheBadOne) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 5; ++i) {
+    const Bytes row = {static_cast<uint8_t>(i % 4), 0, 1, 2};
+    files.push_back(Write("good" + std::to_string(i) + ".pict", EightBitPicture(kFourColours, {{row, row}})));
+  }
+  const std::string bad = Write("bad.pict", Bytes(600, 0x41));
+  files.insert(files.begin() + 2, bad);
+  const std::string dir = TempDir() + "/out";
+  std::vector<std::string> args = {"convert", "--out-dir", dir, "-j", "4", "--format", "ppm"};
+  args.insert(args.end(), files.begin(), files.end());
+  const RunResult run = RunPict(args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, "1 of 6 files failed:\n  " + bad + ": ERROR_FILE_READ (-7)");
+  EXPECT_LACKS(run.err, "\r") << "no progress line when stderr is not a terminal";
+  for (int i = 0; i < 5; ++i) {
+    NetpbmImage image;
+    ASSERT_TRUE(ReadNetpbm(dir + "/good" + std::to_string(i) + ".ppm", &image)) << i;
+    const uint32_t colour = kFourColours[i % 4];
+    EXPECT_EQ(image.Pixel(0, 1), (Pixel{uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)})) << i;
+    EXPECT_EQ(image.Pixel(1, 1), (Pixel{255, 0, 0})) << i;
+  }
+  EXPECT_NE(access((dir + "/bad.ppm").c_str(), F_OK), 0);
+}
+
+TEST(CliBatchTest, AllGoodExitsZero) {
+  const std::string a = Write("a.pict", DrawingBuilder(true).bytes());
+  const std::string b = Write("b.pict", DrawingBuilder(false).bytes());
+  const std::string dir = TempDir() + "/svg";
+  const RunResult run = RunPict({"convert", "--out-dir", dir, "--format", "svg", "-j2", a, b});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  struct stat st {};
+  EXPECT_EQ(stat((dir + "/a.svg").c_str(), &st), 0);
+  EXPECT_EQ(stat((dir + "/b.svg").c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace pict_test

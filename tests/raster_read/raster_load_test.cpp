@@ -1,0 +1,325 @@
+// The raster load: palettes, conversions, bands, partial loads, pages, the
+// callback's stop, the layouts of other writers, and bad pictures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pict_read/raster_read.h"
+#include "raster_read/raster_read_helpers.h"
+#include "support/test_host.h"
+
+namespace pict_test {
+namespace {
+
+// An 8-bit picture of `bands` PackBitsRect records of `bandRows` rows each.
+Bytes Banded8(int width, int bands, int bandRows, const std::vector<Bytes>& rows, uint32_t opcode = 0x98) {
+  PictureBuilder b;
+  const int height = bands * bandRows;
+  b.Preamble().HeaderV2(0, 0, height, width);
+  for (int band = 0; band < bands; ++band) {
+    PictureBuilder::PixMap pm = IndexedPixMap(width, height, 8);
+    pm.srcTop = band * bandRows;
+    pm.srcBottom = (band + 1) * bandRows;
+    pm.srcRight = width;
+    b.PixMapRecord(opcode, pm);
+    if (opcode == 0x99) b.Region(0, 0, height, width);
+    b.PackedRows(std::vector<Bytes>(rows.begin() + band * bandRows, rows.begin() + (band + 1) * bandRows), false);
+  }
+  b.EndPic();
+  return b.bytes();
+}
+
+TEST(RasterLoadTest, PackBitsRect8WithItsPalette) {
+  KernelLeakCheck leaks;
+  const std::vector<Bytes> rows = PatternRows(4, 7);
+  const LoadResult r = LoadPicture(PackBits8Picture(7, rows), MakeInfo(7, 4, 8), {.throughFilter = true});
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, rows);
+  EXPECT_EQ(r.flags, (std::vector<int32_t>{7, 3, 3, 11}));
+  EXPECT_EQ(r.rows, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(r.colorCount, 256);
+  ASSERT_EQ(r.palette.size(), 256u);
+  EXPECT_EQ(r.palette[0], 0x0000FFu);  // red 0, green 0, blue 255
+  EXPECT_EQ(r.palette[255], 0xFFFF00u);
+  EXPECT_EQ(r.colorOrder, 0);
+  EXPECT_EQ(r.rowOrder, 1);
+}
+
+TEST(RasterLoadTest, OneLinePictureGetsAllFlags) {
+  const LoadResult r = LoadPicture(PackBits8Picture(3, PatternRows(1, 3)), MakeInfo(3, 1, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.flags, (std::vector<int32_t>{15}));
+}
+
+TEST(RasterLoadTest, VersionOneBitsRectGetsWhiteAndBlack) {
+  KernelLeakCheck leaks;
+  PictureBuilder b;
+  b.Preamble().HeaderV1(0, 0, 3, 10).BitMapRecord(0x90, 2, 0, 0, 3, 10).PlainRows(PatternRows(3, 2)).EndPic();
+  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(10, 3, 1));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, PatternRows(3, 2));
+  EXPECT_EQ(r.palette, (std::vector<uint32_t>{0xFFFFFF, 0x000000}));
+  EXPECT_EQ(r.colorOrder, 0);
+}
+
+TEST(RasterLoadTest, DirectDepthsAreReordered) {
+  KernelLeakCheck leaks;
+  struct Case {
+    int pixelSize, cmpCount, depth;
+    Bytes row;       // as packed in the file: planes, or big-endian pixels
+    Bytes expected;  // as delivered
+  };
+  const Case cases[] = {
+      {32, 3, 24, {10, 20, 30, 40, 50, 60}, {50, 30, 10, 60, 40, 20}},
+      {32, 4, 32, {1, 2, 10, 20, 30, 40, 50, 60}, {50, 30, 10, 1, 60, 40, 20, 2}},
+      {16, 3, 16, {0x7C, 0x00, 0x03, 0xE0}, {0x00, 0x7C, 0xE0, 0x03}},
+  };
+  for (const Case& c : cases) {
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, 1, 2).DirectRecord(0x9A, DirectPixMap(2, 1, c.pixelSize, c.cmpCount));
+    b.PackedRows({c.row}, false, c.pixelSize == 16 ? 2 : 1).EndPic();
+    const LoadResult r = LoadPicture(b.bytes(), MakeInfo(2, 1, c.depth));
+    ASSERT_EQ(r.status, SUCCESS) << c.depth;
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0], c.expected) << c.depth;
+    EXPECT_EQ(r.colorCount, 0);
+    EXPECT_EQ(r.colorOrder, 1);
+  }
+}
+
+TEST(RasterLoadTest, BandsRegionsAndPartialLoads) {
+  KernelLeakCheck leaks;
+  const std::vector<Bytes> rows = PatternRows(30, 9);
+  for (uint32_t opcode : {0x98u, 0x99u}) {
+    const Bytes picture = Banded8(9, 3, 10, rows, opcode);
+    // A read buffer smaller than a band makes refills happen inside rows.
+    const LoadResult all = LoadPicture(picture, MakeInfo(9, 30, 8), {.readBufferSize = 13});
+    ASSERT_EQ(all.status, SUCCESS);
+    EXPECT_EQ(all.lines, rows);
+    EXPECT_EQ(all.flags.back(), 11);
+
+    const LoadResult part = LoadPicture(picture, MakeInfo(9, 30, 8), {.partialLoad = 1, .firstLine = 12, .lineCount = 5});
+    ASSERT_EQ(part.status, SUCCESS);
+    EXPECT_EQ(part.rows, (std::vector<int32_t>{12, 13, 14, 15, 16}));
+    EXPECT_EQ(part.flags.front(), 3);
+    EXPECT_EQ(part.lines, std::vector<Bytes>(rows.begin() + 12, rows.begin() + 17));
+  }
+}
+
+TEST(RasterLoadTest, DirectBitsRgnSkipsItsRegion) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 2);
+  for (int band = 0; band < 2; ++band) {
+    PictureBuilder::PixMap pm = DirectPixMap(2, 2, 32, 3);
+    pm.srcTop = band;
+    pm.srcBottom = band + 1;
+    pm.srcRight = 2;
+    b.DirectRecord(0x9B, pm).U16(14).Rect(0, 0, 2, 2).U32(0xDEADBEEF);  // region with 4 more bytes
+    b.PackedRows({{1, 2, 3, 4, 5, 6}}, false);
+  }
+  b.EndPic();
+  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(2, 2, 24));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, (std::vector<Bytes>{{5, 3, 1, 6, 4, 2}, {5, 3, 1, 6, 4, 2}}));
+}
+
+TEST(RasterLoadTest, RequestedPageIsNumberedFromZero) {
+  KernelLeakCheck leaks;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 4);
+  for (int page = 0; page < 11; ++page)
+    b.PixMapRecord(0x98, IndexedPixMap(4, 2, 8)).PackedRows(PatternRows(2, 4, page * 50), false);
+  b.EndPic();
+  for (int asked : {2, 11, 40}) {
+    const LoadResult r = LoadPicture(b.bytes(), MakeInfo(4, 2, 8, 11), {.pageNumber = asked});
+    ASSERT_EQ(r.status, SUCCESS);
+    const int page = asked > 11 ? 11 : asked;
+    EXPECT_EQ(r.pageNumber, page);
+    EXPECT_EQ(r.lines, PatternRows(2, 4, (page - 1) * 50));
+    EXPECT_EQ(r.rows, (std::vector<int32_t>{0, 1}));
+  }
+}
+
+TEST(RasterLoadTest, EndOfPictureBeforeTheHeightIsSuccess) {
+  const std::vector<Bytes> rows = PatternRows(20, 5);
+  const LoadResult r = LoadPicture(Banded8(5, 2, 10, rows), MakeInfo(5, 30, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines.size(), 20u);
+  for (int32_t flags : r.flags) EXPECT_EQ(flags & 8, 0);
+}
+
+TEST(RasterLoadTest, CallbackResultStopsTheLoad) {
+  KernelLeakCheck leaks;
+  const LoadResult r = LoadPicture(Banded8(5, 3, 10, PatternRows(30, 5)), MakeInfo(5, 30, 8),
+                                   {.stopAtRow = 5, .stopResult = -99});
+  EXPECT_EQ(r.status, -99);
+  EXPECT_EQ(r.rows.size(), 6u);
+}
+
+TEST(RasterLoadTest, ColourTableOfMoreThan256EntriesIsReadPast) {
+  KernelLeakCheck leaks;
+  PictureBuilder::PixMap pm = IndexedPixMap(4, 2, 8);
+  pm.palette.assign(300, 0x112233);
+  pm.palette[255] = 0xABCDEF;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 4).PixMapRecord(0x98, pm).PackedRows(PatternRows(2, 4), false).EndPic();
+  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(4, 2, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, PatternRows(2, 4));
+  EXPECT_EQ(r.colorCount, 256);
+  EXPECT_EQ(r.palette[255], 0xABCDEFu);
+}
+
+TEST(RasterLoadTest, CountBeyondTheDecodeBufferIsCutNotOverrun) {
+  KernelLeakCheck leaks;
+  // 24 bits, width 700: two-byte counts accepted up to 4200, decode buffer
+  // 4000 bytes. A row of 4100 packed bytes: a run filling the row, then
+  // filler that only the cut drops.
+  Bytes packed = {0x81, 0x40, 0x81, 0x40};  // runs of 128
+  while (packed.size() < 4100) packed.push_back(0x00), packed.push_back(0x77);
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 700).DirectRecord(0x9A, DirectPixMap(700, 2, 32, 3));
+  b.PackedRow(packed, true).PackedRows({Bytes(2100, 0x20)}, true).EndPic();
+  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(700, 2, 24));
+  ASSERT_EQ(r.status, SUCCESS);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[1], Bytes(2100, 0x20));  // the second row still found its count
+}
+
+// Rows laid out as other writers do: the standard reading of these is not
+// consistent, the alternative is, and the pixels come out right.
+TEST(RasterLoadTest, RowLayoutsOfOtherWriters) {
+  KernelLeakCheck leaks;
+  struct Case {
+    const char* name;
+    int width, depth;
+    bool twoByteCounts;  // as written
+    bool unpackedRows;
+  };
+  const Case cases[] = {
+      {"TwoByteCountsAbove200", 220, 8, true, false},
+      {"OneByteCountsBy3xWidth", 70, 24, false, false},
+      {"NarrowRowsUnpacked", 5, 8, false, true},
+      {"NarrowRowsUnpacked1Bit", 7, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int height = 6;
+    const int rowBytes = c.depth == 24 ? 3 * c.width : (c.width * c.depth + 7) / 8;
+    std::vector<Bytes> rows = PatternRows(height, rowBytes);
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, height, c.width);
+    if (c.depth == 24) {
+      b.DirectRecord(0x9A, DirectPixMap(c.width, height, 32, 3));
+    } else {
+      PictureBuilder::PixMap pm = IndexedPixMap(c.width, height, c.depth);
+      if (c.unpackedRows) pm.rowBytes = rowBytes;
+      b.PixMapRecord(0x98, pm);
+    }
+    if (c.unpackedRows)
+      b.PlainRows(rows);
+    else
+      b.PackedRows(rows, c.twoByteCounts);
+    b.EndPic();
+    const LoadResult r = LoadPicture(b.bytes(), MakeInfo(c.width, height, c.depth));
+    ASSERT_EQ(r.status, SUCCESS);
+    ASSERT_EQ(r.lines.size(), static_cast<size_t>(height));
+    if (c.depth != 24) {
+      EXPECT_EQ(r.lines, rows);
+    } else {
+      EXPECT_EQ(r.lines[3][2], rows[3][0]);  // red plane's first byte: third byte of the first pixel
+      EXPECT_EQ(r.lines[3][0], rows[3][2 * c.width]);  // blue plane's first byte
+    }
+  }
+}
+
+TEST(RasterLoadTest, StandardLayoutWinsWhenConsistent) {
+  // Width 220 written with one-byte counts, as the standard rule says.
+  const std::vector<Bytes> rows = PatternRows(5, 220);
+  const LoadResult r = LoadPicture(PackBits8Picture(220, rows), MakeInfo(220, 5, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, rows);
+}
+
+// Bad pictures: each changes one thing of a good one.
+struct BadCase {
+  const char* name;
+  std::function<void(Bytes&, FileInfo&, LoadOptions&)> change;
+  int32_t expected;
+};
+
+class BadPictureTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadPictureTest, FailsCleanly) {
+  KernelLeakCheck leaks;
+  Bytes picture = Banded8(6, 2, 3, PatternRows(6, 6));
+  FileInfo info = MakeInfo(6, 6, 8);
+  LoadOptions options;
+  ASSERT_EQ(LoadPicture(picture, info, options).status, SUCCESS);
+  GetParam().change(picture, info, options);
+  const LoadResult r = LoadPicture(picture, info, options);
+  EXPECT_EQ(r.status, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BadPictureTest,
+    testing::Values(
+        BadCase{"HostDepth2", [](Bytes&, FileInfo&, LoadOptions& o) { o.bitmapBitsPerPixel = 2; },
+                ERROR_BITS_PER_PIXEL},
+        BadCase{"FormatNot56", [](Bytes&, FileInfo& i, LoadOptions&) { i.format = 55; }, ERROR_INVALID_REQUEST},
+        BadCase{"PictureDepth2", [](Bytes&, FileInfo& i, LoadOptions& o) {
+                  i.bitsPerPixel = 2;
+                  o.bitmapBitsPerPixel = 8;
+                },
+                ERROR_INVALID_REQUEST},
+        BadCase{"WidthZero", [](Bytes&, FileInfo& i, LoadOptions&) { i.width = 0; }, ERROR_INVALID_REQUEST},
+        BadCase{"WidthTooLargeToServe", [](Bytes&, FileInfo& i, LoadOptions&) { i.width = 0x7FFFFFF0; },
+                ERROR_NO_MEMORY},
+        BadCase{"NoBitMap", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(552); p.push_back(0); p.push_back(0xFF); },
+                END_OF_PICTURE},
+        BadCase{"TruncatedInTheColourTable", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(700); },
+                ERROR_FILE_READ},
+        BadCase{"TruncatedInTheRows", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(p.size() - 12); },
+                ERROR_FILE_READ},
+        BadCase{"LyingTwoByteCounts",
+                [](Bytes&, FileInfo& i, LoadOptions&) {
+                  i.width = 300;  // two-byte counts that resynchronise through the whole file
+                },
+                ERROR_FILE_READ}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(RasterLoadTest, EveryAllocationFailureAndShortReadIsReported) {
+  const Bytes picture = Banded8(6, 2, 3, PatternRows(6, 6));
+  const std::string path = WriteTempFile("faults.pict", picture);
+  for (int n = 1; n <= 40; ++n) {
+    for (bool alloc : {true, false}) {
+      KernelLeakCheck leaks;
+      LoadResult r;
+      {
+        // Armed just before the load: the nth allocation or read fails.
+        FileInfo info = MakeInfo(6, 6, 8);
+        BitmapHandle* bitmap = KernelCreateBitmap(6, 1, 8);
+        LoadRequest request{};
+        request.fileName = path.c_str();
+        request.bitmap = bitmap;
+        request.lineCallback = [](FileInfo*, BitmapHandle*, const uint8_t*, int32_t, int32_t, int32_t, void*) {
+          return int32_t{SUCCESS};
+        };
+        request.readBufferSize = 8;
+        request.fileInfo = &info;
+        if (alloc)
+          KernelArmAllocFailure(n);
+        else
+          KernelArmShortRead(n);
+        const int32_t status = pict::LoadRaster(&request).code;
+        KernelDisarmFaults();
+        EXPECT_TRUE(status == SUCCESS || status == ERROR_NO_MEMORY || status == ERROR_FILE_READ) << status;
+        KernelDestroyBitmap(bitmap);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pict_test

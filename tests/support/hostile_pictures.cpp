@@ -1,0 +1,184 @@
+#include "support/hostile_pictures.h"
+
+#include <cstdint>
+
+namespace pict_test {
+namespace {
+
+using PixMap = PictureBuilder::PixMap;
+
+std::vector<Bytes> PatternRows(int rows, int bytesPerRow, int seed) {
+  std::vector<Bytes> out;
+  for (int r = 0; r < rows; ++r) {
+    Bytes row(static_cast<size_t>(bytesPerRow));
+    for (int i = 0; i < bytesPerRow; ++i) row[static_cast<size_t>(i)] = static_cast<uint8_t>((i / 3 + r * seed) & 0xFF);
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<uint32_t> Palette(int entries) {
+  std::vector<uint32_t> palette;
+  for (int i = 0; i < entries; ++i) palette.push_back(static_cast<uint32_t>(i * 0x010203 + 0x102030) & 0xFFFFFF);
+  return palette;
+}
+
+PixMap IndexedMap(int top, int bottom, int width, int pixelSize, int paletteEntries) {
+  PixMap pm;
+  pm.rowBytes = (width * pixelSize + 7) / 8;
+  pm.top = top;
+  pm.bottom = bottom;
+  pm.right = width;
+  pm.pixelSize = pixelSize;
+  pm.palette = Palette(paletteEntries);
+  return pm;
+}
+
+PixMap DirectMap(int height, int width, int cmpCount, int cmpSize) {
+  PixMap pm;
+  const bool sixteen = cmpSize == 5;
+  pm.rowBytes = sixteen ? 2 * width : 4 * width;
+  pm.bottom = height;
+  pm.right = width;
+  pm.packType = sixteen ? 3 : 4;
+  pm.pixelType = 16;
+  pm.pixelSize = sixteen ? 16 : 32;
+  pm.cmpCount = cmpCount;
+  pm.cmpSize = cmpSize;
+  return pm;
+}
+
+Bytes Indexed8(uint32_t opcode, bool region) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 6, 8).ClipRect(0, 0, 6, 8).PixMapRecord(opcode, IndexedMap(0, 6, 8, 8, 4));
+  if (region) b.Region(0, 0, 6, 8);
+  return b.PackedRows(PatternRows(6, 8, 1), false).EndPic().bytes();
+}
+
+Bytes Direct(uint32_t opcode, int cmpCount, int cmpSize) {
+  const int width = 10, height = 5;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, height, width).ClipRect(0, 0, height, width).DirectRecord(opcode, DirectMap(height, width, cmpCount, cmpSize));
+  if (opcode == 0x9B) b.Region(0, 0, height, width);
+  if (cmpSize == 5) return b.PackedRows(PatternRows(height, 2 * width, 5), false, 2).EndPic().bytes();
+  return b.PackedRows(PatternRows(height, cmpCount * width, 7), false).EndPic().bytes();
+}
+
+Bytes Bands() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 12, 8).ClipRect(0, 0, 12, 8);
+  for (int band = 0; band < 3; ++band)
+    b.PixMapRecord(0x98, IndexedMap(4 * band, 4 * band + 4, 8, 8, 4)).PackedRows(PatternRows(4, 8, band + 2), false);
+  return b.EndPic().bytes();
+}
+
+Bytes TwoPages() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 6, 8).ClipRect(0, 0, 6, 8);
+  for (int page = 0; page < 2; ++page)
+    b.PixMapRecord(0x98, IndexedMap(0, 6, 8, 8, 4)).PackedRows(PatternRows(6, 8, page + 3), false);
+  return b.EndPic().bytes();
+}
+
+Bytes Plain4Bit(uint32_t opcode) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 4, 8).ClipRect(0, 0, 4, 8).PixMapRecord(opcode, IndexedMap(0, 4, 8, 4, 16));
+  if (opcode == 0x91) b.Region(0, 0, 4, 8);
+  return b.PlainRows(PatternRows(4, 4, 9)).EndPic().bytes();
+}
+
+Bytes BitMapV1(uint32_t opcode) {
+  PictureBuilder b;
+  b.Preamble().HeaderV1(0, 0, 8, 16).BitMapRecord(opcode, 2, 0, 0, 8, 16);
+  if (opcode == 0x98)
+    b.PackedRows(PatternRows(8, 2, 3), false);
+  else
+    b.PlainRows(PatternRows(8, 2, 3));
+  return b.EndPic().bytes();
+}
+
+Bytes Wide8() {
+  const int width = 300;
+  PictureBuilder b;
+  b.Preamble().HeaderV2Extended(0, 0, 3, width, 150u << 16, 72u << 16, 0, 0, 3, width);
+  return b.PixMapRecord(0x98, IndexedMap(0, 3, width, 8, 256)).PackedRows(PatternRows(3, width, 11), true).EndPic().bytes();
+}
+
+Bytes QuickTimeFirst() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 10, 10).Op(0x8200).U32(4).U32(0).EndPic();
+  return b.bytes();
+}
+
+void Polygon(PictureBuilder& b, uint32_t opcode, std::initializer_list<std::pair<int, int>> points) {
+  b.Op(opcode).U16(static_cast<uint32_t>(10 + 4 * points.size())).Rect(0, 0, 100, 100);
+  for (const auto& [v, h] : points) b.Point(v, h);
+}
+
+}  // namespace
+
+Bytes DrawingPicture(int version) {
+  PictureBuilder b;
+  b.Preamble();
+  if (version == 1)
+    b.HeaderV1(0, 0, 200, 300);
+  else
+    b.HeaderV2(0, 0, 200, 300);
+  b.ClipRect(0, 0, 200, 300);
+  b.Op(0x07).U16(2).U16(2);                                // PnSize
+  b.Op(0x1A).U16(0x1234).U16(0x5678).U16(0x9ABC);          // RGBFgCol
+  b.Op(0x1B).U16(0xFFFF).U16(0x8000).U16(0);               // RGBBkCol
+  b.Op(0x0E).U32(205);                                     // FgColor: red
+  b.Op(0x0F).U32(30);                                      // BkColor: white
+  b.Op(0x0D).U16(12);                                      // TxSize
+  b.Op(0x20).Point(10, 10).Point(50, 80);                  // Line
+  b.Op(0x21).Point(60, 90);                                // LineFrom
+  b.Op(0x22).Point(5, 5).U8(3).U8(0xFF);                   // ShortLine
+  b.Op(0x23).U8(4).U8(4);                                  // ShortLineFrom
+  b.Op(0x30).Rect(10, 10, 40, 60);                         // frameRect
+  b.Op(0x31).Rect(20, 20, 50, 70);                         // paintRect
+  b.Op(0x34).Rect(30, 30, 60, 80);                         // fillRect
+  b.Op(0x32).Rect(1, 1, 2, 2);                             // eraseRect draws nothing
+  b.Op(0x38);                                              // frameSameRect
+  b.Op(0x0B).U16(8).U16(8);                                // OvSize
+  b.Op(0x40).Rect(70, 10, 90, 60);                         // frameRRect
+  b.Op(0x48);                                              // frameSameRRect
+  b.Op(0x50).Rect(0, 0, 50, 100);                          // frameOval
+  b.Op(0x59);                                              // paintSameOval
+  b.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);           // frameArc
+  b.Op(0x69).U16(45).U16(180);                             // paintSameArc
+  Polygon(b, 0x70, {{10, 10}, {10, 90}, {90, 50}});        // framePoly
+  Polygon(b, 0x71, {{20, 20}, {80, 20}});                  // a two-point polygon is a line
+  Polygon(b, 0x74, {{5, 5}, {5, 50}, {50, 50}, {50, 5}});  // fillPoly
+  b.Op(0x28).Point(100, 10).U8(2).Raw({'H', 'i'});         // LongText
+  b.Op(0x29).U8(30).U8(3).Raw({'a', 'b', 'c'});            // DHText
+  b.Op(0x2A).U8(12).U8(1).Raw({'d'});                      // DVText
+  b.Op(0x2B).U8(5).U8(6).U8(2).Raw({'e', 'f'});            // DHDVText
+  b.Op(0xA0).U16(100);                                     // ShortComment
+  b.Op(0xA1).U16(100).U16(4).U32(0);                       // LongComment
+  b.Op(0x0C).Point(0, 0);                                  // Origin
+  return b.EndPic().bytes();
+}
+
+std::vector<NamedPicture> RecordKindPictures() {
+  return {
+      {"v1_bitmap", BitMapV1(0x90), true},
+      {"v1_packed_bitmap", BitMapV1(0x98), true},
+      {"v2_packbits_8bit_palette", Indexed8(0x98, false), true},
+      {"v2_packbits_rgn", Indexed8(0x99, true), true},
+      {"v2_bitsrect_4bit_plain", Plain4Bit(0x90), true},
+      {"v2_bitsrgn_4bit_plain", Plain4Bit(0x91), true},
+      {"v2_direct16", Direct(0x9A, 3, 5), true},
+      {"v2_direct24", Direct(0x9A, 3, 8), true},
+      {"v2_direct32", Direct(0x9A, 4, 8), true},
+      {"v2_directrgn24", Direct(0x9B, 3, 8), true},
+      {"v2_three_bands", Bands(), true},
+      {"v2_two_pages", TwoPages(), true},
+      {"v2_wide_extended_header", Wide8(), true},
+      {"v2_quicktime", QuickTimeFirst(), false},
+      {"v1_drawing", DrawingPicture(1), false},
+      {"v2_drawing", DrawingPicture(2), false},
+  };
+}
+
+}  // namespace pict_test

@@ -1,0 +1,30 @@
+// A set of small pictures that together hold every kind of record that the
+// filter reads: bit maps of version 1 and 2, packed and plain pixel maps with
+// and without a colour table or region, direct pixels of 16, 24 and 32 bits,
+// bands, two pages, and drawings of every shape and text opcode. The fault
+// sweeps run over them and the fuzz targets start from them.
+#ifndef PICT_TESTS_SUPPORT_HOSTILE_PICTURES_H
+#define PICT_TESTS_SUPPORT_HOSTILE_PICTURES_H
+
+#include <string>
+#include <vector>
+
+#include "support/picture_builder.h"
+
+namespace pict_test {
+
+struct NamedPicture {
+  std::string name;
+  Bytes bytes;
+  bool raster;  // holds a bit map that the raster side loads
+};
+
+std::vector<NamedPicture> RecordKindPictures();
+
+// A drawing of every shape and text opcode, with the attribute opcodes
+// before them; version 1 (one-byte opcodes) or 2.
+Bytes DrawingPicture(int version);
+
+}  // namespace pict_test
+
+#endif

@@ -1,0 +1,281 @@
+// Rendering into a drawing context's pixels, and vector output to files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/vector/qxveclib.h"
+#include "tests/vector_library/drawing_fixture.h"
+
+namespace {
+
+using namespace qxtest;
+
+// Pixels as the surface stores them, 0x00RRGGBB; the records' colours are 0x00BBGGRR (RGB()).
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0;
+
+// 200 x 200 drawing units, y upward from -200 to 0, framed by an invisible
+// rectangle that only sets the extent.
+void AddScene(Drawing& d) {
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(200, -200), Pen(kBlack, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
+            QX_SUCCESS);
+  ASSERT_EQ(d.Add(Rect(Pt(20, -20), Pt(80, -80), Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(255, 0, 0)))), QX_SUCCESS);
+  ASSERT_EQ(d.Add(Ellipse(Pt(150, -50), 30, 30, Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(0, 0, 255)))), QX_SUCCESS);
+  ASSERT_EQ(d.Add(Line(Pt(0, -150), Pt(200, -150), Pen(RGB(0, 255, 0), 4))), QX_SUCCESS);
+  ASSERT_EQ(d.Add(Rect(Pt(120, -120), Pt(180, -180), Pen(kBlack, 4), Brush(RGB(255, 0, 0), VECTOR_BRUSH_HOLLOW))), QX_SUCCESS);
+}
+
+TEST(VectorRender, PaperFillsStrokesAndTheFlippedAxis) {
+  Drawing d;
+  AddScene(d);
+  Canvas canvas(100, 100);  // half a unit per pixel
+  SetRect(&d.get()->viewport, 0, 0, 100, 100);
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(25, 25), kRed);    // inside the fill, near the top: y = -50 is high up
+  EXPECT_EQ(canvas.At(75, 25), kBlue);   // inside the ellipse
+  EXPECT_EQ(canvas.At(50, 75), kGreen);  // on the line
+  EXPECT_EQ(canvas.At(40, 75), kGreen);
+  EXPECT_EQ(canvas.At(60, 61), kBlack);  // on the frame's top edge
+  EXPECT_EQ(canvas.At(75, 82), kWhite);  // the hollow frame's inside
+  EXPECT_EQ(canvas.At(25, 90), kWhite);  // outside every shape: the paper
+  EXPECT_EQ(canvas.At(0, 0), kWhite);    // the invisible frame draws nothing
+  EXPECT_EQ(canvas.At(99, 99), kWhite);
+  EXPECT_EQ(canvas.At(75, 5), kWhite);  // above the ellipse
+}
+
+TEST(VectorRender, AspectRatioIsKeptAndTheViewportBoundsThePaper) {
+  Drawing d;
+  AddScene(d);
+  Canvas canvas(220, 120);
+  // A 200 x 100 viewport at (10, 10): the square drawing takes 100 x 100 in its middle.
+  SetRect(&d.get()->viewport, 10, 10, 210, 110);
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(5, 5), kBlack);  // outside the viewport: untouched
+  EXPECT_EQ(canvas.At(215, 115), kBlack);
+  EXPECT_EQ(canvas.At(20, 60), kWhite);  // inside the viewport, beside the drawing
+  EXPECT_EQ(canvas.At(60 + 25, 10 + 25), kRed);
+  EXPECT_EQ(canvas.At(60 + 75, 10 + 25), kBlue);
+  EXPECT_EQ(canvas.At(60 + 5, 10 + 25), kWhite);  // not stretched: left of the red square
+  // Without the paper flag only the objects are drawn.
+  Canvas bare(100, 100);
+  SetRect(&d.get()->viewport, 0, 0, 100, 100);
+  ASSERT_EQ(Qx_VecRenderDC(&bare.context, d.get(), 0), QX_SUCCESS);
+  EXPECT_EQ(bare.At(25, 90), kBlack);
+  EXPECT_EQ(bare.At(25, 25), kRed);
+}
+
+TEST(VectorRender, ArcsRunCounterClockwiseFromThreeOClock) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(200, -200), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
+            QX_SUCCESS);
+  ASSERT_EQ(d.Add(Arc(Pt(100, -100), 80, 0, 90, Pen(kBlack, 6))), QX_SUCCESS);
+  Canvas canvas(200, 200);
+  SetRect(&d.get()->viewport, 0, 0, 200, 200);
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  // 45 degrees: up and to the right of the centre; 225 degrees is not drawn.
+  EXPECT_EQ(canvas.At(157, 43), kBlack);
+  EXPECT_EQ(canvas.At(43, 157), kWhite);
+  EXPECT_EQ(canvas.At(180, 98), kBlack);  // start, three o'clock
+  EXPECT_EQ(canvas.At(101, 20), kBlack);  // end, twelve o'clock
+  EXPECT_EQ(canvas.At(20, 100), kWhite);
+}
+
+int DistinctColours(Canvas& canvas, int width, int height) {
+  std::set<uint32_t> colours;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) colours.insert(canvas.At(x, y));
+  }
+  return static_cast<int>(colours.size());
+}
+
+TEST(VectorRender, RenderOptionOneGivesCrispEdges) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Ellipse(Pt(0, 0), 50, 50, Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(0, 0, 255)))), QX_SUCCESS);
+  Canvas smooth(64, 64), crisp(64, 64);
+  SetRect(&d.get()->viewport, 2, 2, 62, 62);
+  ASSERT_EQ(Qx_VecRenderDC(&smooth.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_GT(DistinctColours(smooth, 64, 64), 3);
+  d.get()->renderOption = QX_RENDER_CRISP;
+  ASSERT_EQ(Qx_VecRenderDC(&crisp.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(DistinctColours(crisp, 64, 64), 3);  // the black margin, the paper, the fill
+  EXPECT_EQ(crisp.At(32, 32), kBlue);
+  EXPECT_EQ(crisp.At(4, 4), kWhite);
+}
+
+TEST(VectorRender, TextIsDrawnOnItsBaselineAtItsHeight) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(200, -100), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
+            QX_SUCCESS);
+  auto text = Record<VectorTextObject>(VECTOR_TEXT);
+  char words[] = "HHHH";
+  text.text = words;
+  text.height = 40;
+  text.position = Pt(10, -60);  // baseline 60 units down
+  text.flags = 4;
+  text.pen = Pen(kBlack);
+  text.font.size = sizeof(VectorFontRecord);
+  text.font.font.lfCharSet = 1;
+  std::strcpy(text.font.font.lfFaceName, "Arial");
+  ASSERT_EQ(d.Add(text), QX_SUCCESS);
+  text.font = VectorFontRecord{};  // the default face
+  text.position = Pt(10, -95);
+  text.height = 20;
+  ASSERT_EQ(d.Add(text), QX_SUCCESS);
+  Canvas canvas(200, 100);
+  SetRect(&d.get()->viewport, 0, 0, 200, 100);
+  d.get()->renderOption = QX_RENDER_CRISP;
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  auto inkInRows = [&](int top, int bottom, int left, int right) {
+    int ink = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) ink += canvas.At(x, y) == kBlack;
+    }
+    return ink;
+  };
+  // Capital H of a 40-unit face stands about 29 units above the baseline at row 60.
+  EXPECT_GT(inkInRows(35, 60, 10, 120), 200);
+  EXPECT_EQ(inkInRows(0, 25, 0, 200), 0);
+  EXPECT_EQ(inkInRows(61, 75, 0, 200), 0);   // no descenders in "HHHH"
+  EXPECT_EQ(inkInRows(35, 60, 0, 9), 0);     // nothing left of the position
+  EXPECT_GT(inkInRows(80, 95, 10, 80), 50);  // the second text in the default face
+}
+
+TEST(VectorRender, PolygonsPathsAndCurves) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(200, -200), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
+            QX_SUCCESS);
+  // A triangle in the top left quarter.
+  VectorPoint triangle[] = {Pt(10, -10), Pt(90, -10), Pt(10, -90)};
+  auto polygon = Record<VectorPolygonObject>(VECTOR_POLYGON);
+  polygon.points = triangle;
+  polygon.count = 3;
+  polygon.pen = Pen(0, 1, VECTOR_PEN_NULL);
+  polygon.brush = Brush(RGB(0, 255, 0));
+  polygon.closed = 1;
+  ASSERT_EQ(d.Add(polygon), QX_SUCCESS);
+  // A path of two squares, one inside the other: the inner one is a hole.
+  VectorPoint squares[] = {Pt(110, -10), Pt(190, -10), Pt(190, -90), Pt(110, -90),
+                           Pt(130, -30), Pt(170, -30), Pt(170, -70), Pt(130, -70)};
+  uint8_t types[] = {VECTOR_SEGMENT_MOVE, VECTOR_SEGMENT_LINE, VECTOR_SEGMENT_LINE, VECTOR_SEGMENT_LINE_CLOSE,
+                     VECTOR_SEGMENT_MOVE, VECTOR_SEGMENT_LINE, VECTOR_SEGMENT_LINE, VECTOR_SEGMENT_LINE_CLOSE};
+  auto path = Record<VectorPathObject>(VECTOR_PATH);
+  path.points = squares;
+  path.segmentTypes = types;
+  path.count = 8;
+  path.pen = Pen(0, 1, VECTOR_PEN_NULL);
+  path.brush = Brush(RGB(0, 0, 255));
+  ASSERT_EQ(d.Add(path), QX_SUCCESS);
+  // A Bézier arch in the bottom half: from (20, -190) up to y -115 at its middle and down to (180, -190).
+  VectorPoint chain[] = {Pt(20, -190), Pt(20, -90), Pt(180, -90), Pt(180, -190)};
+  auto bezier = Record<VectorPolylineObject>(VECTOR_BEZIER);
+  bezier.points = chain;
+  bezier.count = 4;
+  bezier.pen = Pen(RGB(255, 0, 0), 4);
+  ASSERT_EQ(d.Add(bezier), QX_SUCCESS);
+  Canvas canvas(200, 200);
+  SetRect(&d.get()->viewport, 0, 0, 200, 200);
+  d.get()->renderOption = QX_RENDER_CRISP;
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(30, 30), kGreen);
+  EXPECT_EQ(canvas.At(80, 80), kWhite);  // beyond the hypotenuse
+  EXPECT_EQ(canvas.At(120, 20), kBlue);
+  EXPECT_EQ(canvas.At(150, 50), kWhite);   // the hole
+  EXPECT_EQ(canvas.At(100, 115), kRed);    // the curve's top
+  EXPECT_EQ(canvas.At(100, 150), kWhite);  // under the arch
+  EXPECT_EQ(canvas.At(100, 100), kWhite);  // above it: the control points are not drawn
+}
+
+TEST(VectorRender, HiddenLayersAndPan) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(100, -100), Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(255, 0, 0)))), QX_SUCCESS);
+  VectorLayerDesc hidden{};
+  hidden.size = sizeof hidden;
+  hidden.visible = 0;
+  VectorLayerRef layer = nullptr;
+  ASSERT_EQ(Qx_VecAddLayer(d.get(), &hidden, &layer, 0), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecAddObject(
+                d.get(), layer, VECTOR_RECTANGLE,
+                [] {
+                  static auto r = Rect(Pt(0, 0), Pt(100, -100), Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(0, 0, 255)));
+                  return &r;
+                }(),
+                0),
+            QX_SUCCESS);
+  Canvas canvas(100, 100);
+  SetRect(&d.get()->viewport, 0, 0, 100, 100);
+  const VectorPoint pan = Pt(50, 0);  // pixels to the right
+  ASSERT_EQ(Qx_VecSetPan(d.get(), &pan), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(25, 50), kWhite);
+  EXPECT_EQ(canvas.At(75, 50), kRed);  // not blue: the hidden layer is not drawn
+}
+
+TEST(VectorRender, BadContextsAndViewportsAreRefused) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Line(Pt(0, 0), Pt(10, 10))), QX_SUCCESS);
+  Canvas canvas(10, 10);
+  EXPECT_EQ(Qx_VecRenderDC(nullptr, d.get(), 1), QX_ERROR_INVALID_ARGUMENT);
+  DrawingContext dead = canvas.context;
+  dead.magic = 0;
+  EXPECT_EQ(Qx_VecRenderDC(&dead, d.get(), 1), QX_ERROR_INVALID_ARGUMENT);
+  SetRect(&d.get()->viewport, 5, 5, 5, 9);
+  EXPECT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), 1), QX_ERROR_INVALID_ARGUMENT);
+  // An empty drawing renders as paper.
+  Drawing empty;
+  SetRect(&empty.get()->viewport, 0, 0, 10, 10);
+  EXPECT_EQ(Qx_VecRenderDC(&canvas.context, empty.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(5, 5), kWhite);
+}
+
+TEST(VectorRender, CameraShowsItsPartOfTheDrawing) {
+  Drawing d;
+  AddScene(d);
+  // Only the red square's region, (20, -80) to (80, -20), fills the canvas.
+  const VectorCamera camera = {Pt(20, -80), Pt(80, -20)};
+  ASSERT_EQ(Qx_VecSetCamera(d.get(), &camera), QX_SUCCESS);
+  Canvas canvas(60, 60);
+  SetRect(&d.get()->viewport, 0, 0, 60, 60);
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(1, 1), kRed);
+  EXPECT_EQ(canvas.At(58, 58), kRed);
+  // Reset: the whole drawing again.
+  ASSERT_EQ(Qx_VecSetCamera(d.get(), nullptr), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(canvas.At(1, 1), kWhite);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(VectorExport, SvgAndPdfHoldTheDrawingAsVectors) {
+  Drawing d;
+  AddScene(d);
+  char folder[] = "/tmp/qxvec_export_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string svg = std::string(folder) + "/scene.svg";
+  const std::string pdf = std::string(folder) + "/scene.pdf";
+  ASSERT_EQ(Qx_VecExportFile(d.get(), svg.c_str(), QX_EXPORT_SVG, 0, 0), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecExportFile(d.get(), pdf.c_str(), QX_EXPORT_PDF, 300, 300), QX_SUCCESS);
+  const std::string svgText = ReadFile(svg);
+  EXPECT_NE(svgText.find("<svg"), std::string::npos);
+  EXPECT_NE(svgText.find("width=\"200pt\""), std::string::npos);  // natural size
+  EXPECT_NE(svgText.find("rgb(100%,0%,0%)"), std::string::npos);  // the red fill
+  EXPECT_EQ(ReadFile(pdf).rfind("%PDF", 0), 0u);
+  EXPECT_EQ(Qx_VecExportFile(d.get(), svg.c_str(), 99, 10, 10), QX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(Qx_VecExportFile(d.get(), (std::string(folder) + "/missing/x.pdf").c_str(), QX_EXPORT_PDF, 10, 10),
+            QX_ERROR_RENDER);
+  Drawing empty;
+  EXPECT_EQ(Qx_VecExportFile(empty.get(), svg.c_str(), QX_EXPORT_SVG, 0, 0), QX_ERROR_EMPTY_EXTENT);
+  std::remove(svg.c_str());
+  std::remove(pdf.c_str());
+  rmdir(folder);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// What the vector reading tests share: pictures opened as in-memory kernel
+// files, and a vector binding whose functions are recording fakes, so that a
+// test sees every call the library would receive and every object it would
+// keep.
+#ifndef PICT_TESTS_VECTOR_READ_HELPERS_H
+#define PICT_TESTS_VECTOR_READ_HELPERS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/status.h"
+#include "host/vector_binding.h"
+#include "pict_vector_read/vector_reader.h"
+#include "support/picture_builder.h"
+
+namespace pict_test {
+
+// A picture registered as an in-memory kernel file and opened for reading;
+// closed and unregistered when it goes.
+class OpenPicture {
+ public:
+  explicit OpenPicture(const Bytes& bytes);
+  OpenPicture(const OpenPicture&) = delete;
+  OpenPicture& operator=(const OpenPicture&) = delete;
+  ~OpenPicture();
+  int32_t handle() const { return handle_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  int32_t handle_ = -1;
+};
+
+// A picture with the preamble and the header of the given version.
+PictureBuilder VectorPicture(int version = 2);
+
+// An object as the fake library received it: the record's bytes, and deep
+// copies of what its pointers referred to.
+struct RecordedObject {
+  int32_t type = 0;
+  Bytes record;
+  std::vector<VectorPoint> points;  // polygon
+  std::string text;                 // text object
+
+  template <typename Record>
+  Record As() const {
+    Record out{};
+    std::memcpy(&out, record.data(), std::min(record.size(), sizeof out));
+    return out;
+  }
+};
+
+// The fake library's state: the log of calls and the objects added. The
+// fakes act on the recorder made last (one at a time).
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // The binding whose functions are the fakes.
+  pict::VectorBinding Binding() const;
+
+  std::vector<std::string> log;
+  std::vector<RecordedObject> objects;
+  std::vector<VectorLayerDesc> layers;
+
+  // The nth call (1 the first) of AddLayer, SetActiveLayer or AddObject
+  // returns `failureCode` instead of SUCCESS; 0 never.
+  int failAddLayer = 0;
+  int failSetActiveLayer = 0;
+  int failAddObject = 0;
+  int32_t failureCode = -421;
+  int addLayerCalls = 0;
+  int setActiveLayerCalls = 0;
+  int addObjectCalls = 0;
+};
+
+// Runs the reader over a picture with the recorder's binding; the reader
+// owns its drawing unless `drawing` is given. ReleaseVectorReader runs at the
+// end, whatever the result.
+pict::Status ReadWithRecorder(const Bytes& picture, Recorder& recorder, VectorHandle* drawing = nullptr);
+
+// The log lines of the calls that add or make objects, for golden logs.
+std::string Joined(const std::vector<std::string>& lines);
+
+}  // namespace pict_test
+
+#endif
