@@ -70,9 +70,9 @@ Bytes Picture24(int width, int height) {
   Put32(b, 0xFF);
   Put16(b, 0x8000 | (4 * width));
   for (int v : {0, 0, height, width}) Put16(b, v);
-  Put16(b, 0);      // pmVersion
-  Put16(b, 4);      // packType
-  Put32(b, 0);      // packSize
+  Put16(b, 0);  // pmVersion
+  Put16(b, 4);  // packType
+  Put32(b, 0);  // packSize
   Put32(b, 72 << 16);
   Put32(b, 72 << 16);
   for (int v : {16, 32, 3, 8}) Put16(b, v);

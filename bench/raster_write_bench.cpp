@@ -58,8 +58,8 @@ int32_t Release(BitmapHandle*, BitmapHandle** prepared, int32_t*, uintptr_t*, ui
   *prepared = nullptr;
   return SUCCESS;
 }
-int32_t GetRow(BitmapHandle*, BitmapHandle*, uint8_t* destination, int32_t row, int32_t, int32_t,
-               uintptr_t saveParam1, uintptr_t, uintptr_t) {
+int32_t GetRow(BitmapHandle*, BitmapHandle*, uint8_t* destination, int32_t row, int32_t, int32_t, uintptr_t saveParam1,
+               uintptr_t, uintptr_t) {
   const auto& host = *reinterpret_cast<const InMemoryHost*>(saveParam1);
   std::memcpy(destination, host.pixels.data() + static_cast<size_t>(row) * host.rowBytes, host.rowBytes);
   return SUCCESS;
@@ -94,7 +94,8 @@ SaveRequest MakeRequest(InMemoryHost& host, const char* path) {
 }
 
 // One whole save per iteration; "/dev/null" measures the writer alone, a
-// file under /tmp adds the system's write path.
+// file on tmpfs adds the system's write path, a file under /tmp the disk's
+// (those two in wall-clock time).
 void BM_Save(benchmark::State& state, int32_t bitsPerPixel, Content content, const char* path) {
   InMemoryHost host = MakeHost(bitsPerPixel, content);
   const int32_t allocationsBefore = KernelAllocationCount();
@@ -115,8 +116,12 @@ void BM_Save(benchmark::State& state, int32_t bitsPerPixel, Content content, con
 
 BENCHMARK_CAPTURE(BM_Save, photo24_sink, 24, Content::kPhoto, "/dev/null")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, flat24_sink, 24, Content::kFlat, "/dev/null")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Save, photo24_file, 24, Content::kPhoto, "/tmp/raster_write_bench.pict")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, photo24_tmpfs, 24, Content::kPhoto, "/dev/shm/raster_write_bench.pict")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Save, photo24_disk, 24, Content::kPhoto, "/tmp/raster_write_bench.pict")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Save, photo8_sink, 8, Content::kPhoto, "/dev/null")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, photo16_sink, 16, Content::kPhoto, "/dev/null")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, flat16_sink, 16, Content::kFlat, "/dev/null")->Unit(benchmark::kMillisecond);

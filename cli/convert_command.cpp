@@ -86,8 +86,14 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
                                   : format == OutputFormat::kPpm ? ImageFormat::kPpm
                                                                  : ImageFormat::kPam;
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat);
-  FileOutcome outcome = result.code == SUCCESS ? FileOutcome{} : Failed(result.code, result.reason);
+  FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   outcome.warning = result.warning;
+  if (outcome.ok && options.page != facts.page) {
+    // The filter clamps the page to those that the picture has.
+    outcome.warning += (outcome.warning.empty() ? "" : "; ") + std::string("the picture has ") +
+                       std::to_string(facts.pages) + (facts.pages == 1 ? " page" : " pages") + "; page " +
+                       std::to_string(facts.page) + " was converted";
+  }
   return outcome;
 }
 
@@ -126,8 +132,18 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
   return {};
 }
 
+// True when both paths name one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
                         const std::string& out, OutputFormat format) {
+  // The output is created while the input is still being read.
+  if (SameFile(in, out)) return Failed(SUCCESS, "the output " + out + " is the input itself");
   if (format == OutputFormat::kPict) return ToPicture(filter, options, in, out);
   return PictureToImage(filter, options, in, out, format);
 }
@@ -163,11 +179,20 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   std::atomic<size_t> done{0};
   const bool showProgress = isatty(STDERR_FILENO);
   const std::string extension = ExtensionOf(format);
+  // Two inputs of one name (from different folders) would write one output
+  // from two jobs at once: the later one fails instead.
+  std::vector<std::string> outputs(count);
+  std::vector<bool> taken(count, false);
+  for (size_t i = 0; i < count; ++i) {
+    outputs[i] = options.outDir + "/" + BaseName(options.files[i]) + "." + extension;
+    for (size_t j = 0; j < i && !taken[i]; ++j) taken[i] = outputs[j] == outputs[i];
+  }
   auto work = [&] {
     for (size_t i = next++; i < count; i = next++) {
       const std::string& in = options.files[i];
-      const std::string out = options.outDir + "/" + BaseName(in) + "." + extension;
-      outcomes[i] = ConvertFile(filter, options, in, out, format);
+      const std::string& out = outputs[i];
+      outcomes[i] = taken[i] ? Failed(SUCCESS, "an earlier file already writes " + out)
+                             : ConvertFile(filter, options, in, out, format);
       if (!outcomes[i].ok) PrintFileError(in, outcomes[i].message);
       if (!outcomes[i].warning.empty()) PrintFileError(in, "warning: " + outcomes[i].warning);
       const size_t finished = ++done;

@@ -20,6 +20,9 @@ struct FileReport {
   bool described = false;
   PictureFacts facts;
   bool objectsRead = false;
+  // A raster picture whose opcodes the drawing reader refuses (bit-map
+  // records) has no objects to list; that is not a failure of the file.
+  int32_t objectsRefusal = SUCCESS;
   std::vector<ObjectDescription> objects;
   // The first failure: the filter's code, or SUCCESS for an error of our own.
   bool failed = false;
@@ -59,6 +62,10 @@ FileReport Examine(const FilterModule& filter, const Options& options, const std
   if (options.objects) {
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
+    if (loaded != SUCCESS && !report.facts.drawing) {
+      report.objectsRefusal = loaded;
+      return report;
+    }
     if (loaded != SUCCESS) {
       SetFailure(&report, loaded, "the picture cannot be read as a drawing");
       return report;
@@ -119,6 +126,8 @@ std::string TextBlock(const FileReport& report) {
   out += "  pages:       " + std::to_string(report.facts.pages);
   if (report.facts.pages > 1) out += " (page " + std::to_string(report.facts.page) + ")";
   out += "\n";
+  if (report.objectsRefusal != SUCCESS)
+    out += "  objects:     none: the bit map is not read as a drawing (" + DescribeCode(report.objectsRefusal) + ")\n";
   if (report.objectsRead) {
     out += "  objects:     " + std::to_string(report.objects.size()) + "\n";
     for (size_t i = 0; i < report.objects.size(); ++i) out += ObjectLine(i, report.objects[i]);
@@ -194,6 +203,7 @@ std::string JsonBlock(const FileReport& report) {
     out += ",\n    \"pages\": " + std::to_string(report.facts.pages);
     out += ",\n    \"page\": " + std::to_string(report.facts.page);
     if (report.objectsRead) out += ",\n    \"objects\": " + JsonObjects(report.objects);
+    if (report.objectsRefusal != SUCCESS) out += ",\n    \"objects\": null";
   }
   if (report.failed) {
     const bool filterCode = report.code != SUCCESS;

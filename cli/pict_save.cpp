@@ -29,7 +29,9 @@ bool IsWritableDepth(int depth) { return depth == 1 || depth == 4 || depth == 8 
 
 // ------------------------------------------------------------ pixels on white
 
-uint8_t OnWhite(uint8_t value, uint8_t alpha) { return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+uint8_t OnWhite(uint8_t value, uint8_t alpha) {
+  return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
 
 // Line `y` of the image as red, green, blue bytes, alpha laid on white.
 void FlatLine(const SourceImage& image, int32_t y, uint8_t* rgb) {
@@ -37,9 +39,15 @@ void FlatLine(const SourceImage& image, int32_t y, uint8_t* rgb) {
   const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width * channels;
   for (int32_t x = 0; x < image.width; ++x, in += channels, rgb += 3) {
     switch (channels) {
-      case 1: rgb[0] = rgb[1] = rgb[2] = in[0]; break;
-      case 2: rgb[0] = rgb[1] = rgb[2] = OnWhite(in[0], in[1]); break;
-      case 3: std::memcpy(rgb, in, 3); break;
+      case 1:
+        rgb[0] = rgb[1] = rgb[2] = in[0];
+        break;
+      case 2:
+        rgb[0] = rgb[1] = rgb[2] = OnWhite(in[0], in[1]);
+        break;
+      case 3:
+        std::memcpy(rgb, in, 3);
+        break;
       default:
         rgb[0] = OnWhite(in[0], in[3]);
         rgb[1] = OnWhite(in[1], in[3]);
@@ -159,7 +167,8 @@ bool IndexExactly(const SourceImage& image, size_t limit, IndexedImage* out) {
   const std::vector<uint32_t>& found = index.colours();
   std::vector<uint8_t> order(found.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint8_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) { return Luminance(found[a]) > Luminance(found[b]); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint8_t a, uint8_t b) { return Luminance(found[a]) > Luminance(found[b]); });
   std::array<uint8_t, kMostColours> newIndex{};
   out->palette.clear();
   for (size_t i = 0; i < order.size(); ++i) {
@@ -295,8 +304,8 @@ int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bit
   return SUCCESS;
 }
 
-int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t,
-                   int32_t, uintptr_t saveParam1, uintptr_t, uintptr_t) {
+int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t, int32_t,
+                   uintptr_t saveParam1, uintptr_t, uintptr_t) {
   auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
   const SourceImage& image = *session.image;
   if (prepared != &session.prepared || row < 0 || row >= image.height) {
@@ -342,6 +351,13 @@ int32_t ReleaseBitmap(BitmapHandle*, BitmapHandle** prepared, int32_t*, uintptr_
   *rowWord = 0;
   *paletteWord = 0;
   return SUCCESS;
+}
+
+// The widest row that the record's 15-bit rowBytes holds at a depth (24-bit
+// rows take 4 bytes a pixel there), within the 16-bit width of its bounds.
+int32_t WidestRow(int depth) {
+  const int32_t pixelBits = depth == 24 ? 32 : depth;
+  return std::min<int32_t>(0x7FFF * 8 / pixelBits, 0xFFFF);
 }
 
 }  // namespace
@@ -400,10 +416,11 @@ int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const
     } else if (result == ERROR_FILE_ACCESS) {
       *error = "cannot create " + outPath;
     } else if (result == ERROR_FILE_WRITE) {
-      *error = "cannot write " + outPath + " in full";
+      *error = "writing " + outPath + " stopped short";
     } else if (result == ERROR_INVALID_REQUEST) {
-      *error = std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels at " +
-               std::to_string(depth) + " bits per pixel do not fit a picture's bit-map record";
+      *error = "a row of " + std::to_string(image.width) + " pixels at " + std::to_string(depth) +
+               " bits per pixel is wider than a picture's bit-map record holds (at most " +
+               std::to_string(WidestRow(depth)) + " pixels)";
     } else {
       *error = "cannot save " + outPath;
     }

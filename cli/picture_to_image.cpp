@@ -64,7 +64,6 @@ struct LineSink {
   std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette pictures
   std::vector<uint8_t> outRow;
   int32_t nextRow = 0;
-  int32_t rawRowsSeen = 0;  // rows of the picture's own bit map delivered
   // Failures met in the callback; they decide the conversion's result.
   int32_t failureCode = SUCCESS;
   std::string failure;
@@ -200,16 +199,15 @@ int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, in
   } else if (rendered != sink->rendered || row != sink->nextRow) {
     // The load of the bit map stopped part way and the filter started over
     // with the drawing.
-    return Fail(
-        sink, ERROR_FILE_READ,
-        "decoding stopped after " + std::to_string(sink->nextRow) + " of " + std::to_string(sink->height) + " rows");
+    return Fail(sink, ERROR_FILE_READ,
+                "the bit map stops after " + std::to_string(sink->nextRow) + " of " + std::to_string(sink->height) +
+                    " rows (the filter then offered the drawing)");
   }
   if (row != sink->nextRow || row >= sink->height)
     return Fail(sink, ERROR_FILE_READ, "the filter delivered row " + std::to_string(row) + " out of order");
   ConvertLine(*sink, line, sink->outRow.data());
   if (!sink->writer.WriteRow(sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
   ++sink->nextRow;
-  if (!rendered) ++sink->rawRowsSeen;
   return SUCCESS;
 }
 
@@ -233,11 +231,36 @@ int32_t LoadInto(const FilterModule& filter, const PictureInput& input, const Pi
   return filter.load(&request);
 }
 
+// Completes an image whose picture ended early with black rows, so that the
+// output is a whole file.
+void PadMissingRows(LineSink* sink) {
+  std::vector<uint8_t> blank(sink->writer.rowBytes(), 0);
+  if (sink->format == ImageFormat::kPng && IsPaletteDepth(sink->bitsPerPixel)) {
+    // Index 0 need not be black: take the darkest entry.
+    int darkest = 0, darkestSum = 1000;
+    for (int i = 0; i < (1 << sink->bitsPerPixel); ++i) {
+      const int sum = sink->paletteRgb[3 * i] + sink->paletteRgb[3 * i + 1] + sink->paletteRgb[3 * i + 2];
+      if (sum < darkestSum) darkestSum = sum, darkest = i;
+    }
+    uint8_t fill = 0;
+    for (int k = 0; k < 8 / sink->bitsPerPixel; ++k) fill = static_cast<uint8_t>(fill << sink->bitsPerPixel | darkest);
+    std::fill(blank.begin(), blank.end(), fill);
+  }
+  while (sink->writer.rowsWritten() < sink->height)
+    if (!sink->writer.WriteRow(blank.data())) return;
+}
+
 }  // namespace
 
 ConversionResult ConvertPictureToImage(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
                                        const std::string& outPath, ImageFormat format) {
   ConversionResult result;
+  if (facts.info.width <= 0 || facts.info.height <= 0) {
+    result.ok = false;
+    result.reason = "the picture is empty (" + std::to_string(facts.info.width) + " x " +
+                    std::to_string(facts.info.height) + " pixels)";
+    return result;
+  }
   LineSink sink;
   sink.facts = &facts;
   sink.outPath = outPath;
@@ -248,6 +271,7 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
     sink.mode = SinkMode::kScanAlpha;
     const int32_t scan = LoadInto(filter, input, facts, &sink);
     if (scan != SUCCESS) {
+      result.ok = false;
       result.code = scan;
       return result;
     }
@@ -257,11 +281,13 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
 
   const int32_t loaded = LoadInto(filter, input, facts, &sink);
   if (sink.failureCode != SUCCESS) {
+    result.ok = false;
     result.code = sink.failureCode;
     result.reason = sink.failure;
     return result;
   }
   if (loaded != SUCCESS) {
+    result.ok = false;
     result.code = loaded;
     // Rows of the bit map came, then its load failed and the filter's
     // reading of the picture as a drawing gave this code.
@@ -271,34 +297,19 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
     return result;
   }
   if (!sink.opened) {
+    result.ok = false;
     result.code = ERROR_FILE_READ;
     result.reason = "the picture delivered no rows";
     return result;
   }
   if (sink.nextRow < sink.height) {
-    // The picture ends early; the rest of the image stays black so that the
-    // output is a complete file.
     result.warning = "the picture ends after " + std::to_string(sink.nextRow) + " of " + std::to_string(sink.height) +
                      " rows; the rest is left black";
-    std::vector<uint8_t> blank(sink.writer.rowBytes(), 0);
-    if (sink.format == ImageFormat::kPng && IsPaletteDepth(sink.bitsPerPixel)) {
-      // Index 0 may not be black: pick the darkest entry.
-      int best = 0, bestSum = 1000;
-      const int entries = 1 << sink.bitsPerPixel;
-      for (int i = 0; i < entries; ++i) {
-        const int sum = sink.paletteRgb[3 * i] + sink.paletteRgb[3 * i + 1] + sink.paletteRgb[3 * i + 2];
-        if (sum < bestSum) bestSum = sum, best = i;
-      }
-      const int perByte = 8 / sink.bitsPerPixel;
-      uint8_t fill = 0;
-      for (int k = 0; k < perByte; ++k) fill = static_cast<uint8_t>(fill << sink.bitsPerPixel | best);
-      std::fill(blank.begin(), blank.end(), fill);
-    }
-    while (sink.writer.rowsWritten() < sink.height)
-      if (!sink.writer.WriteRow(blank.data())) break;
+    PadMissingRows(&sink);
   }
   std::string error;
   if (!sink.writer.Finish(&error)) {
+    result.ok = false;
     result.code = ERROR_FILE_WRITE;
     result.reason = error;
   }

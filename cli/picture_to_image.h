@@ -12,9 +12,10 @@
 namespace pict_cli {
 
 struct ConversionResult {
-  int32_t code = SUCCESS;  // the filter's code, or SUCCESS
-  std::string reason;      // empty on success; a warning may be set even then
-  std::string warning;
+  bool ok = true;
+  int32_t code = SUCCESS;  // the filter's code when it failed; SUCCESS for a failure of our own
+  std::string reason;      // why it failed
+  std::string warning;     // what went wrong without failing it
 };
 
 // `facts` from QueryPicture on the same input. A drawing is rendered at the

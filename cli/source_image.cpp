@@ -269,11 +269,15 @@ bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::stri
   // Exactly one whitespace byte separates the header from binary data; the
   // token reader has consumed it.
   switch (kind) {
-    case '1': return ReadBitmapSamples(in, true, image, error);
-    case '4': return ReadBitmapSamples(in, false, image, error);
+    case '1':
+      return ReadBitmapSamples(in, true, image, error);
+    case '4':
+      return ReadBitmapSamples(in, false, image, error);
     case '2':
-    case '3': return ReadPlainSamples(in, static_cast<uint32_t>(maxval), image, error);
-    default: return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
+    case '3':
+      return ReadPlainSamples(in, static_cast<uint32_t>(maxval), image, error);
+    default:
+      return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
   }
 }
 
@@ -282,8 +286,8 @@ struct TupleType {
   int depth;
 };
 constexpr TupleType kTupleTypes[] = {
-    {"BLACKANDWHITE", 1}, {"GRAYSCALE", 1}, {"RGB", 3}, {"BLACKANDWHITE_ALPHA", 2}, {"GRAYSCALE_ALPHA", 2},
-    {"RGB_ALPHA", 4},
+    {"BLACKANDWHITE", 1},       {"GRAYSCALE", 1},       {"RGB", 3},
+    {"BLACKANDWHITE_ALPHA", 2}, {"GRAYSCALE_ALPHA", 2}, {"RGB_ALPHA", 4},
 };
 
 bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
@@ -306,8 +310,11 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
       errno = 0;
       const long number = std::strtol(value, &end, 10);
       const bool numeric = *value && end && *end == '\0' && errno == 0 && number >= 0 && number < 1000000000;
-      int64_t* field = name == "WIDTH" ? &width : name == "HEIGHT" ? &height : name == "DEPTH" ? &depth
-                                                : name == "MAXVAL" ? &maxval : nullptr;
+      int64_t* field = name == "WIDTH"    ? &width
+                       : name == "HEIGHT" ? &height
+                       : name == "DEPTH"  ? &depth
+                       : name == "MAXVAL" ? &maxval
+                                          : nullptr;
       if (!field || !numeric) {
         *error = "the PAM header line '" + line + "' is not understood";
         return false;

@@ -70,6 +70,14 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
+bool IsVectorLibraryCode(int32_t code) { return code <= QX_ERROR_NO_LAYER && code >= QX_ERROR_RENDER; }
+
+void RequireResult(bool condition, int32_t result, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "broken promise: %s (result %d)\n", what, result);
+  std::abort();
+}
+
 bool IsEntryPointCode(int32_t code) {
   switch (code) {
     case SUCCESS:

@@ -73,6 +73,12 @@ void Require(bool condition, const char* what);
 
 // True for SUCCESS and the codes that an entry point may return.
 bool IsEntryPointCode(int32_t code);
+// The vector library's own failure codes, which the filter passes up
+// unchanged from the library calls whose results it examines.
+bool IsVectorLibraryCode(int32_t code);
+
+// Aborts, naming the value, when `condition` fails.
+void RequireResult(bool condition, int32_t result, const char* what);
 
 // Points the vector library's platform name at the library that this
 // executable runs with, once per process.

@@ -201,9 +201,9 @@ void RunLoad(const FuzzInput& input) {
       result = fltLoad(&request);
   }
   // A callback's own result comes back unchanged; anything else is a code.
-  Require(IsEntryPointCode(result) || (watch.stopped && result == watch.stopValue) ||
-              (watch.rasterOnly && result == END_OF_PICTURE),
-          "fltLoad returns one of the filter's codes");
+  RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result) || (watch.stopped && result == watch.stopValue) ||
+                    (watch.rasterOnly && result == END_OF_PICTURE),
+                result, "fltLoad returns one of the filter's codes");
   Require(bitmap.colorCount >= 0 && bitmap.colorCount <= 256, "the palette holds at most 256 entries");
   // A picture cannot make the load deliver more lines than its bytes carry:
   // every packed row takes at least its count byte, every plain row its

@@ -18,6 +18,7 @@
 //   7     failure value or row
 //   8     colorCount
 //   9     disk space
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,8 +142,12 @@ void VerifyReadBack(const SaveHost& host, const char* path) {
   load.pageNumber = 1;
   const int32_t loadResult = pict::LoadRaster(&load).code;
   if (host.bitsPerPixel <= 8) {
-    const int32_t expected = host.prepared.colorCount;
-    Require(bitmap.colorCount == expected, "the palette reads back with its entries");
+    // The writer keeps at most the entries that the depth can index, and
+    // writes a default palette of that size for a host that has none.
+    const int32_t indexable = 1 << host.bitsPerPixel;
+    const int32_t count = host.prepared.colorCount;
+    const int32_t expected = count <= 0 ? indexable : std::min(count, indexable);
+    RequireResult(bitmap.colorCount == expected, bitmap.colorCount, "the palette reads back with its entries");
   }
   KernelReleaseBitmap(&bitmap);
   Require(loadResult == SUCCESS && readBack.lines == host.source.height, "every saved row reads back");
@@ -203,11 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(host.releaseCalls == host.prepareCalls, "releaseBitmap follows every prepareBitmap once");
     const bool validDepth = indexed || host.bitsPerPixel == 16 || host.bitsPerPixel == 24;
     if (!validDepth) Require(result == ERROR_BITS_PER_PIXEL && host.prepareCalls == 0, "a depth is refused at once");
-    Require(IsEntryPointCode(result) || result == 0 || result == host.prepareResult,
-            "fltSave returns a code or a callback's result");
+    RequireResult(IsEntryPointCode(result) || result == 0 || result == host.prepareResult, result,
+                  "fltSave returns a code or a callback's result");
     const bool rowsServed = host.failRow < 0 || host.failRow >= height;
-    const bool plainPalette = !indexed || (colorCount >= 1 && colorCount <= 256);
-    const bool plainHost = host.prepareResult == 1 && rowsServed && plainPalette;
+    const bool plainHost = host.prepareResult == 1 && rowsServed;
     if (result == SUCCESS && !faults && plainHost && width > 0 && height > 0) VerifyReadBack(host, path.c_str());
     gHost = nullptr;
   }

@@ -257,7 +257,7 @@ void VerifyReadBack(const char* path) {
   request.sizeMode = 1;
   const int32_t result = fltInfo(&request);
   KernelFileClose(handle);
-  Require(result == SUCCESS, "a saved drawing reads back");
+  RequireResult(result == SUCCESS, result, "a saved drawing reads back");
 }
 
 }  // namespace
@@ -301,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       result = fltSave(&request);
       KernelSetDiskSpace(-1);
     }
-    Require(result == SUCCESS || result < 0, "fltSave returns SUCCESS or a failure code");
+    RequireResult(result == SUCCESS || result < 0, result, "fltSave returns SUCCESS or a failure code");
     if (result == SUCCESS && !faults) VerifyReadBack(path.c_str());
     Qx_VecFree(&drawing);
   }

@@ -68,7 +68,8 @@ void SwapPixels16(const uint8_t* row, int32_t width, uint8_t* line) {
   int32_t i = 0;
   for (; i + 8 <= width; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * i), _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * i),
+                     _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
   }
   for (; i < width; ++i) {
     line[2 * i] = row[2 * i + 1];

@@ -18,10 +18,10 @@ static_assert(OpcodeTableCoversAllOpcodes(), "the opcode table must cover every 
 
 // Field offsets inside a bit-map record, counted from the byte after the
 // opcode (a direct record's baseAddr moves them by 4).
-constexpr int32_t kPixMapHeadSize = 34;     // rowBytes .. cmpSize
+constexpr int32_t kPixMapHeadSize = 34;  // rowBytes .. cmpSize
 constexpr int32_t kPixelSizeOffset = 28;
 constexpr int32_t kBitMapSrcRectOffset = 10;
-constexpr int32_t kBitMapHeadSize = 28;     // rowBytes, bounds, srcRect, dstRect, mode
+constexpr int32_t kBitMapHeadSize = 28;  // rowBytes, bounds, srcRect, dstRect, mode
 constexpr int32_t kBaseAddrSize = 4;
 
 // The file position, followed locally so that the scan need not ask the

@@ -39,8 +39,7 @@ Status SkipPage(int32_t file, const BitMapScan& scan, const RowFormat& format, i
 // Adds the pages after the first: the file stands where `firstScan` left the
 // first PackBitsRect, and `pages` holds its entry. Pages found stay in the
 // table whatever the result.
-Status CountPages(int32_t file, const BitMapScan& firstScan, const RowFormat& format, int32_t height,
-                  PageTable& pages);
+Status CountPages(int32_t file, const BitMapScan& firstScan, const RowFormat& format, int32_t height, PageTable& pages);
 
 }  // namespace pict
 

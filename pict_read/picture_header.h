@@ -17,8 +17,8 @@ inline constexpr int32_t kFirstOpcodeVersion2 = 552;
 inline constexpr int32_t kDefaultResolution = 72;
 
 struct PictureHeader {
-  int32_t version = 0;  // 1 or 2
-  PictRect frame;       // picFrame, or the extended header's srcRect
+  int32_t version = 0;         // 1 or 2
+  PictRect frame;              // picFrame, or the extended header's srcRect
   bool hasResolution = false;  // version 2: the resolution fields below hold
   int32_t xResolution = 0;
   int32_t yResolution = 0;

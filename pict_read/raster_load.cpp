@@ -20,8 +20,15 @@ constexpr int32_t kRowBufferSlack = 16;
 
 bool IsLoadableDepth(int32_t bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -71,10 +78,17 @@ Status FindRequestedPage(int32_t file, const RowFormat& format, LoadRequest* req
 // decode buffer, whose packed bytes are no longer needed.
 const uint8_t* MakeLine(const RowFormat& format, const uint8_t* row, uint8_t* decode) {
   switch (format.bitsPerPixel) {
-    case 32: InterleavePlanes32(row, format.width, decode); return decode;
-    case 24: InterleavePlanes24(row, format.width, decode); return decode;
-    case 16: SwapPixels16(row, format.width, decode); return decode;
-    default: return row;
+    case 32:
+      InterleavePlanes32(row, format.width, decode);
+      return decode;
+    case 24:
+      InterleavePlanes24(row, format.width, decode);
+      return decode;
+    case 16:
+      SwapPixels16(row, format.width, decode);
+      return decode;
+    default:
+      return row;
   }
 }
 

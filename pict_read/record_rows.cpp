@@ -101,8 +101,7 @@ bool RowsAreConsistent(ReadBuffer& buffer, int32_t bufferSize, int32_t rowsStart
   ReadBufferFill(buffer, bufferSize);
   for (int32_t i = 0; i < rows; ++i) {
     int32_t bytes = layout.stride;
-    if (layout.packed && !ReadPackedCount(buffer, format.unpackedRowBytes, layout.countWidth, bytes).ok())
-      return false;
+    if (layout.packed && !ReadPackedCount(buffer, format.unpackedRowBytes, layout.countWidth, bytes).ok()) return false;
     if (!ReadBufferBytes(buffer, nullptr, bytes, true).ok()) return false;
   }
   int32_t end = ReadBufferFileOffset(buffer);
@@ -122,13 +121,26 @@ Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFo
   int64_t unpacked = 0;
   const int64_t w = width;
   switch (bitsPerPixel) {
-    case 1: unpacked = (w + 7) / 8; break;
-    case 4: unpacked = (w + 1) / 2; break;
-    case 8: unpacked = w; break;
-    case 16: unpacked = 2 * w; break;
-    case 24: unpacked = 3 * w; break;
-    case 32: unpacked = 4 * w; break;
-    default: return ERROR_INVALID_REQUEST;
+    case 1:
+      unpacked = (w + 7) / 8;
+      break;
+    case 4:
+      unpacked = (w + 1) / 2;
+      break;
+    case 8:
+      unpacked = w;
+      break;
+    case 16:
+      unpacked = 2 * w;
+      break;
+    case 24:
+      unpacked = 3 * w;
+      break;
+    case 32:
+      unpacked = 4 * w;
+      break;
+    default:
+      return ERROR_INVALID_REQUEST;
   }
   // The load's row and decode buffers hold 4 x width + 16 bytes.
   if (4 * w + 16 > INT32_MAX) return ERROR_NO_MEMORY;
@@ -196,8 +208,9 @@ Status ReadRecordRow(ReadBuffer& buffer, const RowFormat& format, const RowLayou
   const std::span<uint8_t> out(row, static_cast<size_t>(rowBytes));
   if (static_cast<uint32_t>(count) < buffer.filledCount - buffer.position) {
     // The whole packed row is in the read buffer: decoded where it lies.
-    UnpackBitsRow(std::span<const uint8_t>(buffer.block + buffer.position, static_cast<size_t>(std::min(count, decodeSize))),
-                  out, format.bitsPerPixel == 16);
+    UnpackBitsRow(
+        std::span<const uint8_t>(buffer.block + buffer.position, static_cast<size_t>(std::min(count, decodeSize))), out,
+        format.bitsPerPixel == 16);
     return ReadBufferBytes(buffer, nullptr, count, true);
   }
   const int32_t held = std::min(count, decodeSize);

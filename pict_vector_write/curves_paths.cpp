@@ -72,7 +72,8 @@ Status FlattenBezier(VectorWriter&, const VectorPoint* segment, VectorPoint* out
     const double b1 = 3.0 * u * u * s;
     const double b2 = 3.0 * u * s * s;
     const double b3 = s * s * s;
-    output[k] = PlanePoint(b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x, b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y);
+    output[k] =
+        PlanePoint(b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x, b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y);
   }
   return kSuccess;
 }

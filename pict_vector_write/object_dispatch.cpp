@@ -250,8 +250,8 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
   const LOGPEN logical = LogicalPen(writer, pen);
   RETURN_IF_FAILED(WriteForegroundColour(writer, logical.lopnColor));
   const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
-  return AppendRecord(writer, 6,
-                      [&](BigEndianWriter& out) { return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width); });
+  return AppendRecord(
+      writer, 6, [&](BigEndianWriter& out) { return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width); });
 }
 
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {

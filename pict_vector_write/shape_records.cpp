@@ -158,7 +158,8 @@ Status WriteBands(const BandSplit& split, const PicturePoint* in, int32_t count,
   // as consecutive runs of its points.
   for (int32_t first = 0; first < m; first += kMaxPolygonPointsInRecord) {
     const int32_t n = std::min(kMaxPolygonPointsInRecord, m - first);
-    RETURN_IF_FAILED(WritePolygonRecord(split.writer, split.opcode, split.box, n, [&](int32_t i) { return out[first + i]; }));
+    RETURN_IF_FAILED(
+        WritePolygonRecord(split.writer, split.opcode, split.box, n, [&](int32_t i) { return out[first + i]; }));
   }
   return kSuccess;
 }
@@ -268,17 +269,17 @@ Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t cou
   const PicturePoint low = MapPoint(writer, writer.objectLow);
   const PicturePoint high = MapPoint(writer, writer.objectHigh);
   const PictRect box{high.v, low.h, low.v, high.h};
-  bool outline = !IsNullPen(lp) && lp.lopnColor != lb.lbColor;
+  // framePoly does not join the last point to the first, so a framed
+  // polygon gets its outline whatever the colour of its hollow brush.
+  const bool outline = !IsNullPen(lp) && (IsHollow(lb) || lp.lopnColor != lb.lbColor);
   if (count <= kMaxPolygonPointsInRecord) {
     RETURN_IF_FAILED(
         WritePolygonRecord(writer, verb, box, count, [&](int32_t i) { return MapPoint(writer, points[i]); }));
-  } else if (verb == kOpFramePoly) {
-    // Bands would frame their cut edges too: the outline lines alone draw
-    // the frame.
-    outline = true;
-  } else {
+  } else if (verb != kOpFramePoly) {
     RETURN_IF_FAILED(WriteSplitPolygon(writer, verb, box, points, count));
   }
+  // A framed polygon too big for one record is drawn by its outline alone:
+  // bands would frame their cut edges too.
 
   if (!outline || count == 0) return kSuccess;
   const PicturePoint first = MapPoint(writer, points[0]);

@@ -77,7 +77,9 @@ Status WriteHeader(VectorWriter& writer, const VectorHandle* drawing) {
   FrameSize(drawing, picW, picH);
   const auto w = static_cast<uint16_t>(picW);
   const auto h = static_cast<uint16_t>(picH);
-  RETURN_IF_FAILED(AppendRecord(writer, kPreambleSize, [](BigEndianWriter& out) { return out.PutZeros(kPreambleSize); }));
+  RETURN_IF_FAILED(
+      AppendRecord(writer, kPreambleSize, [](BigEndianWriter& out) { return out.PutZeros(kPreambleSize); }));
+  writer.frameOnFile = {0, 0, picH, picW};
   RETURN_IF_FAILED(AppendRecord(writer, kHeaderBlockSize, [&](BigEndianWriter& out) {
     return out.PutU16(0) && out.PutRect(0, 0, picH, picW) && out.PutU16(kOpVersion) && out.PutU16(kVersion2) &&
            out.PutU16(kOpHeader) && out.PutU16(0xFFFF) && out.PutU16(0xFFFF) && out.PutU32(0) && out.PutU32(0) &&
@@ -115,19 +117,26 @@ Status MakeRoom(VectorWriter& writer, int32_t size) {
 
 Status UpdatePictureFrame(VectorWriter& writer, VectorHandle* drawing) {
   ReadDrawingExtent(writer, drawing);
+  const PictRect frame = ExtentRectangle(writer);
+  // The extent of a drawing seldom changes while it is written: a frame that
+  // the file holds already needs no seeks and no write.
+  const PictRect& held = writer.frameOnFile;
+  if (frame.top == held.top && frame.left == held.left && frame.bottom == held.bottom && frame.right == held.right) {
+    return kSuccess;
+  }
   RETURN_IF_FAILED(FlushRecords(writer));
   const int32_t position = FilePosition(writer.file);
   if (position < 0 || !SeekTo(writer.file, kPicFrameOffset).ok()) {
     writer.writeFailed = true;
     return ERROR_FILE_WRITE;
   }
-  const PictRect frame = ExtentRectangle(writer);
   RETURN_IF_FAILED(AppendRecord(writer, 8, [&](BigEndianWriter& out) { return PutRect(out, frame); }));
   RETURN_IF_FAILED(FlushRecords(writer));
   if (!SeekTo(writer.file, position).ok()) {
     writer.writeFailed = true;
     return ERROR_FILE_WRITE;
   }
+  writer.frameOnFile = frame;
   return kSuccess;
 }
 
@@ -151,7 +160,11 @@ Status WriteVectorPictureWith(const VectorBinding& binding, VectorHandle* drawin
 
   RETURN_IF_FAILED(WriteHeader(writer, drawing));
   writer.status = binding.enumLayers(drawing, WriteLayer, &writer);
-  if (writer.status != SUCCESS) return writer.status;
+  if (writer.status != SUCCESS) {
+    // What the failing object wrote before its failure stays in the file.
+    (void)FlushRecords(writer);
+    return writer.status;
+  }
   // A short write inside a step whose result is not examined still fails the save.
   if (writer.writeFailed) return ERROR_FILE_WRITE;
   RETURN_IF_FAILED(AppendRecord(writer, 2, [](BigEndianWriter& out) { return out.PutU16(kOpEndPic); }));

@@ -15,8 +15,8 @@ namespace pict {
 
 // Every record of a save is assembled in this one buffer.
 inline constexpr int32_t kWorkBufferSize = 32000;
-// The largest polygon record that fits the work buffer: 4 n + 12 bytes.
-inline constexpr int32_t kMaxPolygonPointsInBuffer = (kWorkBufferSize - 12) / 4;  // 7997
+// Records are assembled in the buffer piece by piece, so a record may be
+// larger than the buffer (a polygon of more than 7997 points).
 // polySize is a signed 16-bit count of bytes: 4 n + 10 <= 32767.
 inline constexpr int32_t kMaxPolygonPointsInRecord = (32767 - 10) / 4;  // 8189
 // The count byte of a text record.
@@ -30,9 +30,10 @@ struct VectorWriter {
   int32_t file = -1;
   int32_t status = SUCCESS;
   bool writeFailed = false;  // once a write came back short, every later one fails too
-  VectorPoint extentLow{};  // drawing extent A
+  VectorPoint extentLow{};   // drawing extent A
   VectorPoint extentHigh{};  // drawing extent B
-  VectorPoint objectLow{};  // the last object extent
+  PictRect frameOnFile{};    // the picFrame that the file holds
+  VectorPoint objectLow{};   // the last object extent
   VectorPoint objectHigh{};
 };
 

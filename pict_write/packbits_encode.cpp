@@ -103,16 +103,24 @@ size_t PackBitsPixelRow(std::span<const uint8_t> source, std::span<uint8_t> lite
     out[written++] = p[2 * index];
   };
 
+  // Pixels are compared as 16-bit words and swapped into the literal as
+  // they are collected.
+  auto pixelAt = [p](size_t index) {
+    uint16_t value;
+    std::memcpy(&value, p + 2 * index, 2);
+    return value;
+  };
+  uint8_t* collecting = literal.data();
   size_t k = 0;
   while (k < n) {
+    const uint16_t value = pixelAt(k);
     size_t end = k + 1;
-    while (end < n && p[2 * end] == p[2 * k] && p[2 * end + 1] == p[2 * k + 1]) ++end;
+    while (end < n && pixelAt(end) == value) ++end;
     size_t count = end - k;
     if (count < kShortestRepeat) {
-      for (size_t j = k; j < end; ++j) {
-        literal[2 * collected] = p[2 * j + 1];
-        literal[2 * collected + 1] = p[2 * j];
-        ++collected;
+      for (size_t j = k; j < end; ++j, ++collected) {
+        collecting[2 * collected] = p[2 * j + 1];
+        collecting[2 * collected + 1] = p[2 * j];
       }
     } else {
       flushLiteral();

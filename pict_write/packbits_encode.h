@@ -20,7 +20,9 @@ inline constexpr size_t kLongestByteLiteral = 127;
 inline constexpr size_t kLongestPixelLiteral = 128;
 
 // Worst-case output: every item in a literal, one flag per longest literal.
-constexpr size_t PackBitsRowBound(size_t bytes) { return bytes + (bytes + kLongestByteLiteral - 1) / kLongestByteLiteral; }
+constexpr size_t PackBitsRowBound(size_t bytes) {
+  return bytes + (bytes + kLongestByteLiteral - 1) / kLongestByteLiteral;
+}
 constexpr size_t PackBitsPixelRowBound(size_t pixels) {
   return 2 * pixels + (pixels + kLongestPixelLiteral - 1) / kLongestPixelLiteral;
 }

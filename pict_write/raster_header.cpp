@@ -7,10 +7,8 @@ namespace {
 
 constexpr DepthFormat kDepthFormats[] = {
     // bits, record, packType, pixelType, pixelSize, cmpCount, cmpSize, transfer mode
-    {1, kOpPackBitsRect, 0, 0, 1, 1, 8, 0},
-    {4, kOpPackBitsRect, 0, 0, 4, 1, 8, 0},
-    {8, kOpPackBitsRect, 0, 0, 8, 1, 8, 0},
-    {16, kOpDirectBitsRect, 3, 16, 16, 2, 8, 64},
+    {1, kOpPackBitsRect, 0, 0, 1, 1, 8, 0},      {4, kOpPackBitsRect, 0, 0, 4, 1, 8, 0},
+    {8, kOpPackBitsRect, 0, 0, 8, 1, 8, 0},      {16, kOpDirectBitsRect, 3, 16, 16, 2, 8, 64},
     {24, kOpDirectBitsRect, 4, 16, 32, 3, 8, 0},
 };
 
@@ -27,7 +25,7 @@ constexpr uint16_t kStandardHeaderVersion = 0xFFFF;
 constexpr uint16_t kOpDefHilite = 0x001E;
 constexpr uint16_t kOpClip = 0x0001;
 constexpr uint16_t kRectRegionSize = 10;
-constexpr uint16_t kPixMapFlag = 0x8000;   // rowBytes top bit: a pixel map, not a bit map
+constexpr uint16_t kPixMapFlag = 0x8000;  // rowBytes top bit: a pixel map, not a bit map
 constexpr uint32_t kDirectBaseAddr = 0x000000FF;
 constexpr uint32_t kResolution72 = 72u << 16;  // 16.16 fixed point
 constexpr uint16_t kColorTableFlags = 0x8000;
@@ -46,19 +44,20 @@ bool PutPixMap(BigEndianWriter& out, const RasterLayout& layout) {
   const DepthFormat& f = *layout.format;
   return out.PutU16(static_cast<uint16_t>(kPixMapFlag | layout.rowBytes)) && PutFrameRect(out, layout) &&
          out.PutU16(0) /* pmVersion */ && out.PutU16(f.packType) && out.PutU32(0) /* packSize */ &&
-         out.PutU32(kResolution72) && out.PutU32(kResolution72) && out.PutU16(f.pixelType) &&
-         out.PutU16(f.pixelSize) && out.PutU16(f.cmpCount) && out.PutU16(f.cmpSize) &&
-         out.PutU32(0) /* planeBytes */ && out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
+         out.PutU32(kResolution72) && out.PutU32(kResolution72) && out.PutU16(f.pixelType) && out.PutU16(f.pixelSize) &&
+         out.PutU16(f.cmpCount) && out.PutU16(f.cmpSize) && out.PutU32(0) /* planeBytes */ &&
+         out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
 }
 
 bool PutColorSpec(BigEndianWriter& out, int32_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  return out.PutU16(static_cast<uint16_t>(index)) && out.PutU16(Component16(red)) &&
-         out.PutU16(Component16(green)) && out.PutU16(Component16(blue));
+  return out.PutU16(static_cast<uint16_t>(index)) && out.PutU16(Component16(red)) && out.PutU16(Component16(green)) &&
+         out.PutU16(Component16(blue));
 }
 
 bool PutColorTable(BigEndianWriter& out, const RasterLayout& layout, const uint8_t* palette) {
   const int32_t n = layout.colorCount;
-  if (!(out.PutU32(0) /* ctSeed */ && out.PutU16(kColorTableFlags) && out.PutU16(static_cast<uint16_t>((n - 1) & 0xFF))))
+  if (!(out.PutU32(0) /* ctSeed */ && out.PutU16(kColorTableFlags) &&
+        out.PutU16(static_cast<uint16_t>((n - 1) & 0xFF))))
     return false;
   for (int32_t i = 0; i < n; ++i) {
     bool ok;

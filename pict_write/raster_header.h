@@ -43,11 +43,11 @@ struct RasterLayout {
   const DepthFormat* format = nullptr;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t rowBytes = 0;        // as the record states it (4 x width at 24 bits)
-  int32_t packedRowBytes = 0;  // bytes handed to PackBits per row (3 x width at 24 bits)
-  int32_t countBytes = 1;      // width of each row's byte count: 1, or 2 above 250 rowBytes
-  int32_t colorCount = 0;      // colour table entries (PackBitsRect only)
-  bool defaultPalette = false; // the host gave no palette: the table is a grey ramp
+  int32_t rowBytes = 0;         // as the record states it (4 x width at 24 bits)
+  int32_t packedRowBytes = 0;   // bytes handed to PackBits per row (3 x width at 24 bits)
+  int32_t countBytes = 1;       // width of each row's byte count: 1, or 2 above 250 rowBytes
+  int32_t colorCount = 0;       // colour table entries (PackBitsRect only)
+  bool defaultPalette = false;  // the host gave no palette: the table is a grey ramp
 };
 
 // The layout of a prepared bitmap of `width` x `height` with `colorCount`

@@ -20,7 +20,7 @@ namespace {
 // bits it goes to the file in blocks of one byte less than its size.
 constexpr int32_t kFileBufferBytes = 32767;
 constexpr size_t kOutputBlockBytes = 32766;
-constexpr size_t kPaletteOffset = 8;  // entries start at byte 8 of the host's palette block
+constexpr size_t kPaletteOffset = 8;                   // entries start at byte 8 of the host's palette block
 constexpr uint8_t kEndPicture[] = {0x00, 0x00, 0xFF};  // pad byte, then OpEndPic 00 FF
 constexpr int32_t kBottomLineFirst = 4;
 

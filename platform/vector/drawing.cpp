@@ -189,9 +189,9 @@ extern "C" {
 QXVEC_API int32_t Qx_VecInit(VectorHandle* drawing) {
   if (drawing == nullptr) return QX_ERROR_NO_DRAWING;
   return Guarded([&] {
+    auto* store = new Store();
     // Initialising a live drawing again releases what it holds first.
     if (Store* old = StoreOf(drawing)) delete old;
-    auto* store = new Store();
     std::memset(drawing, 0, sizeof *drawing);
     drawing->size = sizeof(VectorHandle);
     drawing->magic = kHandleMagic;
@@ -424,8 +424,13 @@ QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t
   if (*width <= 0 || *height <= 0) return QX_ERROR_INVALID_ARGUMENT;
   const double scale =
       std::min(extentWidth > 0 ? *width / extentWidth : HUGE_VAL, extentHeight > 0 ? *height / extentHeight : HUGE_VAL);
-  const int32_t fittedWidth = std::clamp(static_cast<int32_t>(std::lround(extentWidth * scale)), 1, *width);
-  const int32_t fittedHeight = std::clamp(static_cast<int32_t>(std::lround(extentHeight * scale)), 1, *height);
+  auto fitted = [&](double length, int32_t box) {
+    const double value = length * scale;
+    return std::isfinite(value) ? std::clamp(static_cast<int32_t>(std::lround(std::min<double>(value, box))), 1, box)
+                                : box;
+  };
+  const int32_t fittedWidth = fitted(extentWidth, *width);
+  const int32_t fittedHeight = fitted(extentHeight, *height);
   *width = fittedWidth;
   *height = fittedHeight;
   return QX_SUCCESS;

@@ -68,9 +68,15 @@ void MarkLastClosing(Outline* outline) {
 // An elliptical arc as cubic segments of at most 90 degrees, from the current
 // point (a move is added first when `move` is set). Angles in degrees,
 // counter-clockwise from three o'clock, y growing upward.
+// Angles of a file may be anything: the start is taken modulo a turn, the
+// sweep is at most a turn either way, and a value that is not a number is 0.
+double NormalStart(double degrees) { return std::isfinite(degrees) ? std::fmod(degrees, 360.0) : 0.0; }
+double NormalSweep(double degrees) { return std::isfinite(degrees) ? std::clamp(degrees, -360.0, 360.0) : 0.0; }
+
 void AppendArc(Outline* outline, double cx, double cy, double rx, double ry, double startDegrees, double sweepDegrees,
                bool move) {
-  sweepDegrees = std::clamp(sweepDegrees, -360.0, 360.0);
+  startDegrees = NormalStart(startDegrees);
+  sweepDegrees = NormalSweep(sweepDegrees);
   const double start = startDegrees * kPi / 180.0;
   const double sweep = sweepDegrees * kPi / 180.0;
   if (move) Append(outline, cx + rx * std::cos(start), cy + ry * std::sin(start), VECTOR_SEGMENT_MOVE);
@@ -173,7 +179,8 @@ const T& As(const void* record) {
 
 // Arc bounds: its ends and every quarter point that the sweep passes.
 void AddArcBounds(Box* box, double cx, double cy, double rx, double ry, double startDegrees, double sweepDegrees) {
-  sweepDegrees = std::clamp(sweepDegrees, -360.0, 360.0);
+  startDegrees = NormalStart(startDegrees);
+  sweepDegrees = NormalSweep(sweepDegrees);
   const double lo = std::min(startDegrees, startDegrees + sweepDegrees);
   const double hi = std::max(startDegrees, startDegrees + sweepDegrees);
   auto add = [&](double degrees) {
@@ -273,7 +280,7 @@ bool BuildOutline(const ObjectLayout& layout, const void* record, Outline* outli
     case VECTOR_PIE: {
       const auto& o = As<VectorClosedArcObject>(record);
       Append(outline, o.centre.x, o.centre.y, VECTOR_SEGMENT_MOVE);
-      const double a = o.startAngle * kPi / 180.0;
+      const double a = NormalStart(o.startAngle) * kPi / 180.0;
       Append(outline, o.centre.x + o.radiusX * std::cos(a), o.centre.y + o.radiusY * std::sin(a), VECTOR_SEGMENT_LINE);
       AppendArc(outline, o.centre.x, o.centre.y, o.radiusX, o.radiusY, o.startAngle, o.sweep, false);
       Append(outline, o.centre.x, o.centre.y, VECTOR_SEGMENT_LINE);

@@ -26,6 +26,14 @@ struct ViewMapping {
   double Y(double y) const { return offsetY + scale * (viewHighY - (y + shiftY)); }
 };
 
+// Restores the context's state on every exit, exceptions included.
+struct SavedState {
+  cairo_t* cr;
+  explicit SavedState(cairo_t* context) : cr(context) { cairo_save(cr); }
+  SavedState(const SavedState&) = delete;
+  ~SavedState() { cairo_restore(cr); }
+};
+
 void SetColour(cairo_t* cr, COLORREF colour) {
   cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
 }
@@ -76,22 +84,6 @@ bool ApplyPen(cairo_t* cr, const VectorPen& pen, double scale) {
   return true;
 }
 
-bool Fillable(int32_t type) {
-  switch (type) {
-    case VECTOR_RECTANGLE:
-    case VECTOR_POLYGON:
-    case VECTOR_ELLIPSE:
-    case VECTOR_CIRCLE:
-    case VECTOR_PIE:
-    case VECTOR_CHORD:
-    case VECTOR_PATH:
-    case VECTOR_CLOSED_SPLINE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const ViewMapping& view, bool crisp) {
   const bool brushColour = (text.flags & 0x20) != 0;
   if (!brushColour && text.pen.style == VECTOR_PEN_NULL) return;
@@ -99,7 +91,7 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
   if (size < 0.5) return;
   auto* face = static_cast<cairo_font_face_t*>(FontFaceFor(&store->fonts, text.font));
   if (face == nullptr) return;
-  cairo_save(cr);
+  SavedState saved(cr);
   cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, size);
   cairo_font_options_t* options = cairo_font_options_create();
@@ -113,7 +105,6 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
   }
   const std::string utf8 = TextAsUtf8(text.text);
   cairo_show_text(cr, utf8.c_str());
-  cairo_restore(cr);
 }
 
 void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const ViewMapping& view, bool crisp) {
@@ -127,7 +118,7 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   cairo_new_path(cr);
   TraceOutline(cr, outline, view);
   const VectorBrush* brush = BrushOf(object.record, layout);
-  if (brush != nullptr && Fillable(layout.type) && brush->style != VECTOR_BRUSH_HOLLOW) {
+  if (brush != nullptr && layout.filled && brush->style != VECTOR_BRUSH_HOLLOW) {
     SetColour(cr, brush->colour);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill_preserve(cr);
@@ -159,19 +150,10 @@ Box ViewBox(Store* store) {
   return box;
 }
 
-}  // namespace
-
-int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& viewport, int32_t flags) {
-  Store* store = StoreOf(drawing);
-  if (store == nullptr) return QX_ERROR_NO_DRAWING;
-  auto* cr = static_cast<cairo_t*>(cairoContext);
-  if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return QX_ERROR_RENDER;
-  const double width = static_cast<double>(viewport.right) - viewport.left;
-  const double height = static_cast<double>(viewport.bottom) - viewport.top;
-  if (width <= 0 || height <= 0) return QX_ERROR_INVALID_ARGUMENT;
-
-  const bool crisp = drawing->renderOption == QX_RENDER_CRISP;
-  cairo_save(cr);
+// Paper and objects within the viewport, the context's state restored after.
+int32_t DrawView(cairo_t* cr, Store* store, bool crisp, const RECT& viewport, double width, double height,
+                 int32_t flags) {
+  SavedState saved(cr);
   cairo_rectangle(cr, viewport.left, viewport.top, width, height);
   cairo_clip(cr);
   cairo_set_antialias(cr, crisp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
@@ -204,7 +186,21 @@ int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& vie
   } else if (!view.empty) {
     result = QX_ERROR_EMPTY_EXTENT;
   }
-  cairo_restore(cr);
+  return result;
+}
+
+}  // namespace
+
+int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& viewport, int32_t flags) {
+  Store* store = StoreOf(drawing);
+  if (store == nullptr) return QX_ERROR_NO_DRAWING;
+  auto* cr = static_cast<cairo_t*>(cairoContext);
+  if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return QX_ERROR_RENDER;
+  const double width = static_cast<double>(viewport.right) - viewport.left;
+  const double height = static_cast<double>(viewport.bottom) - viewport.top;
+  if (width <= 0 || height <= 0) return QX_ERROR_INVALID_ARGUMENT;
+
+  int32_t result = DrawView(cr, store, drawing->renderOption == QX_RENDER_CRISP, viewport, width, height, flags);
   if (result == QX_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS) result = QX_ERROR_RENDER;
   return result;
 }

@@ -51,6 +51,7 @@ struct ObjectLayout {
   int32_t textOffset;
   int32_t penOffset;
   int32_t brushOffset;  // -1 when the type has no brush
+  bool filled;          // a closed shape that its brush fills
 };
 
 // Null for a type that the library does not know.

@@ -1,9 +1,11 @@
 #include "cli_helpers.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,31 +44,69 @@ std::string NextWord(const Bytes& bytes, size_t* pos) {
   return word;
 }
 
+// In the child: stdout to `outPath`, stderr to `errFd` (or to `errPath`),
+// then the program.
+[[noreturn]] void ExecPict(const std::vector<std::string>& args, const std::string& outPath, int errFd,
+                           const std::string& errPath) {
+  const std::string program = ProgramPath("pict");
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = errFd >= 0 ? errFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  unsetenv("PICT_FILTER");
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int WaitForExit(pid_t child) {
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
 }  // namespace
 
 RunResult RunPict(const std::vector<std::string>& args) {
   const std::string dir = TempDir();
   const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
-  const std::string program = ProgramPath("pict");
   const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    unsetenv("PICT_FILTER");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  if (child == 0) ExecPict(args, outPath, -1, errPath);
   RunResult result;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.exitCode = WaitForExit(child);
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
+  return result;
+}
+
+RunResult RunPictOnTerminal(const std::vector<std::string>& args) {
+  const std::string outPath = TempDir() + "/stdout";
+  int master = -1, slave = -1;
+  RunResult result;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    ExecPict(args, outPath, slave, "");
+  }
+  close(slave);
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(master, chunk, sizeof chunk);
+    if (got > 0) {
+      result.err.append(chunk, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has closed the terminal
+    }
+  }
+  close(master);
+  result.exitCode = WaitForExit(child);
+  result.out = ReadText(outPath);
   return result;
 }
 

@@ -17,6 +17,8 @@ struct RunResult {
 
 // Runs build/bin/pict with `args`, capturing stdout and stderr.
 RunResult RunPict(const std::vector<std::string>& args);
+// The same with stderr on a pseudo-terminal (what it printed is in `err`).
+RunResult RunPictOnTerminal(const std::vector<std::string>& args);
 
 // A PPM (P6) or PAM (P7) image as written: 8-bit samples, rows top first.
 struct NetpbmImage {

@@ -224,6 +224,13 @@ TEST(CliInfoTest, ObjectsListsTheDrawingsShapes) {
   EXPECT_CONTAINS(run.out, "brush solid #FF0000");
 }
 
+TEST(CliInfoTest, ObjectsOfARasterPictureAreNoneWithoutFailingIt) {
+  const std::string picture = Write("eight.pict", EightBitPicture(kFourColours, {{{0, 1, 2, 3}}}));
+  const RunResult run = RunPict({"info", "--objects", picture});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "objects:     none: the bit map is not read as a drawing");
+}
+
 // ---- convert: picture to image ----
 
 TEST(CliConvertTest, EightBitPictureToPpmThroughItsPalette) {
@@ -257,6 +264,30 @@ TEST(CliConvertTest, EightBitPictureToIndexedPngWithItsPalette) {
   EXPECT_EQ(Bytes(png.palette.begin(), png.palette.begin() + 12),
             (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
   EXPECT_TRUE(png.ended);
+}
+
+TEST(CliConvertTest, OneBitBitMapOfAVersionOnePicture) {
+  // Bits set are black: the default palette is white, black.
+  PictureBuilder b;
+  b.Preamble().HeaderV1(0, 0, 1, 16).BitMapRecord(0x90, 2, 0, 0, 1, 16).PlainRows({{0xF0, 0x0F}}).EndPic();
+  const std::string picture = Write("one.pict", b.bytes());
+  const std::string ppm = TempDir() + "/one.ppm";
+  RunResult run = RunPict({"convert", picture, ppm});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage image = ReadImageOrFail(ppm);
+  ASSERT_EQ(image.width, 16);
+  for (int x = 0; x < 16; ++x) {
+    const uint8_t expected = (x < 4 || x >= 12) ? 0 : 255;
+    EXPECT_EQ(image.Pixel(x, 0), (Pixel{expected, expected, expected})) << x;
+  }
+  const std::string png = TempDir() + "/one.png";
+  run = RunPict({"convert", picture, png});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  PngFacts facts;
+  ASSERT_TRUE(ReadPngFacts(png, &facts));
+  EXPECT_EQ(facts.colourType, 3);
+  EXPECT_EQ(facts.bitDepth, 1);
+  EXPECT_EQ(facts.palette, (Bytes{255, 255, 255, 0, 0, 0}));
 }
 
 TEST(CliConvertTest, SixteenBitPixelsExpandFromFiveBits) {
@@ -317,6 +348,13 @@ TEST(CliConvertTest, SecondPageIsConverted) {
   ASSERT_EQ(image.height, 2);
   EXPECT_EQ(image.Pixel(0, 0), (Pixel{0, 0, 255}));
   EXPECT_EQ(image.Pixel(3, 1), (Pixel{0, 255, 0}));
+
+  // A page beyond the last is the last, with a warning.
+  const std::string last = TempDir() + "/last.ppm";
+  const RunResult beyond = RunPict({"convert", picture, last, "--page", "5"});
+  ASSERT_EQ(beyond.exitCode, 0) << beyond.err;
+  EXPECT_CONTAINS(beyond.err, "warning: the picture has 2 pages; page 2 was converted");
+  EXPECT_EQ(ReadFileBytes(last), ReadFileBytes(out));
 }
 
 TEST(CliConvertTest, PictureWithoutPreambleConverts) {
@@ -486,6 +524,29 @@ TEST(CliBatchTest, OutDirConvertsTheGoodFilesAndSummarisesTheBadOne) {
     EXPECT_EQ(image.Pixel(1, 1), (Pixel{255, 0, 0})) << i;
   }
   EXPECT_NE(access((dir + "/bad.ppm").c_str(), F_OK), 0);
+}
+
+TEST(CliBatchTest, ProgressLineOnATerminal) {
+  const std::string a = Write("a.pict", DrawingBuilder(true).bytes());
+  const std::string b = Write("b.pict", DrawingBuilder(true).bytes());
+  const std::string dir = TempDir() + "/out";
+  const RunResult run = RunPictOnTerminal({"convert", "--out-dir", dir, a, b});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.err, "\r\033[K[1/2] " + a);
+  EXPECT_CONTAINS(run.err, "\r\033[K[2/2] " + b);
+}
+
+TEST(CliBatchTest, InputsOfOneNameDoNotShareAnOutput) {
+  const Bytes picture = EightBitPicture(kFourColours, {{{0, 1, 2, 3}}});
+  const std::string first = Write("same.pict", picture);
+  const std::string second = Write("same.pict", picture);  // another folder
+  const std::string dir = TempDir() + "/out";
+  const RunResult run = RunPict({"convert", "--out-dir", dir, "-j", "2", first, second});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err,
+                  "1 of 2 files failed:\n  " + second + ": an earlier file already writes " + dir + "/same.png");
+  PngFacts png;
+  EXPECT_TRUE(ReadPngFacts(dir + "/same.png", &png));
 }
 
 TEST(CliBatchTest, AllGoodExitsZero) {

@@ -111,7 +111,7 @@ TEST(RasterInfoTest, PagesAndThePageNumberClamp) {
     int pages, bands, asked, count, page;
   };
   const Case cases[] = {
-      {2, 1, 2, 2, 2}, {2, 1, 5, 2, 2}, {2, 3, 1, 2, 1}, {3, 1, 7, 3, 3},
+      {2, 1, 2, 2, 2}, {2, 1, 5, 2, 2},  {2, 3, 1, 2, 1},     {3, 1, 7, 3, 3},
       {3, 1, 0, 3, 1}, {3, 1, -4, 3, 1}, {12, 2, 12, 12, 12},  // more pages than the first table holds
   };
   for (const Case& c : cases) {

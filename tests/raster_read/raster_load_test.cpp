@@ -52,6 +52,22 @@ TEST(RasterLoadTest, OneLinePictureGetsAllFlags) {
   EXPECT_EQ(r.flags, (std::vector<int32_t>{15}));
 }
 
+TEST(RasterLoadTest, IndexedDepthsDeliverRowsAsStored) {
+  KernelLeakCheck leaks;
+  for (int depth : {1, 4, 8}) {
+    const int width = 13;
+    const int rowBytes = (width * depth + 7) / 8;
+    const std::vector<Bytes> rows = PatternRows(3, rowBytes, depth);
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, 3, width).PixMapRecord(0x98, IndexedPixMap(width, 3, depth));
+    b.PackedRows(rows, false).EndPic();
+    const LoadResult r = LoadPicture(b.bytes(), MakeInfo(width, 3, depth));
+    ASSERT_EQ(r.status, SUCCESS) << depth;
+    EXPECT_EQ(r.lines, rows) << depth;
+    EXPECT_EQ(r.colorCount, 1 << depth);
+  }
+}
+
 TEST(RasterLoadTest, VersionOneBitsRectGetsWhiteAndBlack) {
   KernelLeakCheck leaks;
   PictureBuilder b;
@@ -99,7 +115,8 @@ TEST(RasterLoadTest, BandsRegionsAndPartialLoads) {
     EXPECT_EQ(all.lines, rows);
     EXPECT_EQ(all.flags.back(), 11);
 
-    const LoadResult part = LoadPicture(picture, MakeInfo(9, 30, 8), {.partialLoad = 1, .firstLine = 12, .lineCount = 5});
+    const LoadResult part =
+        LoadPicture(picture, MakeInfo(9, 30, 8), {.partialLoad = 1, .firstLine = 12, .lineCount = 5});
     ASSERT_EQ(part.status, SUCCESS);
     EXPECT_EQ(part.rows, (std::vector<int32_t>{12, 13, 14, 15, 16}));
     EXPECT_EQ(part.flags.front(), 3);
@@ -151,8 +168,8 @@ TEST(RasterLoadTest, EndOfPictureBeforeTheHeightIsSuccess) {
 
 TEST(RasterLoadTest, CallbackResultStopsTheLoad) {
   KernelLeakCheck leaks;
-  const LoadResult r = LoadPicture(Banded8(5, 3, 10, PatternRows(30, 5)), MakeInfo(5, 30, 8),
-                                   {.stopAtRow = 5, .stopResult = -99});
+  const LoadResult r =
+      LoadPicture(Banded8(5, 3, 10, PatternRows(30, 5)), MakeInfo(5, 30, 8), {.stopAtRow = 5, .stopResult = -99});
   EXPECT_EQ(r.status, -99);
   EXPECT_EQ(r.rows.size(), 6u);
 }
@@ -228,7 +245,7 @@ TEST(RasterLoadTest, RowLayoutsOfOtherWriters) {
     if (c.depth != 24) {
       EXPECT_EQ(r.lines, rows);
     } else {
-      EXPECT_EQ(r.lines[3][2], rows[3][0]);  // red plane's first byte: third byte of the first pixel
+      EXPECT_EQ(r.lines[3][2], rows[3][0]);            // red plane's first byte: third byte of the first pixel
       EXPECT_EQ(r.lines[3][0], rows[3][2 * c.width]);  // blue plane's first byte
     }
   }
@@ -268,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HostDepth2", [](Bytes&, FileInfo&, LoadOptions& o) { o.bitmapBitsPerPixel = 2; },
                 ERROR_BITS_PER_PIXEL},
         BadCase{"FormatNot56", [](Bytes&, FileInfo& i, LoadOptions&) { i.format = 55; }, ERROR_INVALID_REQUEST},
-        BadCase{"PictureDepth2", [](Bytes&, FileInfo& i, LoadOptions& o) {
+        BadCase{"PictureDepth2",
+                [](Bytes&, FileInfo& i, LoadOptions& o) {
                   i.bitsPerPixel = 2;
                   o.bitmapBitsPerPixel = 8;
                 },
@@ -276,10 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"WidthZero", [](Bytes&, FileInfo& i, LoadOptions&) { i.width = 0; }, ERROR_INVALID_REQUEST},
         BadCase{"WidthTooLargeToServe", [](Bytes&, FileInfo& i, LoadOptions&) { i.width = 0x7FFFFFF0; },
                 ERROR_NO_MEMORY},
-        BadCase{"NoBitMap", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(552); p.push_back(0); p.push_back(0xFF); },
+        BadCase{"NoBitMap",
+                [](Bytes& p, FileInfo&, LoadOptions&) {
+                  p.resize(552);
+                  p.push_back(0);
+                  p.push_back(0xFF);
+                },
                 END_OF_PICTURE},
-        BadCase{"TruncatedInTheColourTable", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(700); },
-                ERROR_FILE_READ},
+        BadCase{"TruncatedInTheColourTable", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(700); }, ERROR_FILE_READ},
         BadCase{"TruncatedInTheRows", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(p.size() - 12); },
                 ERROR_FILE_READ},
         BadCase{"LyingTwoByteCounts",
@@ -288,6 +310,38 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 ERROR_FILE_READ}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(RasterLoadTest, TruncatedAtAnyOffsetFailsCleanly) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 4, 6).ClipRect(0, 0, 4, 6);
+  PictureBuilder::PixMap pm = IndexedPixMap(6, 4, 8);
+  pm.srcBottom = 2;
+  pm.srcRight = 6;
+  b.PixMapRecord(0x99, pm).Region(0, 0, 2, 6).PackedRows(PatternRows(2, 6), false);
+  pm.srcTop = 2;
+  pm.srcBottom = 4;
+  b.PixMapRecord(0x98, pm).PackedRows(PatternRows(2, 6, 9), false).EndPic();
+  const Bytes whole = b.bytes();
+  ASSERT_EQ(LoadPicture(whole, MakeInfo(6, 4, 8)).lines.size(), 4u);
+  for (size_t size = 0; size < whole.size(); ++size) {
+    KernelLeakCheck leaks;
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    FileInfo info{};
+    InfoRequest request{};
+    const std::string path = WriteTempFile("cut.pict", cut);
+    request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+    request.fileInfo = &info;
+    const int32_t infoStatus = pict::GetRasterInfo(&request).code;
+    KernelFileClose(request.fileHandle);
+    EXPECT_TRUE(infoStatus == SUCCESS || infoStatus == ERROR_FILE_READ) << size << ": " << infoStatus;
+    const LoadResult r = LoadPicture(cut, MakeInfo(6, 4, 8));
+    // A cut in the rows delivers the rows before it; a cut right after a
+    // whole record is the picture's end.
+    EXPECT_TRUE(r.status == ERROR_FILE_READ || (r.status == SUCCESS && r.lines.size() >= 2))
+        << size << ": " << r.status;
+    EXPECT_LE(r.lines.size(), 4u);
+  }
+}
 
 TEST(RasterLoadTest, EveryAllocationFailureAndShortReadIsReported) {
   const Bytes picture = Banded8(6, 2, 3, PatternRows(6, 6));

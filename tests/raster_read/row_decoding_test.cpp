@@ -6,8 +6,8 @@
 #include "pict_read/packbits_decode.h"
 #include "pict_read/read_buffer.h"
 #include "platform/kernel/kernel.h"
-#include "support/picture_builder.h"
 #include "raster_read/raster_read_helpers.h"
+#include "support/picture_builder.h"
 #include "support/test_host.h"
 
 namespace pict_test {

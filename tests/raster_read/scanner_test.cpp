@@ -69,11 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SkipCase{"Nothing", [](PictureBuilder&) {}, SUCCESS, 0x98},
         SkipCase{"ClipRegionBySize", [](PictureBuilder& b) { b.ClipRect(0, 0, 2, 4); }, SUCCESS, 0x98},
-        SkipCase{"LongTextThenPad", [](PictureBuilder& b) { b.Op(0x28).Point(1, 1).U8(4).Raw({'t', 'e', 's', 't'}); },
+        SkipCase{"LongTextThenPad",
+                 [](PictureBuilder& b) {
+                   b.Op(0x28).Point(1, 1).U8(4).Raw({'t', 'e', 's', 't'});
+                 },
                  SUCCESS, 0x98},
-        SkipCase{"DHDVText", [](PictureBuilder& b) { b.Op(0x2B).U8(1).U8(1).U8(3).Raw({'a', 'b', 'c'}); }, SUCCESS,
-                 0x98},
-        SkipCase{"LongComment", [](PictureBuilder& b) { b.Op(0xA1).U16(100).U16(3).Raw({1, 2, 3}); }, SUCCESS, 0x98},
+        SkipCase{"DHDVText",
+                 [](PictureBuilder& b) {
+                   b.Op(0x2B).U8(1).U8(1).U8(3).Raw({'a', 'b', 'c'});
+                 },
+                 SUCCESS, 0x98},
+        SkipCase{"LongComment",
+                 [](PictureBuilder& b) {
+                   b.Op(0xA1).U16(100).U16(3).Raw({1, 2, 3});
+                 },
+                 SUCCESS, 0x98},
         SkipCase{"Length16", [](PictureBuilder& b) { b.Op(0xA5).U16(4).U32(0xFFFFFFFF); }, SUCCESS, 0x98},
         SkipCase{"Length32", [](PictureBuilder& b) { b.Op(0x8100).U32(6).Zeros(6); }, SUCCESS, 0x98},
         SkipCase{"RegionOpcodeBySize", [](PictureBuilder& b) { b.Op(0x81).U16(10).Rect(0, 0, 1, 1); }, SUCCESS, 0x98},

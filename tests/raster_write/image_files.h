@@ -16,10 +16,10 @@ struct PngSpec {
   int width = 0;
   int height = 0;
   int bitDepth = 8;
-  int colourType = 2;     // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+  int colourType = 2;       // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
   std::vector<Bytes> rows;  // each row's samples as stored (no filter byte)
-  Bytes plte;             // palette: red, green, blue triples
-  Bytes trns;             // tRNS chunk data
+  Bytes plte;               // palette: red, green, blue triples
+  Bytes trns;               // tRNS chunk data
 };
 Bytes PngFile(const PngSpec& spec);
 
@@ -30,8 +30,9 @@ struct ProgramRun {
   int exitCode = -1;
   std::string err;  // what it wrote to stderr
 };
-// Runs build/bin/pict with the arguments (paths without quotes in them).
-ProgramRun RunPict(const std::vector<std::string>& args);
+// Runs build/bin/pict with the arguments (paths without quotes in them),
+// after `shellSetup` (shell commands, for example limits) when given.
+ProgramRun RunPict(const std::vector<std::string>& args, const std::string& shellSetup = "");
 
 }  // namespace pict_test
 

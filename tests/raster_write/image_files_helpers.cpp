@@ -81,8 +81,8 @@ Bytes NetpbmFile(const std::string& header, const Bytes& data) {
   return out;
 }
 
-ProgramRun RunPict(const std::vector<std::string>& args) {
-  std::string command = "'" + ProgramPath("pict") + "'";
+ProgramRun RunPict(const std::vector<std::string>& args, const std::string& shellSetup) {
+  std::string command = (shellSetup.empty() ? "" : shellSetup + "; exec ") + "'" + ProgramPath("pict") + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   const std::string errPath = TempDir() + "/stderr.txt";
   command += " 2>'" + errPath + "' >/dev/null";

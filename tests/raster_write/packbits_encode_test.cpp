@@ -2,11 +2,11 @@
 // encoder chooses, its limits, and that what it writes decodes to the row.
 #include "pict_write/packbits_encode.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "raster_write/save_host.h"
 #include "support/picture_builder.h"
@@ -115,20 +115,14 @@ TEST_P(PackBitsRowCases, WritesTheseGroups) { EXPECT_EQ(Pack(GetParam().row), Ge
 INSTANTIATE_TEST_SUITE_P(
     Groups, PackBitsRowCases,
     testing::Values(
-        ByteCase{"Empty", {}, {}},
-        ByteCase{"OneByte", {0x42}, {0x00, 0x42}},
+        ByteCase{"Empty", {}, {}}, ByteCase{"OneByte", {0x42}, {0x00, 0x42}},
         ByteCase{"RepeatThenLiteral", {0xAA, 0xAA, 0xAA, 0x01, 0x02, 0x03}, {0xFE, 0xAA, 0x02, 0x01, 0x02, 0x03}},
-        ByteCase{"PairsStayLiteral",
-                 {0x30, 0x30, 0x20, 0x20, 0x10, 0x10},
-                 {0x05, 0x30, 0x30, 0x20, 0x20, 0x10, 0x10}},
-        ByteCase{"TwoEqualBytes", {7, 7}, {0x01, 7, 7}},
-        ByteCase{"ThreeEqualBytes", {7, 7, 7}, {0xFE, 7}},
+        ByteCase{"PairsStayLiteral", {0x30, 0x30, 0x20, 0x20, 0x10, 0x10}, {0x05, 0x30, 0x30, 0x20, 0x20, 0x10, 0x10}},
+        ByteCase{"TwoEqualBytes", {7, 7}, {0x01, 7, 7}}, ByteCase{"ThreeEqualBytes", {7, 7, 7}, {0xFE, 7}},
         ByteCase{"LiteralRepeatLiteral", {1, 2, 5, 5, 5, 5, 3}, {0x01, 1, 2, 0xFD, 5, 0x00, 3}},
-        ByteCase{"LiteralsSplitAt127", Sequence(200),
-                 Concat({{0x7E}, Sequence(127), {0x48}, Sequence(73, 127)})},
+        ByteCase{"LiteralsSplitAt127", Sequence(200), Concat({{0x7E}, Sequence(127), {0x48}, Sequence(73, 127)})},
         ByteCase{"Literal128IsTwoGroups", Sequence(128), Concat({{0x7E}, Sequence(127), {0x00, 127}})},
-        ByteCase{"Repeat128", Repeat(128, 9), {0x81, 9}},
-        ByteCase{"Repeat129", Repeat(129, 9), {0x81, 9, 0x00, 9}},
+        ByteCase{"Repeat128", Repeat(128, 9), {0x81, 9}}, ByteCase{"Repeat129", Repeat(129, 9), {0x81, 9, 0x00, 9}},
         ByteCase{"Repeat130", Repeat(130, 9), {0x81, 9, 0x01, 9, 9}},
         ByteCase{"Repeat131", Repeat(131, 9), {0x81, 9, 0xFE, 9}},
         ByteCase{"Repeat300", Repeat(300, 9), {0x81, 9, 0x81, 9, 0xD5, 9}},
@@ -195,9 +189,9 @@ Bytes DistinctWire(size_t from, size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Groups, PackBitsPixelRowCases,
     testing::Values(
-        ByteCase{"Empty", {}, {}},
-        ByteCase{"OnePixelHighByteFirst", {0x34, 0x12}, {0x00, 0x12, 0x34}},
-        ByteCase{"RepeatThenLiteral", {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56},
+        ByteCase{"Empty", {}, {}}, ByteCase{"OnePixelHighByteFirst", {0x34, 0x12}, {0x00, 0x12, 0x34}},
+        ByteCase{"RepeatThenLiteral",
+                 {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56},
                  {0xFE, 0x12, 0x34, 0x00, 0x56, 0x78}},
         ByteCase{"TwoEqualPixelsAreALiteral", Pixels({0x1234, 0x1234}), Concat({{0x01}, Wire({0x1234, 0x1234})})},
         ByteCase{"PairsJoinTheLiteral", Pixels({1, 1, 2, 3, 3}), Concat({{0x04}, Wire({1, 1, 2, 3, 3})})},
@@ -207,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"Repeat256IsTwoFullGroups", PixelRun(256, 0xABCD), {0x81, 0xAB, 0xCD, 0x81, 0xAB, 0xCD}},
         ByteCase{"Repeat300", PixelRun(300, 0xABCD), {0x81, 0xAB, 0xCD, 0x81, 0xAB, 0xCD, 0xD5, 0xAB, 0xCD}},
         ByteCase{"Literal128IsOneGroup", DistinctPixels(128), Concat({{0x7F}, DistinctWire(0, 128)})},
-        ByteCase{"Literal129", DistinctPixels(129), Concat({{0x7F}, DistinctWire(0, 128), {0x00}, DistinctWire(128, 1)})},
+        ByteCase{"Literal129", DistinctPixels(129),
+                 Concat({{0x7F}, DistinctWire(0, 128), {0x00}, DistinctWire(128, 1)})},
         ByteCase{"LiteralFlushedBeforeARepeat", Concat({Pixels({5, 6}), PixelRun(3, 7), Pixels({8})}),
                  Concat({{0x01}, Wire({5, 6}), {0xFE, 0x00, 0x07, 0x00}, Wire({8})})}),
     [](const testing::TestParamInfo<ByteCase>& info) { return info.param.name; });

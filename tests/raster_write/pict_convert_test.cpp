@@ -2,11 +2,11 @@
 // sources, hands them to the filter at the depth asked for (or the smallest
 // exact one), and the picture loads back through the plug-in with the
 // source's pixels.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "raster_write/image_files.h"
 #include "raster_write/save_host.h"
@@ -18,7 +18,9 @@ namespace {
 
 using Rgb = std::vector<uint32_t>;  // 0xRRGGBB, top line first
 
-uint8_t OnWhite(int value, int alpha) { return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+uint8_t OnWhite(int value, int alpha) {
+  return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
 uint8_t Scale(int value, int maxval) { return static_cast<uint8_t>((value * 255 + maxval / 2) / maxval); }
 uint32_t Grey(uint8_t v) { return v * 0x010101u; }
 uint32_t MakeRgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
@@ -85,28 +87,49 @@ TEST_P(SourceKinds, SaveAt24BitsWithTheSourcesPixels) {
 std::vector<SourceCase> SourceCases() {
   std::vector<SourceCase> cases;
   // Binary PPM, 8 and 16 bits a sample.
-  cases.push_back({"Ppm", "a.ppm", NetpbmFile("P6\n# made by hand\n2 2\n255\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252}),
-                   2, {0x010203, 0x040506, 0x070809, 0xFAFBFC}});
-  cases.push_back({"Ppm16", "b.ppm", NetpbmFile("P6 1 1 65535\n", {0xFF, 0xFF, 0x80, 0x00, 0x01, 0x00}), 1,
+  cases.push_back({"Ppm",
+                   "a.ppm",
+                   NetpbmFile("P6\n# made by hand\n2 2\n255\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252}),
+                   2,
+                   {0x010203, 0x040506, 0x070809, 0xFAFBFC}});
+  cases.push_back({"Ppm16",
+                   "b.ppm",
+                   NetpbmFile("P6 1 1 65535\n", {0xFF, 0xFF, 0x80, 0x00, 0x01, 0x00}),
+                   1,
                    {MakeRgb(255, Scale(0x8000, 65535), Scale(0x0100, 65535))}});
-  cases.push_back({"PlainPpm", "c.ppm", NetpbmFile("P3\n2 1\n15\n15 0 7  1 2 3\n", {}), 2,
+  cases.push_back({"PlainPpm",
+                   "c.ppm",
+                   NetpbmFile("P3\n2 1\n15\n15 0 7  1 2 3\n", {}),
+                   2,
                    {MakeRgb(255, 0, Scale(7, 15)), MakeRgb(Scale(1, 15), Scale(2, 15), Scale(3, 15))}});
   cases.push_back({"Pgm", "d.pgm", NetpbmFile("P5\n3 1\n255\n", {0, 128, 255}), 3, {Grey(0), Grey(128), Grey(255)}});
-  cases.push_back({"PlainPgmWithComments", "e.pgm", NetpbmFile("P2\n# comment\n2 1 # width height\n100\n0 50\n", {}),
-                   2, {Grey(0), Grey(Scale(50, 100))}});
-  cases.push_back({"Pbm", "f.pbm", NetpbmFile("P4\n10 1\n", {0xA0, 0x40}), 10,
+  cases.push_back({"PlainPgmWithComments",
+                   "e.pgm",
+                   NetpbmFile("P2\n# comment\n2 1 # width height\n100\n0 50\n", {}),
+                   2,
+                   {Grey(0), Grey(Scale(50, 100))}});
+  cases.push_back({"Pbm",
+                   "f.pbm",
+                   NetpbmFile("P4\n10 1\n", {0xA0, 0x40}),
+                   10,
                    {0, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0}});
   cases.push_back({"PlainPbm", "g.pbm", NetpbmFile("P1\n3 1\n101\n", {}), 3, {0, 0xFFFFFF, 0}});
-  cases.push_back({"PamRgbAlphaOnWhite", "h.pam",
+  cases.push_back({"PamRgbAlphaOnWhite",
+                   "h.pam",
                    NetpbmFile("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                               {200, 100, 0, 255, 200, 100, 0, 128}),
-                   2, {MakeRgb(200, 100, 0), MakeRgb(OnWhite(200, 128), OnWhite(100, 128), OnWhite(0, 128))}});
-  cases.push_back({"PamGreyscale16", "i.pam",
+                   2,
+                   {MakeRgb(200, 100, 0), MakeRgb(OnWhite(200, 128), OnWhite(100, 128), OnWhite(0, 128))}});
+  cases.push_back({"PamGreyscale16",
+                   "i.pam",
                    NetpbmFile("P7\nWIDTH 1\nHEIGHT 2\nDEPTH 1\nMAXVAL 1000\nTUPLTYPE GRAYSCALE\nENDHDR\n",
                               {0x01, 0xF4, 0x03, 0xE8}),
-                   1, {Grey(Scale(500, 1000)), Grey(255)}});
-  cases.push_back({"PamBlackAndWhite", "j.pam",
-                   NetpbmFile("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n", {0, 1}), 2,
+                   1,
+                   {Grey(Scale(500, 1000)), Grey(255)}});
+  cases.push_back({"PamBlackAndWhite",
+                   "j.pam",
+                   NetpbmFile("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n", {0, 1}),
+                   2,
                    {0, 0xFFFFFF}});
 
   PngSpec rgb;
@@ -181,13 +204,12 @@ TEST_P(SmallestExactDepth, KeepsEveryPixel) {
   EXPECT_EQ(LoadedColours(converted.picture), image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, SmallestExactDepth,
-                         testing::Values(DepthCase{"TwoColours", 2, false, 1}, DepthCase{"SixteenColours", 16, false, 4},
-                                         DepthCase{"SeventeenColours", 17, false, 8},
-                                         DepthCase{"TwoHundredFiftySixColours", 256, false, 8},
-                                         DepthCase{"FiveBitColours", 300, true, 16},
-                                         DepthCase{"ManyColours", 300, false, 24}),
-                         [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Colours, SmallestExactDepth,
+    testing::Values(DepthCase{"TwoColours", 2, false, 1}, DepthCase{"SixteenColours", 16, false, 4},
+                    DepthCase{"SeventeenColours", 17, false, 8}, DepthCase{"TwoHundredFiftySixColours", 256, false, 8},
+                    DepthCase{"FiveBitColours", 300, true, 16}, DepthCase{"ManyColours", 300, false, 24}),
+    [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
 
 TEST(PictConvert, BlackAndWhiteGetsWhiteAtIndexZero) {
   // P4 stores 1 for black: the picture's bits are the same bits.
@@ -201,7 +223,8 @@ TEST(PictConvert, BlackAndWhiteGetsWhiteAtIndexZero) {
 Rgb Gradient(int width, int height) {
   Rgb image;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.push_back(MakeRgb(x * 255 / (width - 1), y * 255 / (height - 1), (x * y) % 256));
+    for (int x = 0; x < width; ++x)
+      image.push_back(MakeRgb(x * 255 / (width - 1), y * 255 / (height - 1), (x * y) % 256));
   return image;
 }
 
@@ -270,17 +293,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertFailures,
     testing::Values(
         FailureCase{"MissingSource", "missing.png", {}, {}, 1, "cannot open"},
-        FailureCase{"NotAnImage", "notes.txt", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, {}, 1,
+        FailureCase{"NotAnImage",
+                    "notes.txt",
+                    Bytes{'h', 'e', 'l', 'l', 'o', '\n'},
+                    {},
+                    1,
                     "not a PNG, PPM, PGM, PBM or PAM image"},
         FailureCase{"CutShortPpm", "short.ppm", NetpbmFile("P6\n4 4\n255\n", {1, 2, 3}), {}, 1, "ends early"},
-        FailureCase{"CutShortPng", "short.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, {}, 1,
-                    "PNG"},
+        FailureCase{
+            "CutShortPng", "short.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, {}, 1, "PNG"},
         FailureCase{"AbsurdSize", "huge.ppm", NetpbmFile("P6\n100000 100000\n255\n", {0}), {}, 1, "too large"},
         FailureCase{"BadMaxval", "maxval.pgm", NetpbmFile("P5\n1 1\n70000\n", {0}), {}, 1, "maxval"},
-        FailureCase{"DepthThatCannotBeWritten", "a.ppm", NetpbmFile("P6\n1 1\n255\n", {1, 2, 3}), {"--depth", "2"},
-                    2, "--depth"},
-        FailureCase{"RowTooWideForTheRecord", "wide.pgm", NetpbmFile("P5\n8192 1\n255\n", Bytes(8192, 7)),
-                    {"--depth", "24"}, 1, "ERROR_INVALID_REQUEST"}),
+        FailureCase{"DepthThatCannotBeWritten",
+                    "a.ppm",
+                    NetpbmFile("P6\n1 1\n255\n", {1, 2, 3}),
+                    {"--depth", "2"},
+                    2,
+                    "--depth"},
+        FailureCase{"RowTooWideForTheRecord",
+                    "wide.pgm",
+                    NetpbmFile("P5\n8192 1\n255\n", Bytes(8192, 7)),
+                    {"--depth", "24"},
+                    1,
+                    "ERROR_INVALID_REQUEST"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(PictConvert, OutputThatCannotBeCreatedIsFileAccess) {
@@ -288,6 +323,16 @@ TEST(PictConvert, OutputThatCannotBeCreatedIsFileAccess) {
   const ProgramRun run = RunPict({"convert", in, TempDir() + "/missing/folder/out.pict"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("ERROR_FILE_ACCESS"), std::string::npos) << run.err;
+}
+
+TEST(PictConvert, FullDiskIsFileWrite) {
+  // A file size limit makes writes past 20 KiB fail as on a full disk (the
+  // signal that would end the program is ignored).
+  const std::string in = WriteTempFile("big.ppm", PpmOf(Gradient(200, 200), 200));
+  const ProgramRun run =
+      RunPict({"convert", in, TempDir() + "/out.pict", "--depth", "24"}, "trap '' XFSZ; ulimit -f 40");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("ERROR_FILE_WRITE"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The raster writer through fltSave: the file byte for byte, the callbacks
 // with their arguments and order, and every failure with what it releases.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
 #include "raster_write/save_host.h"
@@ -136,7 +135,9 @@ TEST_P(WriterAtEveryDepth, RowThatFailsEndsTheSaveWithItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WriterAtEveryDepth, testing::Values(1, 4, 8, 16, 24),
-                         [](const testing::TestParamInfo<int32_t>& info) { return std::to_string(info.param) + "Bits"; });
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                           return std::to_string(info.param) + "Bits";
+                         });
 
 TEST(RasterWriter, EightBitHeaderHoldsTheWholeColourTable) {
   KernelLeakCheck leaks;
@@ -167,6 +168,33 @@ TEST(RasterWriter, TwentyFourBitRowIsPackedFromItsPlanes) {
   EXPECT_EQ(Slice(file, 636, 10), Bytes({0x07, 0x05, 0x30, 0x30, 0x20, 0x20, 0x10, 0x10, 0x00, 0xFF}));
 }
 
+TEST(RasterWriter, OddLengthIsPaddedBeforeTheEnd) {
+  struct PadCase {
+    int32_t depth;
+    Bytes row;
+    size_t rowsEnd;  // header and the one row
+  };
+  // 16 bits: count, literal of 2 pixels, repeat of 3 = 9 bytes. 24 bits: count
+  // and a literal of the three one-byte planes = 5 bytes. Both behind an even
+  // 636-byte header; then a row of one 16-bit pixel, 4 bytes, stays even.
+  for (const PadCase& c :
+       {PadCase{16, {1, 0, 2, 0, 3, 0, 3, 0, 3, 0}, 645}, PadCase{24, {1, 2, 3}, 641}, PadCase{16, {7, 0}, 640}}) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.row.size()) + " row bytes");
+    KernelLeakCheck leaks;
+    SaveHost host;
+    host.width = static_cast<int32_t>(c.row.size()) / (c.depth / 8);
+    host.height = 1;
+    host.rows = {c.row};
+    const std::string path = OutPath();
+    ASSERT_EQ(host.Save(path, c.depth), SUCCESS);
+    const Bytes file = ReadFileBytes(path);
+    const Bytes end = c.rowsEnd % 2 ? Bytes{0x00, 0x00, 0xFF} : Bytes{0x00, 0xFF};
+    EXPECT_EQ(file.size(), c.rowsEnd + end.size());
+    EXPECT_EQ(Tail(file, end.size()), end);
+    ExpectWholePicture(host, path, c.depth);
+  }
+}
+
 struct CountCase {
   int32_t depth;
   int32_t width;
@@ -176,8 +204,8 @@ struct CountCase {
 TEST(RasterWriter, CountWidthFollowsTheRecordRowBytes) {
   // 24 bits: rowBytes 4 x width (248 and 252); 16 bits: 2 x width (250 and
   // 252); 8 bits: width.
-  for (const CountCase& c : {CountCase{24, 62, 1}, CountCase{24, 63, 2}, CountCase{16, 125, 1},
-                             CountCase{16, 126, 2}, CountCase{8, 250, 1}, CountCase{8, 251, 2}}) {
+  for (const CountCase& c : {CountCase{24, 62, 1}, CountCase{24, 63, 2}, CountCase{16, 125, 1}, CountCase{16, 126, 2},
+                             CountCase{8, 250, 1}, CountCase{8, 251, 2}}) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, width " + std::to_string(c.width));
     KernelLeakCheck leaks;
     SaveHost host = PatternHost(c.depth, c.width, 2);
@@ -262,7 +290,8 @@ TEST(RasterWriter, SixteenBitRowsWiderThanTheFileBufferFit) {
   host.height = 2;
   for (int32_t r = 0; r < 2; ++r) {
     Bytes row;
-    for (int32_t i = 0; i < host.width; ++i) row.insert(row.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>((i >> 8) + r)});
+    for (int32_t i = 0; i < host.width; ++i)
+      row.insert(row.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>((i >> 8) + r)});
     host.rows.push_back(row);
   }
   const std::string path = OutPath();

@@ -1,10 +1,10 @@
 // What the writer writes, the plug-in's raster load gives back: the same
 // lines at every depth, with the palette, at widths where the count width
 // and the row length change.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/kernel/kernel_host.h"
 #include "raster_write/save_host.h"
@@ -61,8 +61,7 @@ std::vector<RoundTripCase> RoundTripCases() {
 
 INSTANTIATE_TEST_SUITE_P(DepthsAndWidths, RoundTrip, testing::ValuesIn(RoundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& info) {
-                           return std::to_string(info.param.depth) + "Bits" + std::to_string(info.param.width) +
-                                  "Wide";
+                           return std::to_string(info.param.depth) + "Bits" + std::to_string(info.param.width) + "Wide";
                          });
 
 TEST(RoundTrip, BottomUpSourceLoadsTopLineFirst) {

@@ -33,7 +33,7 @@ struct SaveHost {
   int32_t preparedColorCount = -1;  // overrides colorCount when not -1
 
   // What the callbacks saw.
-  std::vector<std::string> calls;        // "prepare", "row 2", "release"
+  std::vector<std::string> calls;  // "prepare", "row 2", "release"
   std::vector<int32_t> rowsRequested;
   int32_t prepareBitsPerPixel = 0;
   int32_t prepareOne = 0;
@@ -79,13 +79,12 @@ Bytes UnpackRow(const Bytes& packed, size_t itemBytes, std::string* error);
 // `headerBytes` on, `height` rows of a count (two bytes when the record's
 // rowBytes is above 250) and packed bytes, then what follows.
 struct WrittenRows {
-  std::vector<Bytes> lines;         // top line first, as the host stored them
-  std::vector<size_t> countOffsets; // file offset of each row's count
-  Bytes tail;                       // the bytes after the last row
-  std::string error;                // empty when every row decoded to its full length
+  std::vector<Bytes> lines;          // top line first, as the host stored them
+  std::vector<size_t> countOffsets;  // file offset of each row's count
+  Bytes tail;                        // the bytes after the last row
+  std::string error;                 // empty when every row decoded to its full length
 };
-WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t width, int32_t height,
-                            size_t headerBytes);
+WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t width, int32_t height, size_t headerBytes);
 
 // A picture read back through the plug-in: fltInfo in raster mode on an
 // open handle, then fltLoad into a kernel bitmap of the picture's size and

@@ -24,8 +24,8 @@ int32_t Prepare(BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPi
   host.prepareBitsPerPixel = bitsPerPixel;
   host.prepareOne = one;
   host.flagsAtPrepare = *saveFlags;
-  host.flagsPointerIsRequestField = saveFlags == FlagsField(host.request) && source == &host.source &&
-                                    saveParam2 == host.request.saveParam2;
+  host.flagsPointerIsRequestField =
+      saveFlags == FlagsField(host.request) && source == &host.source && saveParam2 == host.request.saveParam2;
 
   host.prepared.width = host.preparedWidth != -1 ? host.preparedWidth : host.width;
   host.prepared.height = host.height;
@@ -72,10 +72,11 @@ int32_t Release(BitmapHandle* source, BitmapHandle** prepared, int32_t* saveFlag
   ++host.releaseCount;
   host.liveBlocksAtRelease = KernelLiveBlockCount();
   host.openHandlesAtRelease = KernelOpenHandleCount();
-  host.releaseArgumentsMatch = source == &host.source && saveFlags == FlagsField(host.request) &&
-                               (*prepared == &host.prepared || *prepared == nullptr) &&
-                               (*conversion1 == reinterpret_cast<uintptr_t>(host.rowBuffer.data()) || *conversion1 == 0) &&
-                               (*conversion2 == reinterpret_cast<uintptr_t>(host.paletteBlock.data()) || *conversion2 == 0);
+  host.releaseArgumentsMatch =
+      source == &host.source && saveFlags == FlagsField(host.request) &&
+      (*prepared == &host.prepared || *prepared == nullptr) &&
+      (*conversion1 == reinterpret_cast<uintptr_t>(host.rowBuffer.data()) || *conversion1 == 0) &&
+      (*conversion2 == reinterpret_cast<uintptr_t>(host.paletteBlock.data()) || *conversion2 == 0);
   *prepared = nullptr;
   *conversion1 = 0;
   *conversion2 = 0;
@@ -112,11 +113,16 @@ int32_t SaveHost::Save(const std::string& path, int32_t bitsPerPixel) {
 
 int32_t HostRowBytes(int32_t bitsPerPixel, int32_t width) {
   switch (bitsPerPixel) {
-    case 1: return (width + 7) / 8;
-    case 4: return (width + 1) / 2;
-    case 8: return width;
-    case 16: return 2 * width;
-    default: return 3 * width;
+    case 1:
+      return (width + 7) / 8;
+    case 4:
+      return (width + 1) / 2;
+    case 8:
+      return width;
+    case 16:
+      return 2 * width;
+    default:
+      return 3 * width;
   }
 }
 

@@ -170,6 +170,44 @@ TEST(VectorExtent, DrawingExtentCoversAllObjectsAndEmptyIsZero) {
   EXPECT_EQ(high.x, 0.0);
 }
 
+TEST(VectorExtent, TwoPointsFixTheExtentUntilTheNextRecomputation) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(200, -100), Pen(0), Brush(0))), QX_SUCCESS);
+  const VectorPoint a = Pt(50, 10), b = Pt(-50, -40);  // any two corners
+  ASSERT_EQ(Qx_VecSetParallelogram(d.get(), &a, &b), QX_SUCCESS);
+  VectorPoint low, high;
+  ASSERT_EQ(Qx_VecGetParallelogram(d.get(), &low, &high), QX_SUCCESS);
+  EXPECT_EQ(low.x, -50.0);
+  EXPECT_EQ(low.y, -40.0);
+  EXPECT_EQ(high.x, 50.0);
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(Qx_VecGetSize(d.get(), QX_SIZE_NATURAL, &w, &h), QX_SUCCESS);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 50);
+  ASSERT_EQ(Qx_VecSetParallelogram(d.get(), nullptr, nullptr), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecGetSize(d.get(), QX_SIZE_NATURAL, &w, &h), QX_SUCCESS);
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(Qx_VecSetParallelogram(d.get(), &a, nullptr), QX_ERROR_INVALID_ARGUMENT);
+}
+
+TEST(VectorExtent, CraftedArcAnglesEndAndStayInsideTheCircle) {
+  // A start of 3e18 degrees once made the quarter-point walk stand still: 90 is below its precision.
+  struct Angles {
+    double start, sweep;
+  };
+  for (const Angles& a : {Angles{3e18, 360}, Angles{-1e300, 1e300}, Angles{NAN, 90}, Angles{0, INFINITY}}) {
+    Drawing d;
+    ASSERT_EQ(d.Add(Arc(Pt(0, 0), 10, a.start, a.sweep)), QX_SUCCESS);
+    VectorPoint low, high;
+    ASSERT_EQ(Qx_VecGetObjectParallelogram(d.get(), d.Objects()[0], &low, &high, 1), QX_SUCCESS);
+    EXPECT_GE(low.x, -10.0);
+    EXPECT_LE(high.y, 10.0);
+    VectorPolyPoint* list = Qx_VecObjectGetPolyPoint(d.get(), d.Objects()[0]);
+    ASSERT_NE(list, nullptr);
+    EXPECT_LE(list->count, 13);
+  }
+}
+
 TEST(VectorExtent, TextExtentFollowsItsHeightAndLength) {
   Drawing d;
   auto text = Record<VectorTextObject>(VECTOR_TEXT);

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "filter/pict_filter.h"
+#include "platform/kernel/kernel.h"
 #include "platform/vector/qxveclib.h"
 #include "tests/vector_library/drawing_fixture.h"
 
@@ -27,7 +31,8 @@ void AddScene(Drawing& d) {
   ASSERT_EQ(d.Add(Rect(Pt(20, -20), Pt(80, -80), Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(255, 0, 0)))), QX_SUCCESS);
   ASSERT_EQ(d.Add(Ellipse(Pt(150, -50), 30, 30, Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(0, 0, 255)))), QX_SUCCESS);
   ASSERT_EQ(d.Add(Line(Pt(0, -150), Pt(200, -150), Pen(RGB(0, 255, 0), 4))), QX_SUCCESS);
-  ASSERT_EQ(d.Add(Rect(Pt(120, -120), Pt(180, -180), Pen(kBlack, 4), Brush(RGB(255, 0, 0), VECTOR_BRUSH_HOLLOW))), QX_SUCCESS);
+  ASSERT_EQ(d.Add(Rect(Pt(120, -120), Pt(180, -180), Pen(kBlack, 4), Brush(RGB(255, 0, 0), VECTOR_BRUSH_HOLLOW))),
+            QX_SUCCESS);
 }
 
 TEST(VectorRender, PaperFillsStrokesAndTheFlippedAxis) {
@@ -276,6 +281,42 @@ TEST(VectorExport, SvgAndPdfHoldTheDrawingAsVectors) {
   std::remove(svg.c_str());
   std::remove(pdf.c_str());
   rmdir(folder);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qxtest;
+
+// Through the kernel's bitmap context, as the filter renders a drawing: the
+// drawing's top lands in the bitmap's top line, which is stored last.
+TEST(VectorRenderKernel, TopOfTheDrawingIsTheBitmapsTopLine) {
+  Drawing d;
+  ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(40, -10), Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(255, 0, 0)))), QX_SUCCESS);
+  ASSERT_EQ(d.Add(Rect(Pt(0, -10), Pt(40, -20), Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(0, 0, 255)))), QX_SUCCESS);
+  const int32_t blocks = KernelLiveBlockCount();
+  BitmapHandle bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  KernelInitBitmap(&bitmap, sizeof bitmap, 40, 20, 24);
+  ASSERT_EQ(KernelAllocateBitmap(&bitmap, 1), SUCCESS);
+  HDC context = KernelCreateBitmapDC(&bitmap);
+  ASSERT_NE(context, nullptr);
+  KernelFillBitmap(&bitmap, 0);
+  SetRect(&d.get()->viewport, 0, 0, 40, 20);
+  d.get()->renderOption = QX_RENDER_CRISP;
+  EXPECT_EQ(Qx_VecRenderDC(context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  KernelDeleteBitmapDC(context);
+  KernelAccessBitmap(&bitmap);
+  std::vector<uint8_t> row(bitmap.bytesPerLine);
+  KernelGetBitmapRow(&bitmap, row.data(), 19, bitmap.bytesPerLine);  // the top line
+  EXPECT_EQ(row[0], 0);                                              // blue, green, red
+  EXPECT_EQ(row[2], 255);
+  KernelGetBitmapRow(&bitmap, row.data(), 0, bitmap.bytesPerLine);  // the bottom line
+  EXPECT_EQ(row[0], 255);
+  EXPECT_EQ(row[2], 0);
+  KernelReleaseBitmap(&bitmap);
+  EXPECT_EQ(KernelLiveBlockCount(), blocks);
 }
 
 }  // namespace

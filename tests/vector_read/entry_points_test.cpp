@@ -467,7 +467,7 @@ TEST(RenderedLoad, RefusedAllocationsLeaveNothingBehind) {
     EXPECT_TRUE(load.delivery.rows.empty());
     ++refusals;
   }
-  EXPECT_GE(refusals, 3) << "stream buffer, bitmap or context, row buffer";
+  EXPECT_EQ(refusals, 4) << "stream buffer, bitmap pixels, drawing context, row buffer";
 }
 
 // --- The calls the library receives, and their order -----------------------

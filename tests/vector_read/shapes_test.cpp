@@ -133,6 +133,11 @@ TEST_P(RectangleVerbTest, TakesPenAndBrushByVerb) {
 
 constexpr COLORREF kMagenta = 0xFF00FF;
 
+std::string VerbName(const testing::TestParamInfo<VerbCase>& info) {
+  static const char* const kVerbs[] = {"frame", "paint", "", "", "fill"};
+  return std::string(kVerbs[info.param.opcode & 7]) + (info.param.opcode >= 0x40 ? "RRect" : "Rect");
+}
+
 INSTANTIATE_TEST_SUITE_P(Verbs, RectangleVerbTest,
                          testing::Values(VerbCase{0x30, VECTOR_PEN_SOLID, VECTOR_BRUSH_HOLLOW, 0},  // frameRect
                                          VerbCase{0x31, VECTOR_PEN_SOLID, VECTOR_BRUSH_SOLID, kMagenta},
@@ -140,11 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Verbs, RectangleVerbTest,
                                          VerbCase{0x40, VECTOR_PEN_SOLID, VECTOR_BRUSH_HOLLOW, 0},  // frameRRect
                                          VerbCase{0x41, VECTOR_PEN_SOLID, VECTOR_BRUSH_SOLID, kMagenta},
                                          VerbCase{0x44, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kMagenta}),
-                         [](const testing::TestParamInfo<VerbCase>& info) {
-                           const char* names[] = {"frame", "paint", "", "", "fill"};
-                           return std::string(names[info.param.opcode & 7]) +
-                                  (info.param.opcode >= 0x40 ? "RRect" : "Rect");
-                         });
+                         VerbName);
 
 TEST(Rectangles, SameFormsUseTheLastRectangleThatAReadFormSet) {
   PictureBuilder picture = VectorPicture(2);

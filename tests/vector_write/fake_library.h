@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,10 @@ namespace pict_test {
 struct FakeObject {
   int32_t size = 0;
   int32_t type = 0;
-  std::vector<uint8_t> description;  // what Qx_VecGetObject hands out
-  std::vector<VectorPoint> points;   // patched into the description at pointsOffset
+  std::vector<uint8_t> description;   // what Qx_VecGetObject hands out
+  std::vector<VectorPoint> points;    // patched into the description at pointsOffset
   std::vector<uint8_t> segmentTypes;  // at typesOffset
-  std::string text;                  // at textOffset
+  std::string text;                   // at textOffset
   int32_t pointsOffset = -1;
   int32_t typesOffset = -1;
   int32_t textOffset = -1;
@@ -33,6 +34,8 @@ struct FakeObject {
   std::vector<uint8_t> outlineTypes;
   VectorPolyPoint outline{};
   bool hasOutline = false;
+  // When set, fetching the object moves the drawing's high corner here.
+  std::optional<VectorPoint> growExtentTo;
 };
 
 struct FakeDrawing {

@@ -66,6 +66,7 @@ int32_t FakeGetObject(VectorHandle*, VectorObjectRef object, int32_t type, void*
   PatchPointer(bytes, fake->textOffset, fake->text.c_str());
   std::memcpy(record, bytes.data(), bytes.size());
   g_lastFetched = fake;
+  if (fake->growExtentTo) g_drawing->high = *fake->growExtentTo;
   return SUCCESS;
 }
 
@@ -334,16 +335,43 @@ std::vector<WrittenRecord> ParseRecords(const Bytes& records) {
     const uint16_t opcode = u16(at);
     size_t length = 0;
     switch (opcode) {
-      case 0x0007: length = 6; break;
-      case 0x000D: length = 4; break;
-      case 0x001A: length = 8; break;
-      case 0x0020: length = 10; break;
-      case 0x0030: case 0x0031: case 0x0034: case 0x0050: case 0x0051: case 0x0054: length = 10; break;
-      case 0x0060: length = 14; break;
-      case 0x0070: case 0x0071: case 0x0074: length = 2 + u16(at + 2); break;
-      case 0x0028: length = 7 + records[at + 6]; break;
-      case 0x0029: length = 4 + records[at + 3]; break;
-      case 0x00FF: length = 2; break;
+      case 0x0007:
+        length = 6;
+        break;
+      case 0x000D:
+        length = 4;
+        break;
+      case 0x001A:
+        length = 8;
+        break;
+      case 0x0020:
+        length = 10;
+        break;
+      case 0x0030:
+      case 0x0031:
+      case 0x0034:
+      case 0x0050:
+      case 0x0051:
+      case 0x0054:
+        length = 10;
+        break;
+      case 0x0060:
+        length = 14;
+        break;
+      case 0x0070:
+      case 0x0071:
+      case 0x0074:
+        length = 2 + u16(at + 2);
+        break;
+      case 0x0028:
+        length = 7 + records[at + 6];
+        break;
+      case 0x0029:
+        length = 4 + records[at + 3];
+        break;
+      case 0x00FF:
+        length = 2;
+        break;
       default:
         ADD_FAILURE() << "unexpected opcode " << opcode << " at " << at;
         return parsed;

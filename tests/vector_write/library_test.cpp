@@ -81,9 +81,7 @@ std::vector<std::string> Describe(VectorHandle* drawing, double dy) {
     std::memset(&o, 0, sizeof o);
     if (Qx_VecGetObject(d, object, type, &o) != SUCCESS) return -1;
     std::ostringstream s;
-    auto pt = [&](const VectorPoint& p) {
-      s << "(" << std::lround(p.x) << "," << std::lround(p.y - w.dy) << ")";
-    };
+    auto pt = [&](const VectorPoint& p) { s << "(" << std::lround(p.x) << "," << std::lround(p.y - w.dy) << ")"; };
     switch (type) {
       case VECTOR_LINE:
         s << "line ";

@@ -26,6 +26,8 @@ struct MapCase {
   Bytes mapped;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ")"; }
+
 class MapPointCases : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapPointCases, TranslatesFlipsAndTruncates) {
@@ -46,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapPointCases,
 TEST(VectorPen, ColourAndSizeRecords) {
   FakeDrawing drawing(0, 0, 200, 100);
   AddLine(drawing, P(0, 0), P(0, 0), Pen(RGB(0x99, 0x66, 0x33), 3));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({Be16({0x1A, 0x9999, 0x6666, 0x3333, 0x07, 3, 3}),
-                                                     Line(100, 0, 100, 0)})));
+  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)),
+            Hex(Cat({Be16({0x1A, 0x9999, 0x6666, 0x3333, 0x07, 3, 3}), Line(100, 0, 100, 0)})));
 }
 
 TEST(VectorShapes, LineWithPenWidthZeroWritesSizeOne) {
@@ -131,8 +133,7 @@ TEST(VectorShapes, PolygonRecordAndOutline) {
   FakeDrawing drawing(0, 0, 200, 100);
   AddPolygon(drawing, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0xFF));
   const Bytes expected = Cat({kBlackPen, kRed, Be16({0x71, 22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90}), kBlackPen,
-                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen,
-                              Line(90, 90, 90, 10)});
+                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen, Line(90, 90, 90, 10)});
   EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(expected));
 }
 
@@ -159,6 +160,17 @@ TEST(VectorShapes, PolygonVerbs) {
       }
     }
   }
+}
+
+TEST(VectorShapes, FramedPolygonIsClosedByItsOutline) {
+  // framePoly leaves the last side open; the outline closes it even when
+  // the pen has the colour of the hollow brush.
+  FakeDrawing drawing(0, 0, 200, 100);
+  AddPolygon(drawing, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0, VECTOR_BRUSH_HOLLOW));
+  const Bytes expected = Cat({kBlackPen, Be16({0x70, 22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90}), kBlackPen,
+                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen,
+                              Line(90, 90, 90, 10)});
+  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(expected));
 }
 
 TEST(VectorShapes, ArcAngles) {
@@ -243,8 +255,7 @@ TEST(VectorShapes, MissingOptionalEntriesFallBackToTheRecords) {
   const std::string path = TempDir() + "/fallback.pict";
   ASSERT_EQ(pict::WriteVectorPictureWith(binding, &drawing.handle, path.c_str()).code, SUCCESS);
   const Bytes expected = Cat({kBlackPen, kRed, Be16({0x71, 22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90}), kBlackPen,
-                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen,
-                              Line(90, 90, 90, 10)});
+                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen, Line(90, 90, 90, 10)});
   EXPECT_EQ(Hex(RecordsOf(ReadFileBytes(path))), Hex(expected));
 }
 

@@ -182,8 +182,7 @@ TEST(VectorCurves, RefusedPathBufferIsNoMemoryWithoutLeak) {
     const std::string path = TempDir() + "/path.pict";
     // The work buffer is the first block; the path's two arrays follow.
     KernelArmAllocFailure(1 + n);
-    EXPECT_EQ(pict::WriteVectorPictureWith(FakeBinding(drawing), &drawing.handle, path.c_str()).code,
-              ERROR_NO_MEMORY);
+    EXPECT_EQ(pict::WriteVectorPictureWith(FakeBinding(drawing), &drawing.handle, path.c_str()).code, ERROR_NO_MEMORY);
     EXPECT_EQ(drawing.gets, drawing.frees);
   }
 }

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Side by side with ImageMagick and GraphicsMagick, whole processes on the
+# same files:
+#
+#   bash bench/compare.sh [BUILD_DIR]          (default: build)
+#
+# Environment: RUNS (timed runs of each program per case, default 7, at
+# least 5), BATCH_RUNS (runs of each -j setting, default 3), WORK (scratch
+# folder, default BUILD_DIR/compare), IM and GM (the programs, default
+# /usr/bin/convert and /usr/bin/gm: named by path so that no wrapper earlier
+# on PATH is timed instead).
+#
+# 1. Installs imagemagick, graphicsmagick and time from Debian's packages
+#    when they are missing.
+# 2. Makes 4000 x 3000 test images (photographic and flat, 24 and 8 bits)
+#    with bench_images, and their pictures with our own `pict convert`.
+# 3. PICT -> PPM and PPM -> PICT: the three programs run in turn (ours, IM,
+#    GM, ours, ...), RUNS times each; prints the median wall time, the median
+#    peak RSS and the ratios, and checks that every output has the same
+#    pixels as the source image.
+# 4. Peak memory of `pict convert` PICT -> PPM against a 16 x 16 picture: the
+#    difference is what the image's size costs.
+# 5. 200 pictures converted by `pict convert -j N --out-dir`: speed-up by N.
+#
+# The tables also go to WORK/results.md. Paths must not contain spaces (the
+# timed commands are passed as words).
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+runs=${RUNS:-7}
+batch_runs=${BATCH_RUNS:-3}
+work=${WORK:-$build/compare}
+im=${IM:-/usr/bin/convert}
+gm=${GM:-/usr/bin/gm}
+pict="$build/bin/pict"
+images="$build/bin/bench_images"
+width=4000
+height=3000
+
+if [ "$runs" -lt 5 ]; then
+  echo "compare.sh: RUNS must be at least 5" >&2
+  exit 2
+fi
+for program in "$pict" "$images"; do
+  if [ ! -x "$program" ]; then
+    echo "compare.sh: $program is missing; build first (make build, or cmake --build $build)" >&2
+    exit 1
+  fi
+done
+
+# ------------------------------------------------------------------ packages
+missing=()
+for package in imagemagick graphicsmagick time; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing ${missing[*]} from Debian's packages"
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+for program in "$im" "$gm" /usr/bin/time; do
+  [ -x "$program" ] || { echo "compare.sh: $program not found" >&2; exit 1; }
+done
+
+mkdir -p "$work"
+cd "$work"
+results="$work/results.md"
+: >"$results"
+say() { echo "$@" | tee -a "$results"; }
+
+# ------------------------------------------------------------------ timing
+# Runs a command once; prints "seconds max_rss_kb". Output files are removed
+# beforehand so that no run pays for truncating the previous one's.
+run_once() {
+  local out=$1
+  shift
+  rm -f "$out"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/.rss" "$@" >/dev/null 2>"$work/.stderr" || {
+    echo "compare.sh: failed: $*" >&2
+    cat "$work/.stderr" >&2
+    exit 1
+  }
+  local end=$EPOCHREALTIME
+  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(tail -n 1 "$work/.rss")"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Times the three programs of one case in alternating runs. Arguments: the
+# case's name, the output file of each program, then the three commands as
+# strings (word-split, no quoting inside).
+time_case() {
+  local name=$1 out_ours=$2 out_im=$3 out_gm=$4 cmd_ours=$5 cmd_im=$6 cmd_gm=$7
+  local -a t_ours=() t_im=() t_gm=() m_ours=() m_im=() m_gm=()
+  local r line
+  # One untimed run each: page cache warm, libraries loaded.
+  run_once "$out_ours" $cmd_ours >/dev/null
+  run_once "$out_im" $cmd_im >/dev/null
+  run_once "$out_gm" $cmd_gm >/dev/null
+  for ((r = 0; r < runs; r++)); do
+    line=$(run_once "$out_ours" $cmd_ours); t_ours+=("${line% *}"); m_ours+=("${line#* }")
+    line=$(run_once "$out_im" $cmd_im); t_im+=("${line% *}"); m_im+=("${line#* }")
+    line=$(run_once "$out_gm" $cmd_gm); t_gm+=("${line% *}"); m_gm+=("${line#* }")
+  done
+  local mo mi mg ro ri rg
+  mo=$(printf '%s\n' "${t_ours[@]}" | median)
+  mi=$(printf '%s\n' "${t_im[@]}" | median)
+  mg=$(printf '%s\n' "${t_gm[@]}" | median)
+  ro=$(printf '%s\n' "${m_ours[@]}" | median)
+  ri=$(printf '%s\n' "${m_im[@]}" | median)
+  rg=$(printf '%s\n' "${m_gm[@]}" | median)
+  awk -v n="$name" -v mo="$mo" -v mi="$mi" -v mg="$mg" -v ro="$ro" -v ri="$ri" -v rg="$rg" 'BEGIN {
+    printf "| %-22s | %7.3f | %7.3f | %7.3f | %6.1fx | %6.1fx | %7.1f | %7.1f | %7.1f |\n",
+      n, mo, mi, mg, mi / mo, mg / mo, ro / 1024, ri / 1024, rg / 1024 }' | tee -a "$results"
+}
+
+table_head() {
+  say ""
+  say "$1"
+  say ""
+  say "| case                   | pict s  | IM s    | GM s    | IM/pict | GM/pict | pict MB | IM MB   | GM MB   |"
+  say "|------------------------|---------|---------|---------|---------|---------|---------|---------|---------|"
+}
+
+# Compares the pixels of a Netpbm file with the source image.
+check_same() {
+  local source=$1 candidate=$2 what=$3
+  if [ -f "$candidate" ] && "$images" same "$source" "$candidate"; then
+    echo "  same pixels: $what"
+  else
+    echo "compare.sh: DIFFERENT PIXELS: $what" >&2
+    pixel_failures=$((pixel_failures + 1))
+  fi
+}
+pixel_failures=0
+
+# ------------------------------------------------------------------ pictures
+say "# pict against ImageMagick and GraphicsMagick"
+say ""
+say "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')); load $(cut -d' ' -f1-3 /proc/loadavg)"
+say "ImageMagick: $("$im" -version | head -n 1 | sed 's/^Version: //')"
+say "GraphicsMagick: $("$gm" version | head -n 1)"
+say "runs: $runs of each program per case, alternating; medians of wall time and peak RSS"
+
+echo "making the test images in $work"
+kinds=(photo24 flat24 photo8 flat8)
+for kind in "${kinds[@]}"; do
+  depth=${kind//[a-z]/}
+  [ -f "$kind.ppm" ] || "$images" "$kind" $width $height 1 "$kind.ppm"
+  [ -f "$kind.pict" ] || "$pict" convert "$kind.ppm" "$kind.pict" --depth "$depth"
+done
+
+table_head "## PICT -> PPM, $width x $height"
+for kind in "${kinds[@]}"; do
+  time_case "$kind" "ours.$kind.ppm" "im.$kind.ppm" "gm.$kind.ppm" \
+    "$pict convert $kind.pict ours.$kind.ppm" "$im $kind.pict im.$kind.ppm" "$gm convert $kind.pict gm.$kind.ppm"
+done
+for kind in "${kinds[@]}"; do
+  for tool in ours im gm; do check_same "$kind.ppm" "$tool.$kind.ppm" "$kind.pict -> PPM by $tool"; done
+done
+
+table_head "## PPM -> PICT, $width x $height (24 bits: pict --depth 24, -type TrueColor; 8 bits: pict --depth 8, -type Palette)"
+for kind in "${kinds[@]}"; do
+  depth=${kind//[a-z]/}
+  if [ "$depth" = 24 ]; then type=TrueColor; else type=Palette; fi
+  time_case "$kind" "ours.$kind.pict" "im.$kind.pict" "gm.$kind.pict" \
+    "$pict convert $kind.ppm ours.$kind.pict --depth $depth" "$im $kind.ppm -type $type im.$kind.pict" \
+    "$gm convert $kind.ppm -type $type gm.$kind.pict"
+done
+# Each program's picture read back by ours and by GraphicsMagick.
+for kind in "${kinds[@]}"; do
+  for tool in ours im gm; do
+    for reader in pict gm; do
+      rm -f back.ppm
+      if [ $reader = pict ]; then
+        "$pict" convert "$tool.$kind.pict" back.ppm 2>/dev/null || true
+      else
+        "$gm" convert "$tool.$kind.pict" back.ppm 2>/dev/null || true
+      fi
+      check_same "$kind.ppm" back.ppm "$tool's $kind picture read by $reader"
+    done
+  done
+done
+rm -f back.ppm
+say ""
+if [ $pixel_failures -eq 0 ]; then
+  say "pixels: every output above has the same pixels as its source image"
+else
+  say "pixels: $pixel_failures outputs DIFFER from their source image"
+fi
+
+# ------------------------------------------------------------------ memory
+"$images" photo24 16 16 1 tiny.ppm
+"$pict" convert tiny.ppm tiny.pict --depth 24
+rss_tiny=$(for ((r = 0; r < 5; r++)); do line=$(run_once tiny.out.ppm "$pict" convert tiny.pict tiny.out.ppm); echo "${line#* }"; done | median)
+rss_big=$(for ((r = 0; r < 5; r++)); do line=$(run_once big.out.ppm "$pict" convert photo24.pict big.out.ppm); echo "${line#* }"; done | median)
+rm -f tiny.out.ppm big.out.ppm
+say ""
+say "## Peak memory of pict convert PICT -> PPM (24 bits, photographic)"
+say ""
+say "| picture        | max RSS KB |"
+say "|----------------|------------|"
+say "| 16 x 16        | $(printf '%10s' "$rss_tiny") |"
+say "| $width x $height    | $(printf '%10s' "$rss_big") |"
+say "| difference     | $(printf '%10s' $((rss_big - rss_tiny))) |"
+
+# ------------------------------------------------------------------ batch
+batch=200
+batch_width=800
+batch_height=600
+mkdir -p batch
+if [ ! -f batch/done ]; then
+  echo "making $batch pictures in $work/batch"
+  rm -rf batch/ppm batch/pict
+  mkdir -p batch/ppm
+  for ((i = 0; i < batch; i++)); do
+    kinds_b=(photo24 flat24 photo8 flat8)
+    kind=${kinds_b[i % 4]}
+    "$images" "$kind" $batch_width $batch_height $((i + 1)) "batch/ppm/$(printf '%03d' $i)-$kind.ppm"
+  done
+  "$pict" convert -j "$(nproc)" --out-dir batch/pict --format pict batch/ppm/*.ppm
+  rm -rf batch/ppm
+  touch batch/done
+fi
+cpus=$(nproc)
+jobs_list=(1 2 4 8)
+[ "$cpus" -gt 8 ] && jobs_list+=("$cpus")
+say ""
+say "## $batch pictures of $batch_width x $batch_height (photographic and flat, 8 and 24 bits): pict convert -j N --out-dir"
+say ""
+say "| format | -j | seconds | speed-up |"
+say "|--------|----|---------|----------|"
+for format in ppm png; do
+  one=""
+  for jobs in "${jobs_list[@]}"; do
+    times=()
+    for ((r = 0; r < batch_runs; r++)); do
+      rm -rf batch/out
+      line=$(run_once batch/out/none "$pict" convert -j "$jobs" --out-dir batch/out --format "$format" batch/pict/*.pict)
+      times+=("${line% *}")
+    done
+    t=$(printf '%s\n' "${times[@]}" | median)
+    [ -z "$one" ] && one=$t
+    awk -v f="$format" -v j="$jobs" -v t="$t" -v one="$one" \
+      'BEGIN { printf "| %-6s | %2d | %7.3f | %7.2fx |\n", f, j, t, one / t }' | tee -a "$results"
+  done
+done
+count=$(ls batch/out | wc -l)
+say ""
+say "last batch run wrote $count files"
+rm -rf batch/out
+echo
+echo "results: $results"
+[ $pixel_failures -eq 0 ]

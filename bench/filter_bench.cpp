@@ -1,0 +1,152 @@
+// Whole loads and saves through the real plug-in on a 4000 x 3000 picture at
+// 8, 16 and 24 bits, photographic and flat, beside a memcpy of the same image
+// bytes. fltLoad reads the picture from an in-memory kernel file (so that the
+// figure is the filter's, not the disk's) and hands every line to a callback
+// that only looks at it; fltSave writes to a file in a scratch folder from
+// rows that the host callback copies out of a prepared image. MB/s count the
+// image's bytes at its depth (width x height x depth / 8).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "bench/tools/bench_host.h"
+
+namespace {
+
+using bench::Bytes;
+using bench::ImageKind;
+
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+
+// One picture of the benchmarks: the host's image at its depth and the
+// picture file that the filter wrote from it.
+struct Fixture {
+  bench::DepthImage image;
+  std::string memoryName;  // the picture as an in-memory kernel file
+  size_t fileBytes = 0;
+  FileInfo info{};
+  bool ok = false;
+};
+
+ImageKind KindFor(int32_t depth, bool flat) {
+  if (depth == 8) return flat ? ImageKind::kFlat8 : ImageKind::kPhoto8;
+  return flat ? ImageKind::kFlat24 : ImageKind::kPhoto24;
+}
+
+const Fixture& FixtureFor(int32_t depth, bool flat) {
+  static std::map<std::pair<int32_t, bool>, std::unique_ptr<Fixture>> fixtures;
+  auto& slot = fixtures[{depth, flat}];
+  if (slot) return *slot;
+  slot = std::make_unique<Fixture>();
+  Fixture& f = *slot;
+  if (!bench::ToDepth(bench::MakeImage(KindFor(depth, flat), kWidth, kHeight, 1), depth, &f.image)) return f;
+  const std::string path = bench::ScratchDir() + "/fixture-" + std::to_string(depth) + (flat ? "-flat" : "-photo") + ".pict";
+  if (bench::SavePicture(f.image, path) != SUCCESS) return f;
+  const Bytes picture = bench::ReadFileBytes(path);
+  unlink(path.c_str());
+  f.fileBytes = picture.size();
+  f.memoryName = "/bench-memory/" + std::to_string(depth) + (flat ? "-flat" : "-photo") + ".pict";
+  if (KernelRegisterMemoryFile(f.memoryName.c_str(), picture.data(), static_cast<int32_t>(picture.size())) != SUCCESS)
+    return f;
+  f.ok = bench::InfoPicture(f.memoryName, &f.info) == SUCCESS && f.info.width == kWidth && f.info.height == kHeight;
+  return f;
+}
+
+int64_t ImageBytes(int32_t depth) { return int64_t{kWidth} * kHeight * depth / 8; }
+void Label(benchmark::State& state) {
+  state.SetLabel(std::to_string(state.range(0)) + " bits " + (state.range(1) ? "flat" : "photographic"));
+}
+
+struct LineCount {
+  int32_t lines = 0;
+  uint32_t touched = 0;
+};
+
+int32_t TakeLine(FileInfo*, BitmapHandle*, const uint8_t* line, int32_t, int32_t, int32_t, void* userData) {
+  auto* count = static_cast<LineCount*>(userData);
+  ++count->lines;
+  count->touched += line[0];
+  return SUCCESS;
+}
+
+void BM_FltLoad(benchmark::State& state) {
+  const int32_t depth = static_cast<int32_t>(state.range(0));
+  const Fixture& f = FixtureFor(depth, state.range(1) != 0);
+  if (!f.ok) {
+    state.SkipWithError("the picture could not be made");
+    return;
+  }
+  FileInfo info = f.info;
+  for (auto _ : state) {
+    bench::LoadBitmap bitmap(kWidth, kHeight, depth);
+    LineCount count;
+    LoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.fileName = f.memoryName.c_str();
+    request.bitmap = bitmap.get();
+    request.lineCallback = TakeLine;
+    request.userData = &count;
+    request.readBufferSize = 64 * 1024;
+    request.fileInfo = &info;
+    request.mode = PICT_MODE_RASTER;
+    request.pageNumber = 1;
+    if (bench::Plugin().load(&request) != SUCCESS || count.lines != kHeight) {
+      state.SkipWithError("the load failed");
+      return;
+    }
+    benchmark::DoNotOptimize(count.touched);
+  }
+  state.SetBytesProcessed(state.iterations() * ImageBytes(depth));
+  state.counters["file_MB"] = static_cast<double>(f.fileBytes) / 1e6;
+  Label(state);
+}
+
+void BM_FltSave(benchmark::State& state) {
+  const int32_t depth = static_cast<int32_t>(state.range(0));
+  const Fixture& f = FixtureFor(depth, state.range(1) != 0);
+  if (!f.ok) {
+    state.SkipWithError("the picture could not be made");
+    return;
+  }
+  const std::string path = bench::ScratchDir() + "/save.pict";
+  for (auto _ : state) {
+    if (bench::SavePicture(f.image, path) != SUCCESS) {
+      state.SkipWithError("the save failed");
+      return;
+    }
+  }
+  unlink(path.c_str());
+  state.SetBytesProcessed(state.iterations() * ImageBytes(depth));
+  state.counters["file_MB"] = static_cast<double>(f.fileBytes) / 1e6;
+  Label(state);
+}
+
+// The baseline: the image's bytes copied from one buffer to another.
+void BM_MemcpyImage(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(ImageBytes(static_cast<int32_t>(state.range(0))));
+  Bytes from(bytes, 0x5A), to(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.SetLabel(std::to_string(state.range(0)) + " bits");
+}
+
+void DepthsAndKinds(benchmark::internal::Benchmark* b) {
+  for (int depth : {8, 16, 24})
+    for (int flat : {0, 1}) b->Args({depth, flat});
+}
+
+BENCHMARK(BM_FltLoad)->Apply(DepthsAndKinds)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FltSave)->Apply(DepthsAndKinds)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MemcpyImage)->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,162 @@
+// Vector reading of a large drawing from an in-memory picture: the opcode
+// stream alone, and the whole interpreter into a drawing of the vector
+// library, in MB/s of picture and objects a second; memcpy of the same bytes
+// as the baseline.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pict_vector_read/opcode_stream.h"
+#include "pict_vector_read/vector_reader.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+class Writer {
+ public:
+  void U8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
+  void U16(uint32_t v) {
+    U8(v >> 8);
+    U8(v);
+  }
+  void Op(uint32_t opcode) {
+    if (bytes.size() % 2) U8(0);
+    U16(opcode);
+  }
+  void Rect(int top, int left, int bottom, int right) {
+    U16(top);
+    U16(left);
+    U16(bottom);
+    U16(right);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// A version-2 picture of `groups` groups of five objects: a rectangle, an
+// oval, a line, an eight-point polygon and a text, with colour changes.
+std::vector<uint8_t> BigDrawing(int groups) {
+  Writer w;
+  w.bytes.assign(512, 0);
+  w.U16(0);
+  w.Rect(0, 0, 1000, 1000);
+  w.U16(0x0011);
+  w.U16(0x02FF);
+  w.U16(0x0C00);
+  for (int i = 0; i < 12; ++i) w.U16(0xFFFF);
+  for (int g = 0; g < groups; ++g) {
+    const int x = (g % 100) * 10, y = (g / 100 % 100) * 10;
+    w.Op(0x1A);
+    w.U16(g * 7);
+    w.U16(g * 13);
+    w.U16(g * 17);
+    w.Op(0x31);
+    w.Rect(y, x, y + 8, x + 8);
+    w.Op(0x50);
+    w.Rect(y, x, y + 6, x + 9);
+    w.Op(0x20);
+    w.U16(y);
+    w.U16(x);
+    w.U16(y + 9);
+    w.U16(x + 9);
+    w.Op(0x71);
+    w.U16(10 + 8 * 4);
+    w.Rect(y, x, y + 9, x + 9);
+    for (int k = 0; k < 8; ++k) {
+      w.U16(y + k);
+      w.U16(x + (k * 3) % 9);
+    }
+    w.Op(0x28);
+    w.U16(y + 5);
+    w.U16(x);
+    w.U8(6);
+    for (char c : std::string("label ")) w.U8(static_cast<uint8_t>(c));
+  }
+  w.Op(0x00FF);
+  return w.bytes;
+}
+
+constexpr int kObjectsPerGroup = 5;
+
+struct MemoryPicture {
+  explicit MemoryPicture(const std::vector<uint8_t>& bytes) {
+    (void)KernelRegisterMemoryFile(kName, bytes.data(), static_cast<int32_t>(bytes.size()));
+    handle = KernelFileOpen(kName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+  }
+  ~MemoryPicture() {
+    KernelFileClose(handle);
+    (void)KernelRegisterMemoryFile(kName, nullptr, 0);
+  }
+  static constexpr const char* kName = "bench:vector-read.pict";
+  int32_t handle = -1;
+};
+
+// The library linked in, bound without loading it by name.
+pict::VectorBinding LinkedLibrary() {
+  pict::VectorBinding b;
+  b.getSize = Qx_VecGetSize;
+  b.free = Qx_VecFree;
+  b.init = Qx_VecInit;
+  b.empty = Qx_VecEmpty;
+  b.setParallelogram = Qx_VecSetParallelogram;
+  b.setOrigin = Qx_VecSetOrigin;
+  b.setCamera = Qx_VecSetCamera;
+  b.initObject = Qx_VecInitObject;
+  b.addObject = Qx_VecAddObject;
+  b.pointCopy = Qx_VecPointCopy;
+  b.addLayer = Qx_VecAddLayer;
+  b.setActiveLayer = Qx_VecSetActiveLayer;
+  return b;
+}
+
+void BM_MemcpyBaseline(benchmark::State& state) {
+  const std::vector<uint8_t> picture = BigDrawing(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> copy(picture.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), picture.data(), picture.size());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
+}
+
+void BM_OpcodeStream(benchmark::State& state) {
+  const std::vector<uint8_t> picture = BigDrawing(static_cast<int>(state.range(0)));
+  MemoryPicture file(picture);
+  for (auto _ : state) {
+    pict::OpcodeStream stream;
+    pict::Status status = pict::OpenOpcodeStream(&stream, file.handle);
+    if (status.ok()) status = pict::ReadOpcodeStreamHeader(&stream);
+    while (status.ok() && stream.opcode != pict::kEndOfPictureOpcode) status = pict::NextOpcode(&stream);
+    pict::ReleaseOpcodeStream(&stream);
+    if (!status.ok()) state.SkipWithError("stream failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
+}
+
+void BM_ReadDrawing(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> picture = BigDrawing(groups);
+  MemoryPicture file(picture);
+  for (auto _ : state) {
+    pict::VectorReader reader;
+    reader.binding = LinkedLibrary();
+    reader.ownsDrawing = 1;
+    pict::ResetVectorReader(&reader);
+    const pict::Status status = pict::RunVectorReader(&reader, file.handle);
+    pict::ReleaseVectorReader(&reader);
+    if (!status.ok()) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
+  state.counters["objects/s"] =
+      benchmark::Counter(static_cast<double>(groups) * kObjectsPerGroup, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_MemcpyBaseline)->Arg(20000);
+BENCHMARK(BM_OpcodeStream)->Arg(20000);
+BENCHMARK(BM_ReadDrawing)->Arg(20000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
