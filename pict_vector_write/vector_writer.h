@@ -13,10 +13,10 @@
 
 namespace pict {
 
-// Every record of a save is assembled in this one buffer.
+// Every record of a save is assembled in this one buffer, piece by piece, so
+// that a record may be larger than the buffer (a polygon of more than 7997
+// points).
 inline constexpr int32_t kWorkBufferSize = 32000;
-// Records are assembled in the buffer piece by piece, so a record may be
-// larger than the buffer (a polygon of more than 7997 points).
 // polySize is a signed 16-bit count of bytes: 4 n + 10 <= 32767.
 inline constexpr int32_t kMaxPolygonPointsInRecord = (32767 - 10) / 4;  // 8189
 // The count byte of a text record.

@@ -208,8 +208,8 @@ namespace {
 // runs and literals, a palette of every index the depth allows.
 struct RasterHost {
   int32_t bitsPerPixel = 0;
-  int32_t width = 13;
-  int32_t height = 5;
+  int32_t width = 300;  // two-byte counts, and more than one output block at 24 bits
+  int32_t height = 120;
   BitmapHandle source{};
   BitmapHandle prepared{};
   std::vector<uint8_t> rowBuffer;

@@ -85,7 +85,7 @@ Outcome InfoOf(const char* name, int32_t mode, const Arm& arm = [] {});
 // bitmap (raster mode) or into a drawing of the host's (vector mode).
 Outcome LoadOf(const char* name, int32_t mode, const Arm& arm = [] {});
 
-// fltSave in raster mode of a 13 x 5 image at `bitsPerPixel` from a host of
+// fltSave in raster mode of a 300 x 120 image at `bitsPerPixel` from a host of
 // the test's.
 Outcome SaveRasterImage(const std::string& path, int32_t bitsPerPixel, const Arm& arm = [] {});
 // fltSave in vector mode of a drawing that holds an object of every type that

@@ -210,15 +210,19 @@ TEST(RasterLoadTest, RowLayoutsOfOtherWriters) {
   KernelLeakCheck leaks;
   struct Case {
     const char* name;
+    uint32_t opcode;
     int width, depth;
     bool twoByteCounts;  // as written
     bool unpackedRows;
+    int padding;  // unpacked rows: bytes after each row, counted in the record's rowBytes
   };
   const Case cases[] = {
-      {"TwoByteCountsAbove200", 220, 8, true, false},
-      {"OneByteCountsBy3xWidth", 70, 24, false, false},
-      {"NarrowRowsUnpacked", 5, 8, false, true},
-      {"NarrowRowsUnpacked1Bit", 7, 1, false, true},
+      {"TwoByteCountsAbove200", 0x98, 220, 8, true, false, 0},
+      {"OneByteCountsBy3xWidth", 0x9A, 70, 24, false, false, 0},
+      {"NarrowRowsUnpacked", 0x98, 5, 8, false, true, 0},
+      {"NarrowRowsUnpackedAndPadded", 0x98, 5, 8, false, true, 1},
+      {"NarrowRowsUnpacked1Bit", 0x98, 7, 1, false, true, 1},
+      {"BitsRectRowsPaddedToRowBytes", 0x90, 9, 8, false, true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,20 +232,27 @@ TEST(RasterLoadTest, RowLayoutsOfOtherWriters) {
     PictureBuilder b;
     b.Preamble().HeaderV2(0, 0, height, c.width);
     if (c.depth == 24) {
-      b.DirectRecord(0x9A, DirectPixMap(c.width, height, 32, 3));
+      b.DirectRecord(c.opcode, DirectPixMap(c.width, height, 32, 3));
     } else {
       PictureBuilder::PixMap pm = IndexedPixMap(c.width, height, c.depth);
-      if (c.unpackedRows) pm.rowBytes = rowBytes;
-      b.PixMapRecord(0x98, pm);
+      if (c.unpackedRows) pm.rowBytes = rowBytes + c.padding;
+      b.PixMapRecord(c.opcode, pm);
     }
-    if (c.unpackedRows)
-      b.PlainRows(rows);
-    else
-      b.PackedRows(rows, c.twoByteCounts);
+    for (const Bytes& row : rows) {
+      if (!c.unpackedRows) {
+        b.PackedRows({row}, c.twoByteCounts);
+        continue;
+      }
+      b.Raw(row);
+      for (int i = 0; i < c.padding; ++i) b.U8(0xCC);
+    }
     b.EndPic();
     const LoadResult r = LoadPicture(b.bytes(), MakeInfo(c.width, height, c.depth));
-    ASSERT_EQ(r.status, SUCCESS);
-    ASSERT_EQ(r.lines.size(), static_cast<size_t>(height));
+    EXPECT_EQ(r.status, SUCCESS);
+    if (r.lines.size() != static_cast<size_t>(height)) {
+      ADD_FAILURE() << r.lines.size() << " lines";
+      continue;
+    }
     if (c.depth != 24) {
       EXPECT_EQ(r.lines, rows);
     } else {
