@@ -125,17 +125,23 @@ table_head() {
   say "|------------------------|---------|---------|---------|---------|---------|---------|---------|---------|"
 }
 
-# Compares the pixels of a Netpbm file with the source image.
+# Compares the pixels of a Netpbm file with the source image. Differences
+# in our outputs (or in our reading of a picture) fail the script; those of
+# the other programs are reported.
 check_same() {
-  local source=$1 candidate=$2 what=$3
-  if [ -f "$candidate" ] && "$images" same "$source" "$candidate"; then
+  local source=$1 candidate=$2 what=$3 ours=$4
+  if [ -f "$candidate" ] && "$images" same "$source" "$candidate" 2>/dev/null; then
     echo "  same pixels: $what"
-  else
+  elif [ "$ours" = 1 ]; then
     echo "compare.sh: DIFFERENT PIXELS: $what" >&2
     pixel_failures=$((pixel_failures + 1))
+  else
+    echo "  different pixels: $what"
+    other_differences+=("$what")
   fi
 }
 pixel_failures=0
+other_differences=()
 
 # ------------------------------------------------------------------ pictures
 say "# pict against ImageMagick and GraphicsMagick"
@@ -159,7 +165,9 @@ for kind in "${kinds[@]}"; do
     "$pict convert $kind.pict ours.$kind.ppm" "$im $kind.pict im.$kind.ppm" "$gm convert $kind.pict gm.$kind.ppm"
 done
 for kind in "${kinds[@]}"; do
-  for tool in ours im gm; do check_same "$kind.ppm" "$tool.$kind.ppm" "$kind.pict -> PPM by $tool"; done
+  for tool in ours im gm; do
+    check_same "$kind.ppm" "$tool.$kind.ppm" "$kind.pict -> PPM by $tool" $([ $tool = ours ] && echo 1 || echo 0)
+  done
 done
 
 table_head "## PPM -> PICT, $width x $height (24 bits: pict --depth 24, -type TrueColor; 8 bits: pict --depth 8, -type Palette)"
@@ -180,17 +188,27 @@ for kind in "${kinds[@]}"; do
       else
         "$gm" convert "$tool.$kind.pict" back.ppm 2>/dev/null || true
       fi
-      check_same "$kind.ppm" back.ppm "$tool's $kind picture read by $reader"
+      # Ours must write exact pictures and read every picture right: a picture
+      # of another program that GraphicsMagick reads exactly must read so here.
+      critical=0
+      [ $tool = ours ] && critical=1
+      if [ $reader = pict ] && [ $tool != ours ] && "$gm" convert "$tool.$kind.pict" gm-back.ppm 2>/dev/null &&
+        "$images" same "$kind.ppm" gm-back.ppm 2>/dev/null; then
+        critical=1
+      fi
+      rm -f gm-back.ppm
+      check_same "$kind.ppm" back.ppm "$tool's $kind picture read by $reader" $critical
     done
   done
 done
 rm -f back.ppm
 say ""
 if [ $pixel_failures -eq 0 ]; then
-  say "pixels: every output above has the same pixels as its source image"
+  say "pixels: every output of pict, and pict's reading of every picture, has the same pixels as the source image"
 else
-  say "pixels: $pixel_failures outputs DIFFER from their source image"
+  say "pixels: $pixel_failures outputs of pict DIFFER from their source image"
 fi
+for what in "${other_differences[@]}"; do say "- not the source's pixels: $what"; done
 
 # ------------------------------------------------------------------ memory
 "$images" photo24 16 16 1 tiny.ppm

@@ -73,7 +73,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            options.size.width, options.size.height);
     if (exported != SUCCESS) {
-      std::remove(out.c_str());
+      RemovePartialOutput(out);
       return Failed(exported, "cannot write " + out);
     }
     return {};
@@ -108,10 +108,8 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, "the picture cannot be read as a drawing");
     const int32_t saved = SaveDrawing(filter, &drawing, out);
-    if (saved != SUCCESS) {
-      std::remove(out.c_str());
-      return Failed(saved, "cannot write " + out);
-    }
+    // A failed save leaves the file as the writer left it.
+    if (saved != SUCCESS) return Failed(saved, "cannot write " + out);
     return {};
   }
   SourceImage image;
@@ -125,10 +123,7 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
   }
   int depthUsed = 0;
   const int32_t saved = SavePictFile(filter, image, out, options.depth, &depthUsed, &error);
-  if (saved != SUCCESS) {
-    std::remove(out.c_str());
-    return Failed(saved, error);
-  }
+  if (saved != SUCCESS) return Failed(saved, error);
   return {};
 }
 

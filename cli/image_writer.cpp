@@ -1,4 +1,5 @@
 #include "cli/image_writer.h"
+#include "cli/messages.h"
 
 #include <png.h>
 
@@ -80,7 +81,7 @@ void ImageWriter::Abort() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(path_.c_str());
+    RemovePartialOutput(path_);
   }
 }
 
@@ -148,7 +149,7 @@ bool ImageWriter::Finish(std::string* error) {
   if (!failed_ && closeResult != 0) failed_ = true, writeErrno_ = errno;
   if (failed_) {
     *error = WriteError();
-    std::remove(path_.c_str());
+    RemovePartialOutput(path_);
     return false;
   }
   return true;

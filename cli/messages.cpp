@@ -1,5 +1,7 @@
 #include "cli/messages.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -86,6 +88,11 @@ void ClearProgress() {
   ClearProgressLocked();
   progressShown = false;
   std::fflush(stderr);
+}
+
+void RemovePartialOutput(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
 }
 
 }  // namespace pict_cli

@@ -30,6 +30,10 @@ void PrintFileError(const std::string& file, const std::string& reason);
 void ShowProgress(const std::string& text);
 void ClearProgress();
 
+// Removes an output that a failed conversion left half written, when it is a
+// regular file: never a device (/dev/full), a folder or what a link points at.
+void RemovePartialOutput(const std::string& path);
+
 }  // namespace pict_cli
 
 #endif

@@ -307,13 +307,14 @@ INSTANTIATE_TEST_SUITE_P(
                 ERROR_NO_MEMORY},
         BadCase{"NoBitMap",
                 [](Bytes& p, FileInfo&, LoadOptions&) {
-                  p.resize(552);
+                  p.erase(p.begin() + 552, p.end());
                   p.push_back(0);
                   p.push_back(0xFF);
                 },
                 END_OF_PICTURE},
-        BadCase{"TruncatedInTheColourTable", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(700); }, ERROR_FILE_READ},
-        BadCase{"TruncatedInTheRows", [](Bytes& p, FileInfo&, LoadOptions&) { p.resize(p.size() - 12); },
+        BadCase{"TruncatedInTheColourTable",
+                [](Bytes& p, FileInfo&, LoadOptions&) { p.erase(p.begin() + 700, p.end()); }, ERROR_FILE_READ},
+        BadCase{"TruncatedInTheRows", [](Bytes& p, FileInfo&, LoadOptions&) { p.erase(p.end() - 12, p.end()); },
                 ERROR_FILE_READ},
         BadCase{"LyingTwoByteCounts",
                 [](Bytes&, FileInfo& i, LoadOptions&) {

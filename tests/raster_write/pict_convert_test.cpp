@@ -329,10 +329,15 @@ TEST(PictConvert, FullDiskIsFileWrite) {
   // A file size limit makes writes past 20 KiB fail as on a full disk (the
   // signal that would end the program is ignored).
   const std::string in = WriteTempFile("big.ppm", PpmOf(Gradient(200, 200), 200));
-  const ProgramRun run =
-      RunPict({"convert", in, TempDir() + "/out.pict", "--depth", "24"}, "trap '' XFSZ; ulimit -f 40");
+  const std::string out = TempDir() + "/out.pict";
+  const ProgramRun run = RunPict({"convert", in, out, "--depth", "24"}, "trap '' XFSZ; ulimit -f 40");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("ERROR_FILE_WRITE"), std::string::npos) << run.err;
+  // The file stays as the writer left it: the whole blocks that fitted, no
+  // end of picture.
+  const Bytes written = ReadFileBytes(out);
+  ASSERT_GE(written.size(), 32766u);
+  EXPECT_EQ(written.size() % 32766, 0u);
 }
 
 }  // namespace
