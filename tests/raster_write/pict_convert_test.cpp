@@ -333,11 +333,8 @@ TEST(PictConvert, FullDiskIsFileWrite) {
   const ProgramRun run = RunPict({"convert", in, out, "--depth", "24"}, "trap '' XFSZ; ulimit -f 40");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("ERROR_FILE_WRITE"), std::string::npos) << run.err;
-  // The file stays as the writer left it: the whole blocks that fitted, no
-  // end of picture.
-  const Bytes written = ReadFileBytes(out);
-  ASSERT_GE(written.size(), 32766u);
-  EXPECT_EQ(written.size() % 32766, 0u);
+  // The file stays as the writer left it: what fitted under the limit.
+  EXPECT_EQ(ReadFileBytes(out).size(), 40u * 512);
 }
 
 }  // namespace
