@@ -59,15 +59,13 @@ struct ScanCursor {
 };
 
 // Passes over the data of an opcode that the scan does not stop at.
-Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range, int32_t version) {
+Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range) {
   uint32_t value = 0;
   switch (range.rule) {
     case OpcodeRule::kNoData:
       return kSuccess;
     case OpcodeRule::kFixed:
       return cursor.Skip(range.size);
-    case OpcodeRule::kFixedByVersion:
-      return cursor.Skip(version == 1 ? range.sizeVersion1 : range.size);
     case OpcodeRule::kSelfSized:
       // A size below 2 cannot count its own field: nothing more is skipped.
       RETURN_IF_FAILED(cursor.ReadU16(value));
@@ -151,7 +149,7 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
 
 }  // namespace
 
-Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan) {
+Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom from) {
   const int32_t start = FilePosition(file);
   if (start < 0) return ERROR_FILE_READ;
   ScanCursor cursor{file, start};
@@ -177,11 +175,17 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan) {
       case OpcodeRule::kQuickTime:
         scan.opcode = opcode;
         return ERROR_UNSUPPORTED_COMPRESSION;
+      case OpcodeRule::kPolygon:
+        if (from == ScanFrom::kBetweenBands) {
+          RETURN_IF_FAILED(SkipOpcodeData(cursor, {opcode, opcode, OpcodeRule::kSelfSized, 0}));
+          break;
+        }
+        [[fallthrough]];
       case OpcodeRule::kRefused:
         scan.opcode = opcode;
         return ERROR_FILE_READ;
       default:
-        RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
+        RETURN_IF_FAILED(SkipOpcodeData(cursor, range));
     }
   }
 }

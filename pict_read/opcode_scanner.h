@@ -38,7 +38,13 @@ struct BitMapScan {
 // planeBytes for a pixel map, behind the transfer mode for a bit map.
 // END_OF_PICTURE at OpEndPic, ERROR_UNSUPPORTED_COMPRESSION at a QuickTime
 // opcode, ERROR_FILE_READ at an opcode that cannot be skipped or a short read.
-Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan);
+//
+// Before the first bit map a polygon makes the picture a drawing, and the
+// scan refuses it. Between the bands of an image a polygon is only drawn
+// over it: the scan that looks for the next band passes it by its size, so
+// that the rest of the image is not lost.
+enum class ScanFrom { kPictureStart, kBetweenBands };
+Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom from = ScanFrom::kPictureStart);
 
 // True when `opcode` may plausibly follow the rows of a bit-map record: a
 // one-byte opcode that the scan can pass or stop at, NOP excepted.

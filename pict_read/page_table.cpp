@@ -55,7 +55,7 @@ Status SkipPage(int32_t file, const BitMapScan& scan, const RowFormat& format, i
       const int32_t offset = ReadBufferFileOffset(buffer);
       RETURN_IF_FAILED(RewindToReadBuffer(buffer));
       BitMapScan next;
-      const Status found = ScanToBitMap(file, format.version, next);
+      const Status found = ScanToBitMap(file, format.version, next, ScanFrom::kBetweenBands);
       if (found.code == END_OF_PICTURE) {
         endOffset = row > 0 ? offset : pageEntry;
         return kSuccess;
@@ -80,7 +80,7 @@ Status CountPages(int32_t file, const BitMapScan& firstScan, const RowFormat& fo
     if (!first) {
       scan = BitMapScan{};
       scan.recordOffset = pages[pages.count() - 1];
-      RETURN_IF_FAILED(ScanToBitMap(file, format.version, scan));
+      RETURN_IF_FAILED(ScanToBitMap(file, format.version, scan, ScanFrom::kBetweenBands));
       pages.SetLast(scan.recordOffset);
     }
     const int32_t entry = pages[pages.count() - 1];

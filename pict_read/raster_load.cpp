@@ -71,7 +71,7 @@ Status FindRequestedPage(int32_t file, const RowFormat& format, LoadRequest* req
   request->pageNumber = page;
   RETURN_IF_FAILED(SeekTo(file, pages[page - 1]));
   scan = BitMapScan{};
-  return ScanToBitMap(file, format.version, scan);
+  return ScanToBitMap(file, format.version, scan, ScanFrom::kBetweenBands);
 }
 
 // The line as delivered: rows of 16, 24 and 32 bits are reordered into the
@@ -144,7 +144,7 @@ Status LoadRaster(LoadRequest* request) {
     while (rowsLeft <= 0) {  // on to the next bit-map record
       RETURN_IF_FAILED(RewindToReadBuffer(buffer));
       BitMapScan band;
-      const Status found = ScanToBitMap(handle, version, band);
+      const Status found = ScanToBitMap(handle, version, band, ScanFrom::kBetweenBands);
       if (found.code == END_OF_PICTURE) return kSuccess;
       RETURN_IF_FAILED(found);
       RETURN_IF_FAILED(ReadRecordHeader(handle, band, format, nullptr, record));

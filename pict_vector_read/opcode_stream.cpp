@@ -58,12 +58,12 @@ constexpr VectorOpcodeRange kVectorOpcodeRanges[] = {
     {0x21, 0x21, Fixed(4)},          // LineFrom
     {0x22, 0x22, Fixed(6)},          // ShortLine
     {0x23, 0x23, Fixed(2)},          // ShortLineFrom
-    {0x24, 0x27, SelfSized()},       // reserved
+    {0x24, 0x27, LengthPrefixed()},  // reserved: a length, then data
     {0x28, 0x28, Text(5)},           // LongText: v, h, count
     {0x29, 0x2A, Text(2)},           // DHText, DVText: offset, count
     {0x2B, 0x2B, Text(3)},           // DHDVText: dh, dv, count
     {0x2C, 0x2D, LengthPrefixed()},  // fontName, lineJustify
-    {0x2E, 0x2F, SelfSized()},       // glyphState, reserved
+    {0x2E, 0x2F, LengthPrefixed()},  // glyphState, reserved
     {0x30, 0x37, Fixed(8)},          // rectangles
     {0x38, 0x3F, None()},            // rectangles, Same forms
     {0x40, 0x47, Fixed(8)},          // rounded rectangles
@@ -79,9 +79,10 @@ constexpr VectorOpcodeRange kVectorOpcodeRanges[] = {
     {0x85, 0x87, Refused()},         // reserved region opcodes
     {0x88, 0x8F, None()},            // regions, Same forms
     {0x90, 0x91, Refused()},         // BitsRect, BitsRgn
-    {0x92, 0x97, SelfSized()},       // reserved
+    {0x92, 0x97, LengthPrefixed()},  // reserved
     {0x98, 0x99, Refused()},         // PackBitsRect, PackBitsRgn
-    {0x9A, 0x9F, SelfSized()},       // DirectBitsRect, DirectBitsRgn, reserved
+    {0x9A, 0x9B, SelfSized()},       // DirectBitsRect, DirectBitsRgn
+    {0x9C, 0x9F, LengthPrefixed()},  // reserved
     {0xA0, 0xA0, Fixed(2)},          // ShortComment
     {0xA1, 0xA1, LongComment()},     // LongComment
     {0xA2, 0xAF, LengthPrefixed()},  // reserved

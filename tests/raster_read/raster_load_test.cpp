@@ -12,8 +12,10 @@
 namespace pict_test {
 namespace {
 
-// An 8-bit picture of `bands` PackBitsRect records of `bandRows` rows each.
-Bytes Banded8(int width, int bands, int bandRows, const std::vector<Bytes>& rows, uint32_t opcode = 0x98) {
+// An 8-bit picture of `bands` PackBitsRect records of `bandRows` rows each,
+// with `between` written before every band but the first.
+Bytes Banded8(int width, int bands, int bandRows, const std::vector<Bytes>& rows, uint32_t opcode = 0x98,
+              void (*between)(PictureBuilder&) = nullptr) {
   PictureBuilder b;
   const int height = bands * bandRows;
   b.Preamble().HeaderV2(0, 0, height, width);
@@ -22,6 +24,7 @@ Bytes Banded8(int width, int bands, int bandRows, const std::vector<Bytes>& rows
     pm.srcTop = band * bandRows;
     pm.srcBottom = (band + 1) * bandRows;
     pm.srcRight = width;
+    if (band > 0 && between) between(b);
     b.PixMapRecord(opcode, pm);
     if (opcode == 0x99) b.Region(0, 0, height, width);
     b.PackedRows(std::vector<Bytes>(rows.begin() + band * bandRows, rows.begin() + (band + 1) * bandRows), false);
@@ -164,6 +167,18 @@ TEST(RasterLoadTest, EndOfPictureBeforeTheHeightIsSuccess) {
   ASSERT_EQ(r.status, SUCCESS);
   EXPECT_EQ(r.lines.size(), 20u);
   for (int32_t flags : r.flags) EXPECT_EQ(flags & 8, 0);
+}
+
+TEST(RasterLoadTest, PolygonDrawnBetweenBandsIsPassedBy) {
+  KernelLeakCheck leaks;
+  const std::vector<Bytes> rows = PatternRows(20, 5);
+  const Bytes picture = Banded8(5, 2, 10, rows, 0x98, [](PictureBuilder& b) {
+    b.Op(0x71).U16(18).Rect(0, 0, 4, 4).Point(0, 0).Point(4, 4);  // paintPoly, two points
+  });
+  const LoadResult r = LoadPicture(picture, MakeInfo(5, 20, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, rows);
+  EXPECT_EQ(r.flags.back() & 8, 8);
 }
 
 TEST(RasterLoadTest, CallbackResultStopsTheLoad) {

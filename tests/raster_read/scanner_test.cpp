@@ -90,13 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"ReservedFixedSizes",
                  [](PictureBuilder& b) {
                    b.Op(0x0100).U16(0).Op(0x0200).U32(0).Op(0x0BFF).Zeros(22).Op(0x0C00).Zeros(24);
-                   b.Op(0x7F00).Zeros(254).Op(0x8000).Op(0x00B0).Op(0x002E).Zeros(8).Op(0x0060).Zeros(12);
+                   b.Op(0x7F00).Zeros(254).Op(0x8000).Op(0x00B0).Op(0x002E).U16(4).Zeros(4).Op(0x0060).Zeros(12);
                  },
                  SUCCESS, 0x98},
         // A self-sized record whose size cannot count its own field does not
         // hold the scan: nothing more is skipped.
-        SkipCase{"SelfSizeZero", [](PictureBuilder& b) { b.Op(0x24).U16(0); }, SUCCESS, 0x98},
-        SkipCase{"SelfSizeOne", [](PictureBuilder& b) { b.Op(0x92).U16(1); }, SUCCESS, 0x98},
+        SkipCase{"SelfSizeZero", [](PictureBuilder& b) { b.Op(0x01).U16(0); }, SUCCESS, 0x98},
+        SkipCase{"SelfSizeOne", [](PictureBuilder& b) { b.Op(0x84).U16(1); }, SUCCESS, 0x98},
+        // Reserved opcodes carry a length that does not count itself.
+        SkipCase{"ReservedLengthThenData",
+                 [](PictureBuilder& b) {
+                   b.Op(0x24).U16(4).U32(0xFFFFFFFF).Op(0x2F).U16(0).Op(0x92).U16(5).Zeros(5);
+                   b.Op(0x9C).U16(2).U16(0x00FF);
+                 },
+                 SUCCESS, 0x98},
         SkipCase{"EndFirst", [](PictureBuilder& b) { b.EndPic(); }, END_OF_PICTURE, 0xFF},
         SkipCase{"Polygon", [](PictureBuilder& b) { b.Op(0x70).U16(10).Rect(0, 0, 1, 1); }, ERROR_FILE_READ, 0x70},
         SkipCase{"PixPat", [](PictureBuilder& b) { b.Op(0x12); }, ERROR_FILE_READ, 0x12},

@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"DirectBitsRectSelfSized", 2, 0x9A, {0, 4, 9, 9}, SUCCESS, {0, 4, 9, 9}, 4},
         DataCase{"FontNameLengthPrefixed", 2, 0x2C, Cat({0, 5}, Cat(Text("Arial"), {0})), SUCCESS, Text("Arial"), 8},
         DataCase{"EmptyLengthPrefixed", 2, 0xA2, {0, 0}, SUCCESS, {}, 2},
+        // Reserved opcodes beside the text and bit-map ones: a length that
+        // does not count itself, then data.
+        DataCase{"ReservedLengthPrefixed", 2, 0x24, {0, 5, 1, 2, 3, 4, 5, 0}, SUCCESS, {1, 2, 3, 4, 5}, 8},
+        DataCase{"ReservedEmpty", 2, 0x9C, {0, 0}, SUCCESS, {}, 2},
         DataCase{"LongTextEvenCountPadded", 2, 0x28, Cat({0, 100, 0, 10, 4}, Cat(Text("abcd"), {0})), SUCCESS,
                  Cat({0, 100, 0, 10, 4}, Text("abcd")), 10},
         DataCase{"LongTextOddCountNoPad", 2, 0x28, Cat({0, 100, 0, 10, 3}, Text("abc")), SUCCESS,
