@@ -416,7 +416,9 @@ typedef struct VectorTransform {
  * face its font record names as fontconfig resolves it, or the default
  * sans-serif face for an empty record; bold from weight 600, italic, and
  * lfEscapement (tenths of degrees, counter-clockwise) are honoured. Its
- * bytes are Windows-1252. The colour is the pen's (nothing for a null pen),
+ * bytes are Mac OS Roman, the character set of pictures, unless a filled
+ * font record names ANSI_CHARSET (0): then Windows-1252. Control characters
+ * draw nothing. The colour is the pen's (nothing for a null pen),
  * or the brush's with flag 0x20. renderOption QX_RENDER_CRISP (1) turns
  * antialiasing off for shapes and text; any other value draws smoothly.
  *

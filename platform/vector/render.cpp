@@ -103,7 +103,7 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
   if (text.font.size != 0 && text.font.font.lfEscapement != 0) {
     cairo_rotate(cr, -text.font.font.lfEscapement / 10.0 * kPi / 180.0);
   }
-  const std::string utf8 = TextAsUtf8(text.text);
+  const std::string utf8 = TextAsUtf8(text);
   cairo_show_text(cr, utf8.c_str());
 }
 

@@ -105,8 +105,9 @@ void DestroyFontCache(FontCache* cache);
 void* FontFaceFor(FontCache** cache, const VectorFontRecord& font);  // cairo_font_face_t*
 TextMetrics MeasureText(FontCache** cache, const VectorTextObject& text);
 double TextHeightOf(const VectorTextObject& text);
-// The object's text as UTF-8 (its bytes are Windows-1252).
-std::string TextAsUtf8(const char* text);
+// The object's text as UTF-8: Windows-1252 when its font record names the
+// ANSI character set, Mac OS Roman otherwise; control characters dropped.
+std::string TextAsUtf8(const VectorTextObject& text);
 
 struct Layer;
 

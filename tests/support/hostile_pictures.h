@@ -6,6 +6,7 @@
 #ifndef PICT_TESTS_SUPPORT_HOSTILE_PICTURES_H
 #define PICT_TESTS_SUPPORT_HOSTILE_PICTURES_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct NamedPicture {
 };
 
 std::vector<NamedPicture> RecordKindPictures();
+
+// Test parameters print as their name.
+inline void PrintTo(const NamedPicture& picture, std::ostream* out) { *out << picture.name; }
 
 // A drawing of every shape and text opcode, with the attribute opcodes
 // before them; version 1 (one-byte opcodes) or 2.

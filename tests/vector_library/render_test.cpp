@@ -150,6 +150,43 @@ TEST(VectorRender, TextIsDrawnOnItsBaselineAtItsHeight) {
   EXPECT_GT(inkInRows(80, 95, 10, 80), 50);  // the second text in the default face
 }
 
+// The pixels of one text alone, at a fixed place, in the crisp mode.
+std::vector<uint32_t> RenderedText(const char* bytes, int charset, bool filledRecord) {
+  Drawing d;
+  EXPECT_EQ(d.Add(Rect(Pt(0, 0), Pt(80, -40), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
+            QX_SUCCESS);
+  auto text = Record<VectorTextObject>(VECTOR_TEXT);
+  std::vector<char> copy(bytes, bytes + std::strlen(bytes) + 1);
+  text.text = copy.data();
+  text.height = 30;
+  text.position = Pt(5, -32);
+  text.pen = Pen(kBlack);
+  if (filledRecord) {
+    text.font.size = sizeof(VectorFontRecord);
+    text.font.font.lfCharSet = static_cast<uint8_t>(charset);
+    std::strcpy(text.font.font.lfFaceName, "Arial");
+  }
+  EXPECT_EQ(d.Add(text), QX_SUCCESS);
+  Canvas canvas(80, 40);
+  SetRect(&d.get()->viewport, 0, 0, 80, 40);
+  d.get()->renderOption = QX_RENDER_CRISP;
+  EXPECT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) pixels.push_back(canvas.At(x, y));
+  return pixels;
+}
+
+TEST(VectorRender, TextBytesArePicturesMacRomanUnlessTheRecordNamesAnsi) {
+  // 0x8A is a-diaeresis in Mac OS Roman, S-caron in Windows-1252, where
+  // a-diaeresis is 0xE4.
+  const auto macRoman = RenderedText("a\x8A", 1, true);
+  EXPECT_EQ(RenderedText("a\xE4", 0, true), macRoman);   // ANSI: Windows-1252
+  EXPECT_NE(RenderedText("a\x8A", 0, true), macRoman);
+  // Control characters draw nothing.
+  EXPECT_EQ(RenderedText("a\r\x8A", 1, true), macRoman);
+}
+
 TEST(VectorRender, PolygonsPathsAndCurves) {
   Drawing d;
   ASSERT_EQ(d.Add(Rect(Pt(0, 0), Pt(200, -200), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
