@@ -116,7 +116,7 @@ Status LoadRaster(LoadRequest* request) {
 
   Palette palette;
   RecordRows record;
-  RETURN_IF_FAILED(ReadRecordHeader(handle, scan, format, &palette, record));
+  RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(handle, scan, format, &palette, record));
   SetHostPalette(bitmap, palette, palette.count > 0, format.bitsPerPixel);
 
   // Buffers: read-ahead, row, decode; their sizes checked before allocating.
@@ -131,14 +131,20 @@ Status LoadRaster(LoadRequest* request) {
   RETURN_IF_FAILED(decodeBlock.Allocate(decodeSize));
   uint8_t* row = rowBlock.bytes();
   uint8_t* decode = decodeBlock.bytes();
+  // The region comes after the palette and the buffers: a region cut short
+  // leaves the host's palette and orders set, as any later failure does.
+  RETURN_IF_FAILED(SkipRecordRegion(handle, scan));
 
   ReadBuffer buffer{handle, readBlock.bytes(), 0, 0};
   RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, scan, format, record));
   ReadBufferFill(buffer, readBufferSize);
 
   const int64_t height = info->height;
+  // The limit counts from the first line as the host gave it: a first line
+  // above the top shortens the range, it does not move it down.
   const int64_t firstRow = request->partialLoad ? std::max<int64_t>(request->firstLine, 0) : 0;
-  const int64_t limit = request->partialLoad ? std::min<int64_t>(firstRow + request->lineCount, height) : height;
+  const int64_t limit =
+      request->partialLoad ? std::min<int64_t>(int64_t{request->firstLine} + request->lineCount, height) : height;
   int32_t rowsLeft = record.rows;
   for (int64_t next = 0; next < limit; ++next) {
     while (rowsLeft <= 0) {  // on to the next bit-map record

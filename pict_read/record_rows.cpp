@@ -154,6 +154,17 @@ Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFo
 
 Status ReadRecordHeader(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
                         RecordRows& record) {
+  RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(file, scan, format, palette, record));
+  return SkipRecordRegion(file, scan);
+}
+
+Status SkipRecordRegion(int32_t file, const BitMapScan& scan) {
+  if (scan.hasRegion || scan.opcode == kOpDirectBitsRgn) return SkipRegion(file);
+  return kSuccess;
+}
+
+Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
+                                    RecordRows& record) {
   if (IsBitMapKind(scan, format)) {
     record.rows = RowsOf(scan.imageRect);
   } else {
@@ -172,7 +183,6 @@ Status ReadRecordHeader(int32_t file, const BitMapScan& scan, const RowFormat& f
     if (!reader.ReadRectUnsigned(srcRect)) return ERROR_FILE_READ;
     record.rows = RowsOf(srcRect);
   }
-  if (scan.hasRegion || scan.opcode == kOpDirectBitsRgn) RETURN_IF_FAILED(SkipRegion(file));
   record.layout = {scan.packed != 0, CountWidthFor(format.countWidthRowBytes), format.unpackedRowBytes};
   return kSuccess;
 }

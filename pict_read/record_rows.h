@@ -53,6 +53,12 @@ struct RecordRows {
 // region. Leaves the file on the first row.
 Status ReadRecordHeader(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
                         RecordRows& record);
+// The two halves of ReadRecordHeader, for the first record of a load, which
+// sets the host's palette in between: the header up to the region, and then
+// the region (of BitsRgn, PackBitsRgn and DirectBitsRgn) passed over.
+Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
+                                    RecordRows& record);
+Status SkipRecordRegion(int32_t file, const BitMapScan& scan);
 
 // Chooses the layout of the rows that start at the file's position. The
 // standard layout (rows of 0x98 to 0x9B packed, two-byte counts above 250

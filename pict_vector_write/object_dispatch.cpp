@@ -36,18 +36,27 @@ struct ObjectContext {
   VectorHandle* drawing;
   VectorObjectRef object;
   ObjectDescription& description;
+  // A point list that the library made from the description: released after
+  // the description, which it was made from.
+  VectorPolyPoint createdList{};
+  bool listCreated = false;
 };
 
 // A point list of the library's with a count that can be walked: a list
 // without points counts as empty.
 int32_t UsableCount(const VectorPoint* points, int32_t count) { return points && count > 0 ? count : 0; }
 
+// The object's extent into the writer, as the library gives it.
+void AskObjectExtent(VectorWriter& writer, VectorHandle* drawing, VectorObjectRef object) {
+  writer.binding.getObjectParallelogram(drawing, object, &writer.objectLow, &writer.objectHigh, 1);
+}
+
 // The object's extent into the writer; without Qx_VecGetObjectParallelogram
 // the box around the given points stands in for it.
 void ReadObjectExtent(ObjectContext& context, const VectorPoint* points, int32_t count) {
   VectorWriter& writer = context.writer;
   if (writer.binding.getObjectParallelogram) {
-    writer.binding.getObjectParallelogram(context.drawing, context.object, &writer.objectLow, &writer.objectHigh, 1);
+    AskObjectExtent(writer, context.drawing, context.object);
     return;
   }
   writer.objectLow = VectorPoint{};
@@ -124,13 +133,15 @@ Status WriteArcObject(ObjectContext& c) {
   return WriteArc(c.writer, d.centre, d.radius, d.startAngle, d.sweep, d.pen);
 }
 
-// Pies and chords: the library's closed outline, filled with the brush.
+// Pies and chords: the library's closed outline, filled with the brush. The
+// library's extent was asked before the description (see kObjectRules); a
+// library without it has the outline's box stand in.
 Status WriteClosedArcObject(ObjectContext& c) {
   const VectorClosedArcObject& d = c.description.closedArc;
   if (!c.writer.binding.objectGetPolyPoint) return ERROR_VECTOR_LIBRARY;
   const VectorPolyPoint* list = c.writer.binding.objectGetPolyPoint(c.drawing, c.object);
   if (!list) return ERROR_VECTOR_LIBRARY;
-  ReadObjectExtent(c, list->points, list->count);
+  if (!c.writer.binding.getObjectParallelogram) ReadObjectExtent(c, list->points, list->count);
   return WritePath(c.writer, *list, d.pen, &d.brush, true);
 }
 
@@ -143,15 +154,13 @@ Status WritePathObjectSteps(ObjectContext& c) {
 Status WriteTextObject(ObjectContext& c) { return WriteText(c.writer, c.description.text); }
 
 // Curves through points: the library turns them into a point list, which the
-// writer releases.
+// writer releases after the description.
 Status WriteSplineObject(ObjectContext& c) {
   const VectorBinding& binding = c.writer.binding;
   if (!binding.createPolyPoint || !binding.freePolyPoint) return ERROR_VECTOR_LIBRARY;
-  VectorPolyPoint list{};
-  RETURN_IF_FAILED(binding.createPolyPoint(&c.description, &list));
-  const Status status = WritePath(c.writer, list, c.description.spline.pen, nullptr, false);
-  binding.freePolyPoint(&list);
-  return status;
+  RETURN_IF_FAILED(binding.createPolyPoint(&c.description, &c.createdList));
+  c.listCreated = true;
+  return WritePath(c.writer, c.createdList, c.description.spline.pen, nullptr, false);
 }
 
 // What each object type is fetched as and how it is written.
@@ -159,6 +168,7 @@ struct ObjectRule {
   int32_t type;
   int32_t fetchType;  // the type given to Qx_VecGetObject and Qx_VecFreeObject
   Status (*write)(ObjectContext&);
+  bool extentFirst = false;  // the object's extent is asked before its description
 };
 
 constexpr ObjectRule kObjectRules[] = {
@@ -171,8 +181,8 @@ constexpr ObjectRule kObjectRules[] = {
     {VECTOR_ELLIPSE, VECTOR_ELLIPSE, WriteEllipseObject},
     {VECTOR_CIRCLE, VECTOR_CIRCLE, WriteCircleObject},
     {VECTOR_ARC, VECTOR_ARC, WriteArcObject},
-    {VECTOR_PIE, VECTOR_PIE, WriteClosedArcObject},
-    {VECTOR_CHORD, VECTOR_PIE, WriteClosedArcObject},  // a chord is fetched as a pie
+    {VECTOR_PIE, VECTOR_PIE, WriteClosedArcObject, true},
+    {VECTOR_CHORD, VECTOR_PIE, WriteClosedArcObject, true},  // a chord is fetched as a pie
     {VECTOR_PATH, VECTOR_PATH, WritePathObjectSteps},
     {VECTOR_TEXT, VECTOR_TEXT, WriteTextObject},
     {VECTOR_SPLINE, VECTOR_SPLINE, WriteSplineObject},
@@ -194,12 +204,14 @@ Status WriteDescribedObject(VectorWriter& writer, VectorHandle* drawing, VectorO
   const ObjectRule* rule = FindObjectRule(type);
   if (!rule) return kSuccess;
 
+  if (rule->extentFirst && writer.binding.getObjectParallelogram) AskObjectExtent(writer, drawing, object);
   ObjectDescription description;
   std::memset(&description, 0, sizeof description);
   RETURN_IF_FAILED(writer.binding.getObject(drawing, object, rule->fetchType, &description));
   ObjectContext context{writer, drawing, object, description};
   const Status status = rule->write(context);
   writer.binding.freeObject(rule->fetchType, &description);
+  if (context.listCreated) writer.binding.freePolyPoint(&context.createdList);
   return status;
 }
 

@@ -230,9 +230,11 @@ Status WriteRasterPicture(SaveRequest* request) {
   KernelFile file;
   if (!request->fileName || !file.Open(request->fileName, KERNEL_OPEN_CREATE_RW, KERNEL_PERMISSION_WRITE))
     return ERROR_FILE_ACCESS;
+  // Obtained row buffer first, but freed first too (row buffer, file buffer,
+  // then the file and the host's bitmap): hence declared in this order.
+  KernelBlock fileBuffer;
   KernelBlock rowBuffer;
   RETURN_IF_FAILED(rowBuffer.Allocate(RowBufferBytes(layout)));
-  KernelBlock fileBuffer;
   RETURN_IF_FAILED(fileBuffer.Allocate(FileBufferBytes(layout)));
   std::memset(fileBuffer.bytes(), 0, static_cast<size_t>(fileBuffer.size()));
 

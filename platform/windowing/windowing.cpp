@@ -66,8 +66,12 @@ __attribute__((noinline)) HMODULE LoadLibraryA(const char* fileName) {
   }
   const std::string name = SharedObjectName(fileName);
   if (name.find('/') == std::string::npos) {
-    const std::string folder = FolderOf(caller);
-    if (!folder.empty()) {
+    // The asking module's folder, then the platform's own (where this layer
+    // lives), then the loader's search path.
+    const std::string asking = FolderOf(caller);
+    const std::string platform = FolderOf(reinterpret_cast<const void*>(&LoadLibraryA));
+    for (const std::string& folder : {asking, platform}) {
+      if (folder.empty()) continue;
       if (HMODULE module = Open(folder + name)) return module;
     }
   }

@@ -131,8 +131,9 @@ typedef void (*FARPROC)(void);
 /*
  * Loads a module by file name. A name of the platform's form "NAME.DLL" is
  * looked up as "libname.so": first in the folder of the module that calls
- * LoadLibraryA, then on the normal search path of the dynamic loader. Other
- * names are handed to the loader as they are. Null when nothing loads.
+ * LoadLibraryA, then in the platform's folder (where the windowing layer
+ * lives), then on the normal search path of the dynamic loader. Other names
+ * are handed to the loader as they are. Null when nothing loads.
  */
 WINDOWING_API HMODULE LoadLibraryA(const char* fileName);
 WINDOWING_API FARPROC GetProcAddress(HMODULE module, const char* name);

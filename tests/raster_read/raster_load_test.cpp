@@ -127,6 +127,25 @@ TEST(RasterLoadTest, BandsRegionsAndPartialLoads) {
   }
 }
 
+// The range firstLine .. firstLine + lineCount - 1, cut to the picture: a
+// range that starts above the top keeps only its rows inside.
+TEST(RasterLoadTest, PartialLoadRangeIsCutToThePicture) {
+  KernelLeakCheck leaks;
+  struct Case {
+    int32_t firstLine, lineCount;
+    std::vector<int32_t> rows;
+  };
+  const Case cases[] = {{-2, 5, {0, 1, 2}}, {8, 10, {8, 9}}, {-3, 2, {}}, {4, 0, {}}};
+  const std::vector<Bytes> rows = PatternRows(10, 4);
+  for (const Case& c : cases) {
+    const LoadResult r = LoadPicture(PackBits8Picture(4, rows), MakeInfo(4, 10, 8),
+                                     {.partialLoad = 1, .firstLine = c.firstLine, .lineCount = c.lineCount});
+    ASSERT_EQ(r.status, SUCCESS) << c.firstLine << "+" << c.lineCount;
+    EXPECT_EQ(r.rows, c.rows) << c.firstLine << "+" << c.lineCount;
+    for (size_t i = 0; i < r.rows.size(); ++i) EXPECT_EQ(r.lines[i], rows[r.rows[i]]);
+  }
+}
+
 TEST(RasterLoadTest, DirectBitsRgnSkipsItsRegion) {
   PictureBuilder b;
   b.Preamble().HeaderV2(0, 0, 2, 2);
@@ -142,6 +161,19 @@ TEST(RasterLoadTest, DirectBitsRgnSkipsItsRegion) {
   const LoadResult r = LoadPicture(b.bytes(), MakeInfo(2, 2, 24));
   ASSERT_EQ(r.status, SUCCESS);
   EXPECT_EQ(r.lines, (std::vector<Bytes>{{5, 3, 1, 6, 4, 2}, {5, 3, 1, 6, 4, 2}}));
+}
+
+// The first record's region is read after the host's palette and orders are
+// set, so a region cut short by the end of the file leaves them set.
+TEST(RasterLoadTest, RegionCutShortLeavesThePaletteSet) {
+  KernelLeakCheck leaks;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 4).PixMapRecord(0x99, IndexedPixMap(4, 2, 8)).U8(0);  // one byte of its size
+  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(4, 2, 8));
+  EXPECT_EQ(r.status, ERROR_FILE_READ);
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(r.colorCount, 256);
+  EXPECT_EQ(r.rowOrder, 1);
 }
 
 TEST(RasterLoadTest, RequestedPageIsNumberedFromZero) {

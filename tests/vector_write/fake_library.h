@@ -44,6 +44,9 @@ struct FakeDrawing {
   int32_t getObjectResult = SUCCESS;  // what Qx_VecGetObject returns
   int32_t enumResult = SUCCESS;       // returned by Qx_VecEnumLayers when not SUCCESS
   int32_t gets = 0, frees = 0, polyPointsCreated = 0, polyPointsFreed = 0;
+  // The object-level library calls in the order made: "extent", "get",
+  // "outline", "create", "freeList", "free".
+  std::vector<std::string> calls;
   VectorHandle handle{};
 
   FakeDrawing() = default;

@@ -32,6 +32,7 @@ int32_t FakeGetParallelogram(VectorHandle*, VectorPoint* low, VectorPoint* high)
 
 int32_t FakeGetObjectParallelogram(VectorHandle*, VectorObjectRef object, VectorPoint* low, VectorPoint* high,
                                    int32_t) {
+  g_drawing->calls.push_back("extent");
   *low = static_cast<FakeObject*>(object)->low;
   *high = static_cast<FakeObject*>(object)->high;
   return SUCCESS;
@@ -60,6 +61,7 @@ int32_t FakeGetObject(VectorHandle*, VectorObjectRef object, int32_t type, void*
   const int32_t expected = fake->type == VECTOR_CHORD ? VECTOR_PIE : fake->type;
   EXPECT_EQ(type, expected) << "object fetched with the wrong type";
   ++g_drawing->gets;
+  g_drawing->calls.push_back("get");
   std::vector<uint8_t> bytes = fake->description;
   PatchPointer(bytes, fake->pointsOffset, fake->points.data());
   PatchPointer(bytes, fake->typesOffset, fake->segmentTypes.data());
@@ -72,11 +74,13 @@ int32_t FakeGetObject(VectorHandle*, VectorObjectRef object, int32_t type, void*
 
 int32_t FakeFreeObject(int32_t, void*) {
   ++g_drawing->frees;
+  g_drawing->calls.push_back("free");
   return SUCCESS;
 }
 
 VectorPolyPoint* FakeObjectGetPolyPoint(VectorHandle*, VectorObjectRef object) {
   auto* fake = static_cast<FakeObject*>(object);
+  g_drawing->calls.push_back("outline");
   if (!fake->hasOutline) return nullptr;
   fake->outline = {static_cast<int32_t>(fake->outlinePoints.size()), fake->outlinePoints.data(),
                    fake->outlineTypes.data()};
@@ -86,6 +90,7 @@ VectorPolyPoint* FakeObjectGetPolyPoint(VectorHandle*, VectorObjectRef object) {
 int32_t FakeCreatePolyPoint(const void*, VectorPolyPoint* list) {
   if (!g_lastFetched || !g_lastFetched->hasOutline) return ERROR_INVALID_REQUEST;
   ++g_drawing->polyPointsCreated;
+  g_drawing->calls.push_back("create");
   *list = {static_cast<int32_t>(g_lastFetched->outlinePoints.size()), g_lastFetched->outlinePoints.data(),
            g_lastFetched->outlineTypes.data()};
   return SUCCESS;
@@ -93,6 +98,7 @@ int32_t FakeCreatePolyPoint(const void*, VectorPolyPoint* list) {
 
 int32_t FakeFreePolyPoint(VectorPolyPoint*) {
   ++g_drawing->polyPointsFreed;
+  g_drawing->calls.push_back("freeList");
   return SUCCESS;
 }
 

@@ -3,6 +3,8 @@
 // point (x, y) maps to v = 100 - y, h = x.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,15 @@ TEST(VectorShapes, PieIsAFilledPathOfItsOutline) {
   ASSERT_GE(records.size(), 4u);
   EXPECT_EQ(Hex(records[3].bytes), Hex(Be16({0x71, 26, 80, 10, 90, 20, 90, 10, 90, 20, 90, 20, 80, 20})));
   EXPECT_EQ(drawing.gets, drawing.frees);
+
+  // Without the library's object extent the outline's box stands in.
+  pict::VectorBinding binding = FakeBinding(drawing);
+  binding.getObjectParallelogram = nullptr;
+  const std::string path = TempDir() + "/pie.pict";
+  ASSERT_EQ(pict::WriteVectorPictureWith(binding, &drawing.handle, path.c_str()).code, SUCCESS);
+  const auto fallback = ParseRecords(RecordsOf(ReadFileBytes(path)));
+  ASSERT_GE(fallback.size(), 4u);
+  EXPECT_EQ(Hex(fallback[3].bytes), Hex(records[3].bytes));
 }
 
 TEST(VectorShapes, SplinePointListIsCreatedAndFreed) {
@@ -242,6 +253,45 @@ TEST(VectorShapes, SplinePointListIsCreatedAndFreed) {
   EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kBlackPen, Line(100, 0, 90, 10)})));
   EXPECT_EQ(drawing.polyPointsCreated, 1);
   EXPECT_EQ(drawing.polyPointsFreed, 1);
+}
+
+// Each type's library calls in their order: the extent of a pie or chord is
+// asked before its description, and a spline's own point list outlives the
+// description that it was made from.
+TEST(VectorShapes, LibraryCallsComeInEachTypesOrder) {
+  using Calls = std::vector<std::string>;
+  const auto callsOf = [](FakeDrawing& drawing) {
+    drawing.calls.clear();
+    (void)SaveFake(drawing);
+    return drawing.calls;
+  };
+  {
+    FakeDrawing drawing(0, 0, 200, 100);
+    VectorClosedArcObject pie{};
+    pie.header.size = sizeof pie;
+    pie.header.type = VECTOR_PIE;
+    pie.pen = Pen(0);
+    pie.brush = Brush(0xFF);
+    SetOutline(drawing.Add(VECTOR_PIE, &pie, sizeof pie), {P(10, 10), P(20, 10), P(20, 20)}, {6, 2, 2});
+    EXPECT_EQ(callsOf(drawing), (Calls{"extent", "get", "outline", "free"})) << "pie";
+  }
+  {
+    FakeDrawing drawing(0, 0, 200, 100);
+    VectorSplineObject spline{};
+    spline.header.size = sizeof spline;
+    spline.header.type = VECTOR_SPLINE;
+    spline.pen = Pen(0);
+    SetOutline(drawing.Add(VECTOR_SPLINE, &spline, sizeof spline), {P(0, 0), P(10, 10)}, {6, 2});
+    EXPECT_EQ(callsOf(drawing), (Calls{"get", "create", "free", "freeList"})) << "spline";
+  }
+  {
+    FakeDrawing drawing(0, 0, 200, 100);
+    AddPolygon(drawing, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0xFF));
+    AddPath(drawing, {P(0, 0), P(1, 1)}, {6, 2}, Pen(0), Brush(0xFF));
+    SetOutline(AddEllipse(drawing, P(50, 50), 10, 5, Pen(0), Brush(0xFF)), {P(60, 50), P(40, 50)}, {6, 2});
+    EXPECT_EQ(callsOf(drawing), (Calls{"get", "extent", "free", "get", "extent", "free", "get", "outline", "free"}))
+        << "polygon, path, ellipse";
+  }
 }
 
 TEST(VectorShapes, MissingOptionalEntriesFallBackToTheRecords) {
