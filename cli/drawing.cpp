@@ -36,21 +36,6 @@ const ObjectKind* FindKind(int32_t type) {
   return nullptr;
 }
 
-// Storage for any object record that Qx_VecGetObject fills.
-union AnyObject {
-  VectorObjectHeader header;
-  VectorPointObject point;
-  VectorLineObject line;
-  VectorRectObject rectangle;
-  VectorPolylineObject polyline;
-  VectorPolygonObject polygon;
-  VectorEllipseObject ellipse;
-  VectorArcObject arc;
-  VectorClosedArcObject closedArc;
-  VectorPathObject path;
-  VectorTextObject text;
-  VectorSplineObject spline;
-};
 
 std::string PenStyleText(int32_t style) {
   if (style == VECTOR_PEN_SOLID) return "solid";
@@ -87,7 +72,7 @@ void SetBrush(ObjectDescription* out, const VectorBrush& brush) {
 }
 
 // Reads the fields of one record into its description.
-void Describe(int32_t type, const AnyObject& object, ObjectDescription* out) {
+void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* out) {
   switch (type) {
     case VECTOR_POINT:
       AddPoints(out, &object.point.point, 1);
@@ -175,7 +160,7 @@ int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) 
     return SUCCESS;
   }
   description.type = kind->name;
-  AnyObject record;
+  VectorAnyObject record;
   std::memset(&record, 0, sizeof record);
   record.header.size = kind->recordSize;
   record.header.type = type;

@@ -13,23 +13,9 @@ constexpr uint16_t kOpPnSize = 0x0007;
 constexpr uint16_t kOpRGBFgCol = 0x001A;
 constexpr uint16_t kOpLine = 0x0020;
 
-// Storage for the description of any object type that the writer fetches.
-union ObjectDescription {
-  VectorObjectHeader header;
-  VectorPointObject point;
-  VectorLineObject line;
-  VectorRectObject rect;
-  VectorPolylineObject polyline;
-  VectorPolygonObject polygon;
-  VectorEllipseObject ellipse;
-  VectorArcObject arc;
-  VectorClosedArcObject closedArc;
-  VectorPathObject path;
-  VectorTextObject text;
-  VectorSplineObject spline;
-  uint8_t bytes[384];
-};
-static_assert(sizeof(ObjectDescription) == 384, "384 bytes hold every description");
+// Storage for the description of any object type that the writer fetches:
+// 384 bytes, the size of the text object.
+using ObjectDescription = VectorAnyObject;
 
 struct ObjectContext {
   VectorWriter& writer;
@@ -86,7 +72,7 @@ Status WriteLineObject(ObjectContext& c) {
 }
 
 Status WriteRectObject(ObjectContext& c) {
-  const VectorRectObject& d = c.description.rect;
+  const VectorRectObject& d = c.description.rectangle;
   return WriteRect(c.writer, d.corner1, d.corner2, d.pen, d.brush);
 }
 

@@ -203,6 +203,23 @@ typedef struct VectorSplineObject { /* types 18 and 19, 288 bytes */
   int32_t reserved284;
 } VectorSplineObject;
 
+/* Storage that holds the record of any object type, for example for
+ * Qx_VecGetObject when the type is known only at run time. */
+typedef union VectorAnyObject {
+  VectorObjectHeader header;
+  VectorPointObject point;
+  VectorLineObject line;
+  VectorRectObject rectangle;
+  VectorPolylineObject polyline;
+  VectorPolygonObject polygon;
+  VectorEllipseObject ellipse;
+  VectorArcObject arc;
+  VectorClosedArcObject closedArc;
+  VectorPathObject path;
+  VectorTextObject text;
+  VectorSplineObject spline;
+} VectorAnyObject;
+
 typedef struct VectorPolyPoint {
   int32_t count;
   VectorPoint* points;
@@ -282,6 +299,7 @@ QX_STATIC_ASSERT(sizeof(VectorTextObject) == 384 && offsetof(VectorTextObject, p
                  "text object");
 QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
 QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 288 && offsetof(VectorSplineObject, pen) == 40, "spline object");
+QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 384, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&
                      offsetof(VectorPolyPoint, segmentTypes) == 8,
                  "point list");
