@@ -116,6 +116,15 @@ Status ReservePolygonPoints(VectorReader* reader, int32_t count) {
   return kSuccess;
 }
 
+// The rectangle of a rectangle or oval opcode: the read forms set the last
+// rectangle from their 8 bytes, the Same forms use it as it stands. False
+// (nothing to draw) when the data has another length.
+bool TakeShapeRectangle(VectorReader* reader) {
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  if (IsSameForm(reader->stream.opcode)) return DataLength(*reader) == 0;
+  return DataLength(*reader) == kRectBytes && ReadLastRectangle(reader, data);
+}
+
 }  // namespace
 
 VectorPoint DrawingPoint(int32_t v, int32_t h) {
@@ -182,12 +191,7 @@ Status HandleLineFrom(VectorReader* reader) {
 
 Status HandleRect(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
-  BigEndianReader data = OpcodeDataReader(reader->stream);
-  if (IsSameForm(opcode)) {
-    if (DataLength(*reader) != 0) return kSuccess;
-  } else if (DataLength(*reader) != kRectBytes || !ReadLastRectangle(reader, data)) {
-    return kSuccess;
-  }
+  if (!TakeShapeRectangle(reader)) return kSuccess;
   const Verb verb = VerbOf(opcode);
   VectorRectObject rect;
   PrepareObject(*reader, rect, VECTOR_RECTANGLE);
@@ -206,12 +210,7 @@ Status HandleRoundRect(VectorReader* reader) {
 
 Status HandleOval(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
-  BigEndianReader data = OpcodeDataReader(reader->stream);
-  if (IsSameForm(opcode)) {
-    if (DataLength(*reader) != 0) return kSuccess;
-  } else if (DataLength(*reader) != kRectBytes || !ReadLastRectangle(reader, data)) {
-    return kSuccess;
-  }
+  if (!TakeShapeRectangle(reader)) return kSuccess;
   const Verb verb = VerbOf(opcode);
   const Radii radii = LastRectangleRadii(*reader);
   const VectorPoint& corner = reader->lastRectangle[0];
