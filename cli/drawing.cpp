@@ -36,7 +36,6 @@ const ObjectKind* FindKind(int32_t type) {
   return nullptr;
 }
 
-
 std::string PenStyleText(int32_t style) {
   if (style == VECTOR_PEN_SOLID) return "solid";
   if (style == VECTOR_PEN_NULL) return "null";

@@ -1,11 +1,12 @@
 #include "cli/image_writer.h"
-#include "cli/messages.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+
+#include "cli/messages.h"
 
 namespace pict_cli {
 

@@ -83,21 +83,21 @@ typedef struct FileInfo {
   int32_t height;       /* 28 */
   int32_t bitsPerPixel; /* 32 */
   uint8_t host36[4];
-  int32_t imageSize;     /* 40 */
-  char compression[20];  /* 44: NUL-terminated, ends before 64 */
-  int32_t rowOrder;      /* 64 */
-  int32_t colorOrder;    /* 68 */
-  int32_t pageNumber;    /* 72 */
-  int32_t pageCount;     /* 76 */
-  int32_t xResolution;   /* 80 */
-  int32_t yResolution;   /* 84 */
+  int32_t imageSize;    /* 40 */
+  char compression[20]; /* 44: NUL-terminated, ends before 64 */
+  int32_t rowOrder;     /* 64 */
+  int32_t colorOrder;   /* 68 */
+  int32_t pageNumber;   /* 72 */
+  int32_t pageCount;    /* 76 */
+  int32_t xResolution;  /* 80 */
+  int32_t yResolution;  /* 84 */
 } FileInfo;
 
 /* Argument of fltInfo. 540 bytes. */
 typedef struct InfoRequest {
   uint8_t host0[4];
-  int32_t fileHandle;   /* 4: kernel file handle, owned by the host */
-  FileInfo* fileInfo;   /* 8 */
+  int32_t fileHandle; /* 4: kernel file handle, owned by the host */
+  FileInfo* fileInfo; /* 8 */
   uint8_t host12[20];
   int32_t requestedWidth;  /* 32: vector information, 0 or less is 400 */
   int32_t requestedHeight; /* 36 */
@@ -117,8 +117,8 @@ typedef int32_t (*LineCallback)(FileInfo* fileInfo, BitmapHandle* bitmap, const 
 
 /* Argument of fltLoad. 1792 bytes. */
 typedef struct LoadRequest {
-  const char* fileName;      /* 0 */
-  BitmapHandle* bitmap;      /* 4 */
+  const char* fileName; /* 0 */
+  BitmapHandle* bitmap; /* 4 */
   uint8_t host8[4];
   LineCallback lineCallback; /* 12 */
   void* userData;            /* 16 */
@@ -134,8 +134,8 @@ typedef struct LoadRequest {
   int32_t renderHeight; /* 84 */
   FileInfo* fileInfo;   /* 88 */
   uint8_t host92[28];
-  int32_t renderOption;  /* 120 */
-  VectorHandle* vector;  /* 124 */
+  int32_t renderOption; /* 120 */
+  VectorHandle* vector; /* 124 */
   uint8_t host128[1620];
   int32_t mode; /* 1748 */
   uint8_t host1752[20];
@@ -148,13 +148,13 @@ typedef struct LoadRequest {
 /* Save callbacks. The conversion words belong to the save operation; the
  * host stores addresses in them (a row buffer, a palette). */
 typedef int32_t (*PrepareBitmapCallback)(BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel,
-                                         int32_t* saveFlags, uintptr_t* conversion1, int32_t one,
-                                         uintptr_t saveParam1, uintptr_t saveParam2, uintptr_t* conversion2);
+                                         int32_t* saveFlags, uintptr_t* conversion1, int32_t one, uintptr_t saveParam1,
+                                         uintptr_t saveParam2, uintptr_t* conversion2);
 typedef int32_t (*ReleaseBitmapCallback)(BitmapHandle* source, BitmapHandle** prepared, int32_t* saveFlags,
                                          uintptr_t* conversion1, uintptr_t* conversion2);
-typedef int32_t (*GetSaveRowCallback)(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination,
-                                      int32_t row, int32_t one, int32_t saveFlags, uintptr_t saveParam1,
-                                      uintptr_t saveParam2, uintptr_t conversion2);
+typedef int32_t (*GetSaveRowCallback)(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row,
+                                      int32_t one, int32_t saveFlags, uintptr_t saveParam1, uintptr_t saveParam2,
+                                      uintptr_t conversion2);
 
 /* Bit of saveFlags that the filter sets at 16 and 24 bits per pixel. */
 #define PICT_SAVE_FLAG_DIRECT 0x1000
@@ -162,13 +162,13 @@ typedef int32_t (*GetSaveRowCallback)(BitmapHandle* source, BitmapHandle* prepar
 #pragma pack(push, 1)
 /* Argument of fltSave: a packed record, 1890 bytes. */
 typedef struct SaveRequest {
-  const char* fileName;  /* 0 */
-  BitmapHandle* bitmap;  /* 4 */
-  int32_t bitsPerPixel;  /* 8 */
+  const char* fileName; /* 0 */
+  BitmapHandle* bitmap; /* 4 */
+  int32_t bitsPerPixel; /* 8 */
   uint8_t host12[4];
-  int32_t saveFlags;     /* 16 */
-  uintptr_t saveParam1;  /* 20 */
-  uintptr_t saveParam2;  /* 24 */
+  int32_t saveFlags;    /* 16 */
+  uintptr_t saveParam1; /* 20 */
+  uintptr_t saveParam2; /* 24 */
   uint8_t host28[1666];
   PrepareBitmapCallback prepareBitmap; /* 1694 */
   ReleaseBitmapCallback releaseBitmap; /* 1698 */

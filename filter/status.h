@@ -30,9 +30,9 @@ const char* StatusName(int32_t code);
 
 // Evaluates `expr` once and returns its status from the enclosing function
 // unless it is SUCCESS.
-#define RETURN_IF_FAILED(expr)                  \
-  do {                                          \
-    const ::pict::Status pict_status_ = (expr); \
+#define RETURN_IF_FAILED(expr)                   \
+  do {                                           \
+    const ::pict::Status pict_status_ = (expr);  \
     if (!pict_status_.ok()) return pict_status_; \
   } while (0)
 

@@ -13,11 +13,11 @@ struct BindingEntry {
   void (*store)(VectorBinding& binding, FARPROC function);
 };
 
-#define BINDING_ENTRY(name, member, required)                                      \
-  BindingEntry {                                                                   \
-    "Qx_Vec" #name, required, [](VectorBinding& binding, FARPROC function) {      \
-      binding.member = reinterpret_cast<decltype(binding.member)>(function);      \
-    }                                                                              \
+#define BINDING_ENTRY(name, member, required)                                \
+  BindingEntry {                                                             \
+    "Qx_Vec" #name, required, [](VectorBinding& binding, FARPROC function) { \
+      binding.member = reinterpret_cast<decltype(binding.member)>(function); \
+    }                                                                        \
   }
 
 const BindingEntry kBindingTable[] = {

@@ -9,18 +9,18 @@
 namespace pict {
 
 enum class OpcodeRule : uint8_t {
-  kNoData,          // nothing follows the opcode
-  kFixed,           // `size` bytes
-  kSelfSized,       // a 16-bit size that counts its own two bytes, then size - 2 bytes
-  kLength16,        // a 16-bit length, then that many bytes
-  kLongComment,     // a 16-bit kind, a 16-bit length, then that many bytes
-  kLength32,        // a 32-bit length, then that many bytes
-  kCountLast,       // `size` bytes, the last of them a count, then count bytes
-  kBitMap,          // a bit-map record: the scan stops here
-  kEndOfPicture,    // OpEndPic
-  kQuickTime,       // a compressed or uncompressed QuickTime image
-  kPolygon,         // refused before the first bit map; between bands, self-sized
-  kRefused,         // data whose length the raster side cannot tell
+  kNoData,        // nothing follows the opcode
+  kFixed,         // `size` bytes
+  kSelfSized,     // a 16-bit size that counts its own two bytes, then size - 2 bytes
+  kLength16,      // a 16-bit length, then that many bytes
+  kLongComment,   // a 16-bit kind, a 16-bit length, then that many bytes
+  kLength32,      // a 32-bit length, then that many bytes
+  kCountLast,     // `size` bytes, the last of them a count, then count bytes
+  kBitMap,        // a bit-map record: the scan stops here
+  kEndOfPicture,  // OpEndPic
+  kQuickTime,     // a compressed or uncompressed QuickTime image
+  kPolygon,       // refused before the first bit map; between bands, self-sized
+  kRefused,       // data whose length the raster side cannot tell
 };
 
 struct OpcodeRange {
@@ -47,26 +47,26 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     {0x0012, 0x0014, OpcodeRule::kRefused, 0},    // BkPixPat, PnPixPat, FillPixPat
     {0x0015, 0x0016, OpcodeRule::kFixed, 2},      // PnLocHFrac, ChExtra
     {0x0017, 0x0019, OpcodeRule::kRefused, 0},
-    {0x001A, 0x001B, OpcodeRule::kFixed, 6},   // RGBFgCol, RGBBkCol
-    {0x001C, 0x001C, OpcodeRule::kNoData, 0},  // HiliteMode
-    {0x001D, 0x001D, OpcodeRule::kFixed, 6},   // HiliteColor
-    {0x001E, 0x001E, OpcodeRule::kNoData, 0},  // DefHilite
-    {0x001F, 0x001F, OpcodeRule::kFixed, 6},   // OpColor
-    {0x0020, 0x0020, OpcodeRule::kFixed, 8},   // Line
-    {0x0021, 0x0021, OpcodeRule::kFixed, 4},   // LineFrom
-    {0x0022, 0x0022, OpcodeRule::kFixed, 6},   // ShortLine
-    {0x0023, 0x0023, OpcodeRule::kFixed, 2},   // ShortLineFrom
-    {0x0024, 0x0027, OpcodeRule::kLength16, 0},  // reserved: a length, then data
-    {0x0028, 0x0028, OpcodeRule::kCountLast, 5},       // LongText
-    {0x0029, 0x002A, OpcodeRule::kCountLast, 2},       // DHText, DVText
-    {0x002B, 0x002B, OpcodeRule::kCountLast, 3},       // DHDVText
-    {0x002C, 0x002C, OpcodeRule::kCountLast, 5},       // fontName
-    {0x002D, 0x002D, OpcodeRule::kFixed, 10},          // lineJustify
-    {0x002E, 0x002E, OpcodeRule::kLength16, 0},  // glyphState: a length (4), then the flags
-    {0x002F, 0x002F, OpcodeRule::kLength16, 0},  // reserved
-    {0x0030, 0x0037, OpcodeRule::kFixed, 8},   // rectangles
-    {0x0038, 0x003F, OpcodeRule::kNoData, 0},  // rectangles, same as last
-    {0x0040, 0x0047, OpcodeRule::kFixed, 8},   // rounded rectangles
+    {0x001A, 0x001B, OpcodeRule::kFixed, 6},      // RGBFgCol, RGBBkCol
+    {0x001C, 0x001C, OpcodeRule::kNoData, 0},     // HiliteMode
+    {0x001D, 0x001D, OpcodeRule::kFixed, 6},      // HiliteColor
+    {0x001E, 0x001E, OpcodeRule::kNoData, 0},     // DefHilite
+    {0x001F, 0x001F, OpcodeRule::kFixed, 6},      // OpColor
+    {0x0020, 0x0020, OpcodeRule::kFixed, 8},      // Line
+    {0x0021, 0x0021, OpcodeRule::kFixed, 4},      // LineFrom
+    {0x0022, 0x0022, OpcodeRule::kFixed, 6},      // ShortLine
+    {0x0023, 0x0023, OpcodeRule::kFixed, 2},      // ShortLineFrom
+    {0x0024, 0x0027, OpcodeRule::kLength16, 0},   // reserved: a length, then data
+    {0x0028, 0x0028, OpcodeRule::kCountLast, 5},  // LongText
+    {0x0029, 0x002A, OpcodeRule::kCountLast, 2},  // DHText, DVText
+    {0x002B, 0x002B, OpcodeRule::kCountLast, 3},  // DHDVText
+    {0x002C, 0x002C, OpcodeRule::kCountLast, 5},  // fontName
+    {0x002D, 0x002D, OpcodeRule::kFixed, 10},     // lineJustify
+    {0x002E, 0x002E, OpcodeRule::kLength16, 0},   // glyphState: a length (4), then the flags
+    {0x002F, 0x002F, OpcodeRule::kLength16, 0},   // reserved
+    {0x0030, 0x0037, OpcodeRule::kFixed, 8},      // rectangles
+    {0x0038, 0x003F, OpcodeRule::kNoData, 0},     // rectangles, same as last
+    {0x0040, 0x0047, OpcodeRule::kFixed, 8},      // rounded rectangles
     {0x0048, 0x004F, OpcodeRule::kNoData, 0},
     {0x0050, 0x0057, OpcodeRule::kFixed, 8},  // ovals
     {0x0058, 0x005F, OpcodeRule::kNoData, 0},
@@ -76,11 +76,11 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     {0x0078, 0x007F, OpcodeRule::kNoData, 0},
     {0x0080, 0x0087, OpcodeRule::kSelfSized, 0},  // regions
     {0x0088, 0x008F, OpcodeRule::kNoData, 0},
-    {0x0090, 0x0091, OpcodeRule::kBitMap, 0},  // BitsRect, BitsRgn
+    {0x0090, 0x0091, OpcodeRule::kBitMap, 0},    // BitsRect, BitsRgn
     {0x0092, 0x0097, OpcodeRule::kLength16, 0},  // reserved
-    {0x0098, 0x009B, OpcodeRule::kBitMap, 0},  // PackBitsRect/Rgn, DirectBitsRect/Rgn
+    {0x0098, 0x009B, OpcodeRule::kBitMap, 0},    // PackBitsRect/Rgn, DirectBitsRect/Rgn
     {0x009C, 0x009F, OpcodeRule::kLength16, 0},  // reserved
-    {0x00A0, 0x00A0, OpcodeRule::kFixed, 2},  // ShortComment
+    {0x00A0, 0x00A0, OpcodeRule::kFixed, 2},     // ShortComment
     {0x00A1, 0x00A1, OpcodeRule::kLongComment, 0},
     {0x00A2, 0x00AF, OpcodeRule::kLength16, 0},
     {0x00B0, 0x00CF, OpcodeRule::kNoData, 0},

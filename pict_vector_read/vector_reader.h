@@ -13,9 +13,9 @@ namespace pict {
 
 // One opcode at a time, with its data in a buffer that grows to fit.
 struct OpcodeStream {
-  int32_t file = -1;     // kernel handle, -1 while closed
-  int32_t version = 0;   // 1 or 2 once the header is read
-  int32_t opcode = 0;    // current opcode, 0 to 0xFFFF
+  int32_t file = -1;    // kernel handle, -1 while closed
+  int32_t version = 0;  // 1 or 2 once the header is read
+  int32_t opcode = 0;   // current opcode, 0 to 0xFFFF
   uint8_t* data = nullptr;
   int32_t length = 0;    // bytes of the current opcode's data held
   int32_t capacity = 0;  // size of the data buffer

@@ -24,10 +24,10 @@ extern "C" {
 #endif
 
 /* Flag words of KernelFileOpen. */
-#define KERNEL_OPEN_READ_BINARY 0x8000   /* read only, binary */
-#define KERNEL_OPEN_CREATE_RW 0x8302     /* create, truncate, read and write, binary */
-#define KERNEL_PERMISSION_READ 0x100     /* owner may read */
-#define KERNEL_PERMISSION_WRITE 0x80     /* owner may write */
+#define KERNEL_OPEN_READ_BINARY 0x8000 /* read only, binary */
+#define KERNEL_OPEN_CREATE_RW 0x8302   /* create, truncate, read and write, binary */
+#define KERNEL_PERMISSION_READ 0x100   /* owner may read */
+#define KERNEL_PERMISSION_WRITE 0x80   /* owner may write */
 
 /* Origins of KernelFileSeek. */
 #define KERNEL_SEEK_START 0

@@ -45,8 +45,8 @@ enum VectorObjectType {
   VECTOR_CHORD = 12, /* closed: the same, closed by the chord */
   VECTOR_PATH = 13,
   VECTOR_TEXT = 14,
-  VECTOR_SPLINE = 18,        /* open curve through its points */
-  VECTOR_CLOSED_SPLINE = 19  /* closed curve through its points */
+  VECTOR_SPLINE = 18,       /* open curve through its points */
+  VECTOR_CLOSED_SPLINE = 19 /* closed curve through its points */
 };
 
 /* Pen and brush styles. */
@@ -231,17 +231,17 @@ typedef struct VectorPolyPoint {
 #pragma pack(push, 1)
 
 typedef struct VectorLayerDesc { /* 57 bytes */
-  int32_t size;  /* 57 */
-  char name[41]; /* NUL-terminated */
-  int32_t visible; /* 1 */
+  int32_t size;                  /* 57 */
+  char name[41];                 /* NUL-terminated */
+  int32_t visible;               /* 1 */
   uint8_t reserved49[8];
 } VectorLayerDesc;
 
 /* A drawing: 973 bytes whose storage the caller provides. */
 typedef struct VectorHandle {
-  int32_t size;     /* 973 once Qx_VecInit ran */
-  uint32_t magic;   /* the library's */
-  void* store;      /* the library's object store */
+  int32_t size;   /* 973 once Qx_VecInit ran */
+  uint32_t magic; /* the library's */
+  void* store;    /* the library's object store */
   uint8_t reserved12[4];
   RECT viewport; /* 16: where Qx_VecRenderDC draws, in pixels */
   uint8_t reserved32[485];
@@ -333,9 +333,9 @@ typedef struct VectorTransform {
 } VectorTransform;
 
 /* Size modes of Qx_VecGetSize; 0 is taken as QX_SIZE_KEEP. */
-#define QX_SIZE_KEEP 1      /* the requested box as it is */
-#define QX_SIZE_FIT 2       /* the drawing's aspect ratio fitted into the requested box */
-#define QX_SIZE_NATURAL 3   /* the drawing's extent, one unit a pixel, rounded up */
+#define QX_SIZE_KEEP 1    /* the requested box as it is */
+#define QX_SIZE_FIT 2     /* the drawing's aspect ratio fitted into the requested box */
+#define QX_SIZE_NATURAL 3 /* the drawing's extent, one unit a pixel, rounded up */
 
 /* Render options (VectorHandle.renderOption). */
 #define QX_RENDER_ANTIALIAS 0 /* smooth edges; what Qx_VecInit sets */

@@ -34,7 +34,7 @@ typedef int32_t LONG;
 typedef uint32_t COLORREF;
 #define RGB(r, g, b) \
   ((COLORREF)(((uint32_t)(uint8_t)(r)) | ((uint32_t)(uint8_t)(g) << 8) | ((uint32_t)(uint8_t)(b) << 16)))
-#define GetRValue(c) ((uint8_t)((c) & 0xFF))
+#define GetRValue(c) ((uint8_t)((c)&0xFF))
 #define GetGValue(c) ((uint8_t)(((c) >> 8) & 0xFF))
 #define GetBValue(c) ((uint8_t)(((c) >> 16) & 0xFF))
 
@@ -115,11 +115,11 @@ WINDOWING_STATIC_ASSERT(sizeof(COLORREF) == 4, "COLORREF is 32 bits");
 #define DRAWING_CONTEXT_MAGIC 0x44435458u /* "DCTX" */
 
 typedef struct DrawingContext {
-  uint32_t magic;      /* DRAWING_CONTEXT_MAGIC while the context is alive */
-  void* cairoContext;  /* cairo_t* that draws on the context's surface */
-  int32_t width;       /* pixels */
-  int32_t height;      /* pixels */
-  void* owner;         /* the kernel's private state for this context */
+  uint32_t magic;     /* DRAWING_CONTEXT_MAGIC while the context is alive */
+  void* cairoContext; /* cairo_t* that draws on the context's surface */
+  int32_t width;      /* pixels */
+  int32_t height;     /* pixels */
+  void* owner;        /* the kernel's private state for this context */
 } DrawingContext;
 
 typedef DrawingContext* HDC;

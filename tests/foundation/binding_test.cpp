@@ -1,9 +1,9 @@
 // Binding the vector library by name: the complete library binds, one that
 // lacks a required function or cannot be found is refused with nothing left
 // loaded, and optional functions may be missing.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "host/vector_binding.h"
 #include "platform/windowing/windowing.h"

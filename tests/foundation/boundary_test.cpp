@@ -1,8 +1,8 @@
 // The filter's boundary: requests with an unknown mode or without a drawing
 // are refused before anything is touched or loaded.
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "filter/pict_filter.h"
 #include "platform/windowing/windowing.h"

@@ -1,8 +1,8 @@
 // What the filter writes into FileInfo: the image size formula and the
 // compression text within its field.
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "filter/file_info.h"
 #include "filter/status.h"
@@ -13,8 +13,8 @@ TEST(FileInfoFields, ImageSizePadsRowsTo32Bits) {
   struct Case {
     int32_t bpp, width, height, expected;
   } cases[] = {
-      {24, 3, 2, 24},        {24, 400, 400, 480000}, {16, 10, 10, 200}, {1, 1, 1, 4},
-      {1, 33, 2, 16},        {8, 0, 5, 0},           {8, 5, -1, 0},     {32, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+      {24, 3, 2, 24}, {24, 400, 400, 480000}, {16, 10, 10, 200}, {1, 1, 1, 4},
+      {1, 33, 2, 16}, {8, 0, 5, 0},           {8, 5, -1, 0},     {32, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pict::ImageSize(c.bpp, c.width, c.height), c.expected) << c.bpp << " " << c.width << "x" << c.height;

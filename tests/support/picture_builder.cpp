@@ -1,5 +1,7 @@
 #include "support/picture_builder.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,9 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 namespace pict_test {
 
@@ -83,9 +82,8 @@ PictureBuilder& PictureBuilder::HeaderV2(int top, int left, int bottom, int righ
   return U16(0xFFFF).U16(0xFFFF).U32(left << 16).U32(top << 16).U32(right << 16).U32(bottom << 16).U32(0);
 }
 
-PictureBuilder& PictureBuilder::HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes,
-                                                 uint32_t vRes, int srcTop, int srcLeft, int srcBottom,
-                                                 int srcRight) {
+PictureBuilder& PictureBuilder::HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes, uint32_t vRes,
+                                                 int srcTop, int srcLeft, int srcBottom, int srcRight) {
   version_ = 2;
   U16(0).Rect(top, left, bottom, right).U16(0x0011).U16(0x02FF).U16(0x0C00);
   return U16(0xFFFE).U16(0).U32(hRes).U32(vRes).Rect(srcTop, srcLeft, srcBottom, srcRight).U32(0);
@@ -107,9 +105,9 @@ namespace {
 void PixMapFields(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
   b.U16((pm.setTopBit ? 0x8000 : 0) | (pm.rowBytes & 0x7FFF))
       .Rect(pm.top, pm.left, pm.bottom, pm.right)
-      .U16(0)           // pmVersion
+      .U16(0)  // pmVersion
       .U16(pm.packType)
-      .U32(0)           // packSize
+      .U32(0)  // packSize
       .U32(pm.hRes)
       .U32(pm.vRes)
       .U16(pm.pixelType)
@@ -152,10 +150,13 @@ PictureBuilder& PictureBuilder::DirectRecord(uint32_t opcode, const PixMap& pm) 
   return *this;
 }
 
-PictureBuilder& PictureBuilder::BitMapRecord(uint32_t opcode, int rowBytes, int top, int left, int bottom,
-                                             int right) {
+PictureBuilder& PictureBuilder::BitMapRecord(uint32_t opcode, int rowBytes, int top, int left, int bottom, int right) {
   Op(opcode);
-  return U16(rowBytes).Rect(top, left, bottom, right).Rect(top, left, bottom, right).Rect(top, left, bottom, right).U16(0);
+  return U16(rowBytes)
+      .Rect(top, left, bottom, right)
+      .Rect(top, left, bottom, right)
+      .Rect(top, left, bottom, right)
+      .U16(0);
 }
 
 PictureBuilder& PictureBuilder::Region(int top, int left, int bottom, int right) {

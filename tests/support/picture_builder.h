@@ -39,8 +39,8 @@ class PictureBuilder {
   // standard (0xFFFF) header data.
   PictureBuilder& HeaderV2(int top, int left, int bottom, int right);
   // The extended (0xFFFE) header: resolution as 16.16 values, srcRect.
-  PictureBuilder& HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes, uint32_t vRes,
-                                   int srcTop, int srcLeft, int srcBottom, int srcRight);
+  PictureBuilder& HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes, uint32_t vRes, int srcTop,
+                                   int srcLeft, int srcBottom, int srcRight);
 
   // An opcode: one byte in version 1, two bytes in version 2 (aligned first).
   PictureBuilder& Op(uint32_t opcode);
@@ -51,7 +51,7 @@ class PictureBuilder {
   // Bit-map records. Each writes the opcode and the record fields up to and
   // including the transfer mode; rows (and a region) follow with Rows().
   struct PixMap {
-    int rowBytes = 0;  // low 15 bits; the top bit is set by the builder
+    int rowBytes = 0;                              // low 15 bits; the top bit is set by the builder
     int top = 0, left = 0, bottom = 0, right = 0;  // bounds
     int packType = 0;
     int pixelType = 0;
@@ -60,7 +60,7 @@ class PictureBuilder {
     int cmpSize = 8;
     uint32_t hRes = 72u << 16, vRes = 72u << 16;
     // Colour table entries as red, green, blue (8 bits each, written as 16).
-    std::vector<uint32_t> palette;  // 0xRRGGBB
+    std::vector<uint32_t> palette;                             // 0xRRGGBB
     int srcTop = 0, srcLeft = 0, srcBottom = 0, srcRight = 0;  // srcRect (0s: bounds)
     int mode = 0;
     bool setTopBit = true;

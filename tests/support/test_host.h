@@ -4,12 +4,12 @@
 #ifndef PICT_TESTS_SUPPORT_TEST_HOST_H
 #define PICT_TESTS_SUPPORT_TEST_HOST_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "filter/pict_filter.h"
 #include "platform/kernel/kernel_host.h"

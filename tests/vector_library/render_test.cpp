@@ -153,8 +153,7 @@ TEST(VectorRender, TextIsDrawnOnItsBaselineAtItsHeight) {
 // The pixels of one text alone, at a fixed place, in the crisp mode.
 std::vector<uint32_t> RenderedText(const char* bytes, int charset, bool filledRecord) {
   Drawing d;
-  EXPECT_EQ(d.Add(Rect(Pt(0, 0), Pt(80, -40), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
-            QX_SUCCESS);
+  EXPECT_EQ(d.Add(Rect(Pt(0, 0), Pt(80, -40), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))), QX_SUCCESS);
   auto text = Record<VectorTextObject>(VECTOR_TEXT);
   std::vector<char> copy(bytes, bytes + std::strlen(bytes) + 1);
   text.text = copy.data();
@@ -181,7 +180,7 @@ TEST(VectorRender, TextBytesArePicturesMacRomanUnlessTheRecordNamesAnsi) {
   // 0x8A is a-diaeresis in Mac OS Roman, S-caron in Windows-1252, where
   // a-diaeresis is 0xE4.
   const auto macRoman = RenderedText("a\x8A", 1, true);
-  EXPECT_EQ(RenderedText("a\xE4", 0, true), macRoman);   // ANSI: Windows-1252
+  EXPECT_EQ(RenderedText("a\xE4", 0, true), macRoman);  // ANSI: Windows-1252
   EXPECT_NE(RenderedText("a\x8A", 0, true), macRoman);
   // Control characters draw nothing.
   EXPECT_EQ(RenderedText("a\r\x8A", 1, true), macRoman);

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "pict_vector_write/vector_writer.h"
 #include "vector_write/fake_library.h"

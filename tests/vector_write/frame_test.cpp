@@ -1,9 +1,9 @@
 // The writer's frame: header, picture frame, clip, end record, the walk over
 // layers and the failures of a save.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "pict_vector_write/vector_write.h"
 #include "pict_vector_write/vector_writer.h"

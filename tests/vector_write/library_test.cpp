@@ -1,11 +1,11 @@
 // Vector saves through the real vector library and the plug-in's fltSave:
 // drawings made in the library, pictures read, written back and read again,
 // and written-back pictures rendered beside their originals.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "pict_vector_write/vector_write.h"
 #include "platform/vector/qxveclib.h"

@@ -1,12 +1,12 @@
 // Object dispatch, coordinate mapping, pens and the shape records, checked
 // byte for byte. Unless said otherwise A = (0, 0) and B = (200, 100), so a
 // point (x, y) maps to v = 100 - y, h = x.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pict_vector_write/vector_writer.h"
 #include "support/test_host.h"
@@ -170,8 +170,7 @@ TEST(VectorShapes, FramedPolygonIsClosedByItsOutline) {
   FakeDrawing drawing(0, 0, 200, 100);
   AddPolygon(drawing, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0, VECTOR_BRUSH_HOLLOW));
   const Bytes expected = Cat({kBlackPen, Be16({0x70, 22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90}), kBlackPen,
-                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen,
-                              Line(90, 90, 90, 10)});
+                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen, Line(90, 90, 90, 10)});
   EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(expected));
 }
 

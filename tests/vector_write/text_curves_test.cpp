@@ -1,8 +1,8 @@
 // Text records, Bézier flattening and paths. A = (0, 0) and B = (200, 100):
 // a point (x, y) maps to v = 100 - y, h = x.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "pict_vector_write/vector_writer.h"
 #include "support/test_host.h"
