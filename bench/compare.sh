@@ -92,6 +92,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # Times the three programs of one case in alternating runs. Arguments: the
 # case's name, the output file of each program, then the three commands as
 # strings (word-split, no quoting inside).
+# shellcheck disable=SC2086  # the commands are split into words on purpose
 time_case() {
   local name=$1 out_ours=$2 out_im=$3 out_gm=$4 cmd_ours=$5 cmd_im=$6 cmd_gm=$7
   local -a t_ours=() t_im=() t_gm=() m_ours=() m_im=() m_gm=()
@@ -166,7 +167,7 @@ for kind in "${kinds[@]}"; do
 done
 for kind in "${kinds[@]}"; do
   for tool in ours im gm; do
-    check_same "$kind.ppm" "$tool.$kind.ppm" "$kind.pict -> PPM by $tool" $([ $tool = ours ] && echo 1 || echo 0)
+    check_same "$kind.ppm" "$tool.$kind.ppm" "$kind.pict -> PPM by $tool" "$([ $tool = ours ] && echo 1 || echo 0)"
   done
 done
 
@@ -266,7 +267,7 @@ for format in ppm png; do
       'BEGIN { printf "| %-6s | %2d | %7.3f | %7.2fx |\n", f, j, t, one / t }' | tee -a "$results"
   done
 done
-count=$(ls batch/out | wc -l)
+count=$(find batch/out -type f | wc -l)
 say ""
 say "last batch run wrote $count files"
 rm -rf batch/out

@@ -6,7 +6,6 @@
 // rows that the host callback copies out of a prepared image. MB/s count the
 // image's bytes at its depth (width x height x depth / 8).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -45,7 +44,8 @@ const Fixture& FixtureFor(int32_t depth, bool flat) {
   slot = std::make_unique<Fixture>();
   Fixture& f = *slot;
   if (!bench::ToDepth(bench::MakeImage(KindFor(depth, flat), kWidth, kHeight, 1), depth, &f.image)) return f;
-  const std::string path = bench::ScratchDir() + "/fixture-" + std::to_string(depth) + (flat ? "-flat" : "-photo") + ".pict";
+  const std::string path =
+      bench::ScratchDir() + "/fixture-" + std::to_string(depth) + (flat ? "-flat" : "-photo") + ".pict";
   if (bench::SavePicture(f.image, path) != SUCCESS) return f;
   const Bytes picture = bench::ReadFileBytes(path);
   unlink(path.c_str());

@@ -85,7 +85,8 @@ void BM_ReadDrawing(benchmark::State& state) {
       return;
     }
   }
-  state.counters["shapes_per_second"] = benchmark::Counter(static_cast<double>(shapes), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["shapes_per_second"] =
+      benchmark::Counter(static_cast<double>(shapes), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_KB"] = static_cast<double>(f.fileBytes) / 1e3;
 }
 BENCHMARK(BM_ReadDrawing)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
@@ -111,7 +112,8 @@ void BM_RenderDrawing(benchmark::State& state) {
     benchmark::DoNotOptimize(touched);
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kFrameWidth} * kFrameHeight * 3);
-  state.counters["shapes_per_second"] = benchmark::Counter(static_cast<double>(shapes), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["shapes_per_second"] =
+      benchmark::Counter(static_cast<double>(shapes), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RenderDrawing)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 

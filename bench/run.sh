@@ -2,7 +2,9 @@
 # Runs every benchmark of a build: bash bench/run.sh BUILD_DIR [FILTER]
 #
 # Each BUILD_DIR/bin/*_bench runs in turn (FILTER, a regular expression, is
-# handed to --benchmark_filter). The console tables go to the terminal and a
+# handed to --benchmark_filter; BENCH_ARGS are further Google Benchmark
+# options, for example "--benchmark_repetitions=5
+# --benchmark_report_aggregates_only=true" for medians on a busy machine). The console tables go to the terminal and a
 # JSON file per benchmark to BUILD_DIR/bench-results/, for comparing runs.
 # Figures mean something only from an optimised build (the default
 # RelWithDebInfo, or Release) on an otherwise quiet machine.
@@ -35,6 +37,8 @@ for bench in "${benches[@]}"; do
   echo "== $name"
   args=(--benchmark_out="$results/$name.json" --benchmark_out_format=json)
   [ -n "$filter" ] && args+=(--benchmark_filter="$filter")
+  # shellcheck disable=SC2206  # BENCH_ARGS is a list of options, split on purpose
+  [ -n "${BENCH_ARGS:-}" ] && args+=(${BENCH_ARGS})
   # Debian's Google Benchmark is built without NDEBUG and says so on every
   # run; that warning is about the library, not about these timings.
   if ! "$bench" "${args[@]}" 2> >(grep -v -e '^\*\*\*WARNING\*\*\*' >&2); then

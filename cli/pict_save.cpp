@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/pixel_rows.h"
 #include "filter/pict_filter.h"
 
 namespace pict_cli {
@@ -36,24 +37,25 @@ uint8_t OnWhite(uint8_t value, uint8_t alpha) {
 // Line `y` of the image as red, green, blue bytes, alpha laid on white.
 void FlatLine(const SourceImage& image, int32_t y, uint8_t* rgb) {
   const int channels = image.channels;
-  const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width * channels;
-  for (int32_t x = 0; x < image.width; ++x, in += channels, rgb += 3) {
-    switch (channels) {
-      case 1:
-        rgb[0] = rgb[1] = rgb[2] = in[0];
-        break;
-      case 2:
-        rgb[0] = rgb[1] = rgb[2] = OnWhite(in[0], in[1]);
-        break;
-      case 3:
-        std::memcpy(rgb, in, 3);
-        break;
-      default:
+  const int32_t width = image.width;
+  const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width * channels;
+  switch (channels) {
+    case 1:
+      for (int32_t x = 0; x < width; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = in[x];
+      return;
+    case 2:
+      for (int32_t x = 0; x < width; ++x, in += 2, rgb += 3) rgb[0] = rgb[1] = rgb[2] = OnWhite(in[0], in[1]);
+      return;
+    case 3:
+      std::memcpy(rgb, in, static_cast<size_t>(width) * 3);
+      return;
+    default:
+      for (int32_t x = 0; x < width; ++x, in += 4, rgb += 3) {
         rgb[0] = OnWhite(in[0], in[3]);
         rgb[1] = OnWhite(in[1], in[3]);
         rgb[2] = OnWhite(in[2], in[3]);
-        break;
-    }
+      }
+      return;
   }
 }
 
@@ -74,37 +76,40 @@ bool Survives5Bits(uint8_t c) {
 // an open-addressed table much larger than the 256 colours it may hold.
 class ColourIndex {
  public:
-  ColourIndex() { slots_.fill(kEmpty); }
+  ColourIndex() { keys_.fill(kEmpty); }
 
   // The colour's index, added when new; -1 once more than `limit` colours
-  // would be held.
+  // (at most 256) would be held.
   int Find(uint32_t colour, size_t limit) {
-    if (colour == lastColour_) return lastIndex_;
+    const uint32_t key = colour | kOccupied;
     size_t slot = Hash(colour);
-    while (slots_[slot] != kEmpty && (slots_[slot] & 0xFFFFFF) != colour) slot = (slot + 1) % slots_.size();
-    int index;
-    if (slots_[slot] == kEmpty) {
-      if (colours_.size() >= limit) return -1;
-      index = static_cast<int>(colours_.size());
-      colours_.push_back(colour);
-      slots_[slot] = colour | static_cast<uint64_t>(index) << 24;
-    } else {
-      index = static_cast<int>(slots_[slot] >> 24);
+    while (keys_[slot] != key) {
+      if (keys_[slot] == kEmpty) return Add(slot, key, limit);
+      slot = (slot + 1) % keys_.size();
     }
-    lastColour_ = colour;
-    lastIndex_ = index;
-    return index;
+    return indices_[slot];
   }
   const std::vector<uint32_t>& colours() const { return colours_; }
 
  private:
-  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  // Keys are the colour with a bit above its 24 set, so that 0 marks an empty
+  // slot; the index of each sits apart, so that a lookup reads one word.
+  static constexpr uint32_t kEmpty = 0;
+  static constexpr uint32_t kOccupied = 1u << 24;
   static size_t Hash(uint32_t colour) { return (colour * 2654435761u) >> 20; }  // 12 bits: 4096 slots
 
-  std::array<uint64_t, 4096> slots_;
+  int Add(size_t slot, uint32_t key, size_t limit) {
+    if (colours_.size() >= limit) return -1;
+    const int index = static_cast<int>(colours_.size());
+    colours_.push_back(key & ~kOccupied);
+    keys_[slot] = key;
+    indices_[slot] = static_cast<uint8_t>(index);
+    return index;
+  }
+
+  std::array<uint32_t, 4096> keys_;
+  std::array<uint8_t, 4096> indices_{};
   std::vector<uint32_t> colours_;
-  uint32_t lastColour_ = 0xFFFFFFFF;  // no colour of 24 bits
-  int lastIndex_ = -1;
 };
 
 // Walks the image's lines on white; `visit(line, y)` returns false to stop.
@@ -318,24 +323,31 @@ int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destin
   const int32_t depth = prepared->bitsPerPixel;
   if (depth <= 8) {
     const uint8_t* indices = session.indexed.indices.data() + static_cast<size_t>(line) * width;
+    if (depth == 8) {
+      std::memcpy(destination, indices, static_cast<size_t>(width));
+      return SUCCESS;
+    }
     const int perByte = 8 / depth;
     std::memset(destination, 0, static_cast<size_t>(prepared->bytesPerLine));
     for (int32_t x = 0; x < width; ++x)
       destination[x / perByte] |= static_cast<uint8_t>(indices[x] << (8 - depth * (x % perByte + 1)));
     return SUCCESS;
   }
-  uint8_t* rgb = session.flatLine.data();
-  FlatLine(image, line, rgb);
+  // An RGB image needs no flattening: its rows go straight into the
+  // destination.
+  const uint8_t* rgb = image.pixels.data() + static_cast<size_t>(line) * width * 3;
+  if (image.channels != 3) {
+    FlatLine(image, line, session.flatLine.data());
+    rgb = session.flatLine.data();
+  }
+  if (depth == 24) {
+    SwapRedBlue(rgb, width, destination);
+    return SUCCESS;
+  }
   for (int32_t x = 0; x < width; ++x, rgb += 3) {
-    if (depth == 24) {
-      destination[3 * x] = rgb[2];
-      destination[3 * x + 1] = rgb[1];
-      destination[3 * x + 2] = rgb[0];
-    } else {
-      const uint16_t pixel = static_cast<uint16_t>(To5Bits(rgb[0]) << 10 | To5Bits(rgb[1]) << 5 | To5Bits(rgb[2]));
-      destination[2 * x] = static_cast<uint8_t>(pixel);
-      destination[2 * x + 1] = static_cast<uint8_t>(pixel >> 8);
-    }
+    const uint16_t pixel = static_cast<uint16_t>(To5Bits(rgb[0]) << 10 | To5Bits(rgb[1]) << 5 | To5Bits(rgb[2]));
+    destination[2 * x] = static_cast<uint8_t>(pixel);
+    destination[2 * x + 1] = static_cast<uint8_t>(pixel >> 8);
   }
   return SUCCESS;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/pixel_rows.h"
 #include "platform/kernel/kernel.h"
 
 namespace pict_cli {
@@ -127,11 +128,10 @@ void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
       }
       return;
     case 24:
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = line + 3 * x;
-        out[3 * x] = sink.blueFirst ? p[2] : p[0];
-        out[3 * x + 1] = p[1];
-        out[3 * x + 2] = sink.blueFirst ? p[0] : p[2];
+      if (sink.blueFirst) {
+        SwapRedBlue(line, width, out);
+      } else {
+        std::memcpy(out, line, static_cast<size_t>(width) * 3);
       }
       return;
     default:  // 32: blue, green, red, then the first plane (alpha)

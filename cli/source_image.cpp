@@ -30,8 +30,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Sets up the image's storage after checking its size.
-bool AllocateImage(int64_t width, int64_t height, int channels, SourceImage* image, std::string* error) {
+// Sets up the image's storage after checking its size: zeroed, unless the
+// caller reads every sample straight into it (`filledByCaller`).
+bool AllocateImage(int64_t width, int64_t height, int channels, SourceImage* image, std::string* error,
+                   bool filledByCaller = false) {
   if (width <= 0 || height <= 0) {
     *error = "the image is empty (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     return false;
@@ -44,7 +46,8 @@ bool AllocateImage(int64_t width, int64_t height, int channels, SourceImage* ima
   image->width = static_cast<int32_t>(width);
   image->height = static_cast<int32_t>(height);
   image->channels = channels;
-  image->pixels.assign(static_cast<size_t>(width * height * channels), 0);
+  image->pixels.resize(static_cast<size_t>(width * height * channels));
+  if (!filledByCaller) std::fill(image->pixels.begin(), image->pixels.end(), uint8_t{0});
   return true;
 }
 
@@ -200,6 +203,13 @@ bool ReadBinarySamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std
   const size_t count = image->pixels.size();
   const size_t sampleBytes = maxval > 255 ? 2 : 1;
   const size_t rowSamples = static_cast<size_t>(image->width) * image->channels;
+  if (maxval == 255) {  // the samples as they stand, read into storage that is not zeroed
+    if (!in.Bytes(image->pixels.data(), count)) {
+      *error = "the image data ends early";
+      return false;
+    }
+    return true;
+  }
   std::vector<uint8_t> row(rowSamples * sampleBytes);
   for (size_t at = 0; at < count; at += rowSamples) {
     if (!in.Bytes(row.data(), row.size())) {
@@ -265,7 +275,8 @@ bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::stri
     return false;
   }
   const int channels = kind == '3' || kind == '6' ? 3 : 1;
-  if (!AllocateImage(width, height, channels, image, error)) return false;
+  const bool binarySamples = kind == '5' || kind == '6';
+  if (!AllocateImage(width, height, channels, image, error, binarySamples && maxval == 255)) return false;
   // Exactly one whitespace byte separates the header from binary data; the
   // token reader has consumed it.
   switch (kind) {
@@ -341,7 +352,7 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
              " is not grey, RGB or either with alpha";
     return false;
   }
-  if (!AllocateImage(width, height, static_cast<int>(depth), image, error)) return false;
+  if (!AllocateImage(width, height, static_cast<int>(depth), image, error, maxval == 255)) return false;
   return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
 }
 

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const ArmedFaults faults(input.Control(0), input.Control(1));
       result = fltInfo(&request);
     }
-    RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result), result, "fltInfo returns one of the filter's codes");
+    RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result), result,
+                  "fltInfo returns one of the filter's codes");
     Require(request.fileHandle == handle, "InfoRequest.fileHandle is left as it was");
     Require(HostBytesKept(info.host0, sizeof info.host0) && HostBytesKept(info.host8, sizeof info.host8) &&
                 HostBytesKept(info.host36, sizeof info.host36),

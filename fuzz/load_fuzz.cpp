@@ -42,8 +42,8 @@ constexpr int32_t kMaxRenderHeight = 15 * kRenderStep;
 // What the callback knows of the load that calls it.
 struct LineWatch {
   const LoadRequest* request = nullptr;
-  bool rasterOnly = false;     // LoadRaster alone: every line is a raster line
-  bool renderPhase = false;    // the rendered drawing's lines have begun
+  bool rasterOnly = false;   // LoadRaster alone: every line is a raster line
+  bool renderPhase = false;  // the rendered drawing's lines have begun
   int32_t lastRow = -1;
   int64_t phaseLines = 0;  // lines of the current phase
   int64_t lines = 0;       // lines of both phases
@@ -102,8 +102,7 @@ int32_t WatchLine(FileInfo* fileInfo, BitmapHandle* bitmap, const uint8_t* line,
     ReadLine(watch, line, renderBytes);
   } else {
     // Raster lines or, when the raster attempt gave none, rendered ones.
-    Require(last == (row == info.height - 1) || last == (row == request.renderHeight - 1),
-            "flag 8 marks a last row");
+    Require(last == (row == info.height - 1) || last == (row == request.renderHeight - 1), "flag 8 marks a last row");
     ReadLine(watch, line, rasterBytes < renderBytes ? rasterBytes : renderBytes);
   }
   watch->lastRow = row;
@@ -201,8 +200,8 @@ void RunLoad(const FuzzInput& input) {
       result = fltLoad(&request);
   }
   // A callback's own result comes back unchanged; anything else is a code.
-  RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result) || (watch.stopped && result == watch.stopValue) ||
-                    (watch.rasterOnly && result == END_OF_PICTURE),
+  RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result) ||
+                    (watch.stopped && result == watch.stopValue) || (watch.rasterOnly && result == END_OF_PICTURE),
                 result, "fltLoad returns one of the filter's codes");
   Require(bitmap.colorCount >= 0 && bitmap.colorCount <= 256, "the palette holds at most 256 entries");
   // A picture cannot make the load deliver more lines than its bytes carry:

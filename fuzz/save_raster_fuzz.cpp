@@ -47,7 +47,7 @@ struct SaveHost {
   int32_t failRow = -1;
   int32_t prepareCalls = 0;
   int32_t releaseCalls = 0;
-  int64_t rowBytes = 0;   // what getSaveRow stores a row
+  int64_t rowBytes = 0;  // what getSaveRow stores a row
   std::vector<std::vector<uint8_t>> rowsGiven;
 };
 
@@ -76,8 +76,8 @@ int32_t Release(BitmapHandle* source, BitmapHandle** prepared, int32_t*, uintptr
   return 1;
 }
 
-int32_t GetRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t one,
-               int32_t, uintptr_t, uintptr_t, uintptr_t conversion2) {
+int32_t GetRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t one, int32_t,
+               uintptr_t, uintptr_t, uintptr_t conversion2) {
   SaveHost& host = *gHost;
   Require(source == &host.source && prepared == &host.prepared && one == 1, "getSaveRow gets the request's values");
   Require(conversion2 == reinterpret_cast<uintptr_t>(host.palette.data()), "getSaveRow gets the second word");

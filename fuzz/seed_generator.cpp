@@ -64,7 +64,7 @@ void PackBitsSeeds() {
     for (int i = 0; i < rowBytes; ++i) row[static_cast<size_t>(i)] = static_cast<uint8_t>(i < rowBytes / 2 ? 7 : i);
     const Bytes control = {static_cast<uint8_t>(rowBytes >> 8), static_cast<uint8_t>(rowBytes),
                            static_cast<uint8_t>(itemSize == 2 ? 1 : 0)};
-    Write("packbits", std::to_string(rowBytes) + "_" + std::to_string(itemSize * 8),  control,
+    Write("packbits", std::to_string(rowBytes) + "_" + std::to_string(itemSize * 8), control,
           pict_test::PackBitsReference(row, itemSize));
   }
 }
@@ -95,7 +95,12 @@ class ProgramWriter {
   ProgramWriter& Number(int v) { return Byte(0).Byte(static_cast<uint8_t>(v >> 8)).Byte(static_cast<uint8_t>(v)); }
   ProgramWriter& Point(int x, int y) { return Number(x).Number(y); }
   ProgramWriter& Pen(uint8_t style = 0, int width = 1) {
-    return Byte(style).Byte(static_cast<uint8_t>(width >> 8)).Byte(static_cast<uint8_t>(width)).Byte(0x99).Byte(0x66).Byte(0x33);
+    return Byte(style)
+        .Byte(static_cast<uint8_t>(width >> 8))
+        .Byte(static_cast<uint8_t>(width))
+        .Byte(0x99)
+        .Byte(0x66)
+        .Byte(0x33);
   }
   ProgramWriter& Brush(uint8_t style = 0) { return Byte(style).Byte(0xFF).Byte(0).Byte(0); }
   Bytes bytes;
@@ -104,25 +109,25 @@ class ProgramWriter {
 void SaveVectorSeeds() {
   const Bytes control(4, 0);
   ProgramWriter all;
-  all.Type(0).Point(5, 5).Pen();                                           // point
-  all.Type(1).Point(0, 0).Point(100, 50).Pen(0, 0);                        // line
-  all.Type(2).Point(10, 10).Point(110, 60).Pen().Brush();                  // rectangle
-  all.Type(2).Point(10, 10).Point(110, 60).Pen(0xC0).Brush(0x80);          // null pen, hollow brush
-  all.Type(3).Byte(4).Point(0, 0).Point(10, 0).Point(10, 10).Point(0, 10).Pen();  // polyline
-  all.Type(4).Byte(4).Point(0, 0).Point(10, 0).Point(30, 0).Point(100, 0).Pen();  // Bezier
-  all.Type(5).Byte(3).Point(10, 10).Point(10, 90).Point(90, 50).Pen().Brush();   // polygon
-  all.Type(6).Point(50, 50).Pen().Brush().Number(40).Number(20);           // ellipse
-  all.Type(7).Point(50, 50).Pen().Brush().Number(30).Number(30);           // circle
-  all.Type(8).Point(50, 50).Pen().Number(25).Number(0).Number(90);         // arc
+  all.Type(0).Point(5, 5).Pen();                                                        // point
+  all.Type(1).Point(0, 0).Point(100, 50).Pen(0, 0);                                     // line
+  all.Type(2).Point(10, 10).Point(110, 60).Pen().Brush();                               // rectangle
+  all.Type(2).Point(10, 10).Point(110, 60).Pen(0xC0).Brush(0x80);                       // null pen, hollow brush
+  all.Type(3).Byte(4).Point(0, 0).Point(10, 0).Point(10, 10).Point(0, 10).Pen();        // polyline
+  all.Type(4).Byte(4).Point(0, 0).Point(10, 0).Point(30, 0).Point(100, 0).Pen();        // Bezier
+  all.Type(5).Byte(3).Point(10, 10).Point(10, 90).Point(90, 50).Pen().Brush();          // polygon
+  all.Type(6).Point(50, 50).Pen().Brush().Number(40).Number(20);                        // ellipse
+  all.Type(7).Point(50, 50).Pen().Brush().Number(30).Number(30);                        // circle
+  all.Type(8).Point(50, 50).Pen().Number(25).Number(0).Number(90);                      // arc
   all.Type(9).Point(50, 50).Pen().Brush().Number(30).Number(20).Number(0).Number(120);  // closed arc
   all.Type(10).Point(50, 50).Pen().Brush().Number(30).Number(20).Number(30).Number(60);
   all.Type(11).Byte(5).Point(0, 0).Point(10, 0).Point(20, 10).Point(30, 0).Point(40, 0);  // path
   for (uint8_t s : {6, 2, 4, 4, 4}) all.Byte(s);
   all.Pen().Brush();
-  all.Type(12).Point(10, 20).Byte(2).Byte('H').Byte('i').Byte(0x20).Number(12).Pen().Brush();  // text
+  all.Type(12).Point(10, 20).Byte(2).Byte('H').Byte('i').Byte(0x20).Number(12).Pen().Brush();         // text
   all.Type(13).Byte(4).Point(0, 0).Point(20, 30).Point(40, 0).Point(60, 30).Pen().Brush().Number(0);  // spline
   all.Type(14).Byte(3).Point(0, 0).Point(20, 30).Point(40, 0).Pen().Brush().Number(0);
-  all.Byte(0xFE).Type(1).Point(0, 0).Point(-40, -50).Pen(0, 3);             // a second layer
+  all.Byte(0xFE).Type(1).Point(0, 0).Point(-40, -50).Pen(0, 3);  // a second layer
   Write("save_vector", "every_type", control, all.bytes);
 
   ProgramWriter empty;
@@ -131,8 +136,19 @@ void SaveVectorSeeds() {
   text.Type(12).Point(0, 0).Byte(0xF0).Byte('A').Byte(0).Number(9).Pen().Brush();  // a 300-byte text
   Write("save_vector", "long_text", control, text.bytes);
   ProgramWriter polygon;
-  polygon.Type(5).Byte(0xFB).Byte(0).Point(0, 0).Point(1, 5).Point(2, 0).Point(3, 5).Point(4, 0).Point(5, 5)
-      .Point(6, 0).Point(7, 5).Pen().Brush();  // 8000 points
+  polygon.Type(5)
+      .Byte(0xFB)
+      .Byte(0)
+      .Point(0, 0)
+      .Point(1, 5)
+      .Point(2, 0)
+      .Point(3, 5)
+      .Point(4, 0)
+      .Point(5, 5)
+      .Point(6, 0)
+      .Point(7, 5)
+      .Pen()
+      .Brush();  // 8000 points
   Write("save_vector", "large_polygon", control, polygon.bytes);
 }
 

@@ -21,6 +21,31 @@ void InterleavePlanes24(const uint8_t* planes, int32_t width, uint8_t* line) {
   const uint8_t* green = planes + width;
   const uint8_t* blue = planes + 2 * width;
   int32_t i = 0;
+  // Sixteen pixels at a time: the planes are interleaved into four-byte
+  // pixels (blue, green, red, 0) and each 64-bit half of a register is
+  // closed up to six bytes, so that a store writes four pixels. A store
+  // writes 16 bytes for the 12 of its pixels: the last one stays 4 bytes
+  // inside the line, the others are overwritten by the next.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowPixel = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+  const __m128i highPixel = _mm_set_epi32(0x0000FFFF, 0xFF000000, 0x0000FFFF, 0xFF000000);
+  for (; i + 18 <= width; i += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + i));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + i));
+    const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+    const __m128i rLow = _mm_unpacklo_epi8(r, zero), rHigh = _mm_unpackhi_epi8(r, zero);
+    const __m128i quads[4] = {_mm_unpacklo_epi16(bgLow, rLow), _mm_unpackhi_epi16(bgLow, rLow),
+                              _mm_unpacklo_epi16(bgHigh, rHigh), _mm_unpackhi_epi16(bgHigh, rHigh)};
+    uint8_t* out = line + 3 * i;
+    for (int q = 0; q < 4; ++q) {
+      // Per 64-bit half: pixel 0 in bytes 0-2, pixel 1 moved down to 3-5.
+      const __m128i halves =
+          _mm_or_si128(_mm_and_si128(quads[q], lowPixel), _mm_and_si128(_mm_srli_epi64(quads[q], 8), highPixel));
+      const __m128i packed = _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * q), packed);
+    }
+  }
   // Four pixels at a time as three 32-bit words (little-endian target):
   // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
   for (; i + 4 <= width; i += 4) {

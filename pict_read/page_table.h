@@ -5,14 +5,13 @@
 
 #include <cstdint>
 
+#include "filter/limits.h"
 #include "filter/status.h"
 #include "host/kernel_io.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/record_rows.h"
 
 namespace pict {
-
-inline constexpr int32_t kPageCountBufferSize = 31744;
 
 // File offsets of the opcode of each page's first PackBitsRect. The table
 // grows as pages are found, so that every page is counted and loadable.

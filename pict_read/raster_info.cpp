@@ -30,6 +30,9 @@ Status GetRasterInfo(InfoRequest* request) {
   const int32_t bitsPerPixel = static_cast<int32_t>(depth);
   const int32_t width = RectWidth(scan.imageRect);
   const int32_t height = RectHeight(scan.imageRect);
+  // Coordinates are unsigned: a far side before the near one is no size at
+  // all, and a host must never be told of a negative one.
+  if (width < 0 || height < 0) return ERROR_INVALID_REQUEST;
 
   // Pages are counted in version-2 pictures that start with a PackBitsRect;
   // a failure while counting keeps the pages found so far.

@@ -15,9 +15,6 @@
 namespace pict {
 namespace {
 
-constexpr int32_t kMinimumDecodeBufferSize = 4000;
-constexpr int32_t kRowBufferSlack = 16;
-
 bool IsLoadableDepth(int32_t bitsPerPixel) {
   switch (bitsPerPixel) {
     case 1:
@@ -120,10 +117,13 @@ Status LoadRaster(LoadRequest* request) {
   SetHostPalette(bitmap, palette, palette.count > 0, format.bitsPerPixel);
 
   // Buffers: read-ahead, row, decode; their sizes checked before allocating.
-  const int32_t readBufferSize = request->readBufferSize > 0 ? request->readBufferSize : kPageCountBufferSize;
+  // A read-ahead larger than the limit only reads in larger blocks; a row
+  // wider than any picture holds is not served (filter/limits.h).
+  const int32_t readBufferSize = request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBufferSize)
+                                                             : kPageCountBufferSize;
   const int64_t widest = std::max<int64_t>(format.width, bitmap->width);
+  if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
   const int64_t rowBufferSize = 4 * widest + kRowBufferSlack;
-  if (rowBufferSize > INT32_MAX) return ERROR_NO_MEMORY;
   const int32_t decodeSize = std::max(static_cast<int32_t>(rowBufferSize), kMinimumDecodeBufferSize);
   KernelBlock readBlock, rowBlock, decodeBlock;
   RETURN_IF_FAILED(readBlock.Allocate(readBufferSize));

@@ -142,8 +142,9 @@ Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFo
     default:
       return ERROR_INVALID_REQUEST;
   }
-  // The load's row and decode buffers hold 4 x width + 16 bytes.
-  if (4 * w + 16 > INT32_MAX) return ERROR_NO_MEMORY;
+  // The load's row and decode buffers hold 4 x width + 16 bytes: no row
+  // wider than a picture can hold is served (filter/limits.h).
+  if (w > kMaxImageWidth) return ERROR_NO_MEMORY;
   format.version = version;
   format.bitsPerPixel = bitsPerPixel;
   format.width = width;

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
+#include "filter/limits.h"
 #include "filter/status.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/read_buffer.h"
 
 namespace pict {
-
-inline constexpr int32_t kMaxPaletteEntries = 256;
 
 // Row sizes of a picture, from its width and bits per pixel.
 struct RowFormat {

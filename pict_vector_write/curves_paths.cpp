@@ -85,8 +85,8 @@ Status WritePath(VectorWriter& writer, const VectorPolyPoint& list, const Vector
                  bool filled) {
   const int32_t count = list.points && list.segmentTypes && list.count > 0 ? list.count : 0;
   if (count == 0) return kSuccess;
+  if (count > kMaxPathPoints) return ERROR_NO_MEMORY;
   const int64_t gatheredBytes = static_cast<int64_t>(count) * kBezierSteps * static_cast<int64_t>(sizeof(VectorPoint));
-  if (gatheredBytes > INT32_MAX) return ERROR_NO_MEMORY;
   KernelBlock gathered;
   KernelBlock segment;
   RETURN_IF_FAILED(gathered.Allocate(static_cast<int32_t>(gatheredBytes)));

@@ -80,6 +80,11 @@ struct BandSplit {
   VectorWriter& writer;
   uint16_t opcode;
   PictRect box;
+  // Points that clipping may still pass over. Every band clips the whole of
+  // its parent's part, so a polygon whose edges cross every band (a zig-zag)
+  // would be cut down to bands of one unit: once the budget is spent, the
+  // parts left go out as runs of their points.
+  int64_t clipBudget;
 };
 
 int32_t Along(PicturePoint p, bool rows) { return rows ? p.v : p.h; }
@@ -134,13 +139,25 @@ void RangeOf(const PicturePoint* points, int32_t count, bool rows, int32_t& low,
   }
 }
 
-Status WriteBands(const BandSplit& split, const PicturePoint* in, int32_t count, PicturePoint* out, int32_t low,
+// A part too big for one record, written as consecutive runs of its points.
+Status WriteRuns(const BandSplit& split, const PicturePoint* points, int32_t m) {
+  for (int32_t first = 0; first < m; first += kMaxPolygonPointsInRecord) {
+    const int32_t n = std::min(kMaxPolygonPointsInRecord, m - first);
+    RETURN_IF_FAILED(
+        WritePolygonRecord(split.writer, split.opcode, split.box, n, [&](int32_t i) { return points[first + i]; }));
+  }
+  return kSuccess;
+}
+
+Status WriteBands(BandSplit& split, const PicturePoint* in, int32_t count, PicturePoint* out, int32_t low,
                   int32_t high, bool rows) {
   const int32_t m = ClipToBand(in, count, out, low, high, rows);
+  split.clipBudget -= count;
   if (m <= kMaxPolygonPointsInRecord) {
     if (m < 3) return kSuccess;
     return WritePolygonRecord(split.writer, split.opcode, split.box, m, [&](int32_t i) { return out[i]; });
   }
+  if (split.clipBudget < 0) return WriteRuns(split, out, m);
   if (high - low >= 2) {
     const int32_t middle = low + (high - low) / 2;
     RETURN_IF_FAILED(WriteBands(split, in, count, out, low, middle, rows));
@@ -156,12 +173,7 @@ Status WriteBands(const BandSplit& split, const PicturePoint* in, int32_t count,
   }
   // One cell crossed by more edges than a record holds: its part is written
   // as consecutive runs of its points.
-  for (int32_t first = 0; first < m; first += kMaxPolygonPointsInRecord) {
-    const int32_t n = std::min(kMaxPolygonPointsInRecord, m - first);
-    RETURN_IF_FAILED(
-        WritePolygonRecord(split.writer, split.opcode, split.box, n, [&](int32_t i) { return out[first + i]; }));
-  }
-  return kSuccess;
+  return WriteRuns(split, out, m);
 }
 
 Status WriteSplitPolygon(VectorWriter& writer, uint16_t opcode, const PictRect& box, const VectorPoint* points,
@@ -178,7 +190,7 @@ Status WriteSplitPolygon(VectorWriter& writer, uint16_t opcode, const PictRect& 
   int32_t top = 0;
   int32_t bottom = 0;
   RangeOf(mappedPoints, count, true, top, bottom);
-  const BandSplit split{writer, opcode, box};
+  BandSplit split{writer, opcode, box, int64_t{kPolygonSplitPointsPerPoint} * count};
   return WriteBands(split, mappedPoints, count, reinterpret_cast<PicturePoint*>(clipped.bytes()), top, bottom, true);
 }
 

@@ -7,20 +7,16 @@
 #include <cstdint>
 
 #include "filter/big_endian.h"
+#include "filter/limits.h"
 #include "filter/status.h"
 #include "host/vector_binding.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {
 
-// Every record of a save is assembled in this one buffer, piece by piece, so
-// that a record may be larger than the buffer (a polygon of more than 7997
-// points).
-inline constexpr int32_t kWorkBufferSize = 32000;
-// polySize is a signed 16-bit count of bytes: 4 n + 10 <= 32767.
-inline constexpr int32_t kMaxPolygonPointsInRecord = (32767 - 10) / 4;  // 8189
-// The count byte of a text record.
-inline constexpr int32_t kMaxTextRecordBytes = 255;
+// The work buffer's size (kWorkBufferSize), the largest polygon and text
+// records (kMaxPolygonPointsInRecord, kMaxTextRecordBytes) and the budget of
+// cutting polygons into bands: filter/limits.h.
 
 // The context of one save, handed to the enumerations as their user data.
 struct VectorWriter {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "filter/big_endian.h"
+#include "filter/limits.h"
 #include "filter/status.h"
 
 namespace pict {
@@ -32,10 +33,9 @@ const DepthFormat* FindDepthFormat(int32_t bitsPerPixel);
 
 inline bool HasColorTable(const DepthFormat& format) { return format.opcode == kOpPackBitsRect; }
 
-// Largest values the picture's fields can hold: sizes go into 16-bit
-// rectangle fields, rowBytes into the 15 bits below the pixel-map flag.
-inline constexpr int32_t kLargestDimension = 0xFFFF;
-inline constexpr int32_t kLargestRowBytes = 0x7FFF;
+// Largest values the picture's fields can hold (kLargestDimension,
+// kLargestRowBytes): filter/limits.h.
+
 // Rows whose rowBytes is above this take two-byte counts.
 inline constexpr int32_t kOneByteCountRowBytes = 250;
 

@@ -1,6 +1,10 @@
 // fltSave in raster mode: the host prepares the image, hands out its rows one
 // at a time, and the writer packs them behind the header of a version-2
 // picture with a single bit-map record.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -122,6 +126,33 @@ void SplitPlanes(const uint8_t* pixels, int32_t width, uint8_t* planes) {
   uint8_t* green = planes + width;
   uint8_t* blue = planes + 2 * width;
   int32_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels at a time: each 12-byte group of four pixels is spread
+  // into four-byte pixels (blue, green, red, 0), then every plane gathers its
+  // byte of each pixel with packs. The loads read 4 bytes past their group;
+  // the last stays inside the row.
+  const __m128i lowPixel = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+  const __m128i highPixel = _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0);
+  const __m128i lowByte = _mm_set1_epi32(0xFF);
+  for (; i + 18 <= width; i += 16) {
+    __m128i quads[4];
+    for (int q = 0; q < 4; ++q) {
+      // Bytes 0-5 (pixels 0, 1) in the low half, 6-11 (pixels 2, 3) in the
+      // high half, then pixel 1 and 3 moved up to their own 32 bits.
+      const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 3 * i + 12 * q));
+      const __m128i halves = _mm_unpacklo_epi64(group, _mm_srli_si128(group, 6));
+      quads[q] = _mm_or_si128(_mm_and_si128(halves, lowPixel), _mm_and_si128(_mm_slli_epi64(halves, 8), highPixel));
+    }
+    auto plane = [&](int shift) {
+      __m128i parts[4];
+      for (int q = 0; q < 4; ++q) parts[q] = _mm_and_si128(_mm_srli_epi32(quads[q], shift), lowByte);
+      return _mm_packus_epi16(_mm_packs_epi32(parts[0], parts[1]), _mm_packs_epi32(parts[2], parts[3]));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + i), plane(0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(green + i), plane(8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + i), plane(16));
+  }
+#endif
   for (; i + 4 <= width; i += 4) {
     uint32_t w0, w1, w2;  // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3, lowest byte first
     std::memcpy(&w0, pixels + 3 * i, 4);

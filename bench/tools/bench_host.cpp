@@ -45,8 +45,8 @@ int32_t Prepare(BitmapHandle*, BitmapHandle** prepared, int32_t bitsPerPixel, in
   return SUCCESS;
 }
 
-int32_t GetRow(BitmapHandle*, BitmapHandle*, uint8_t* destination, int32_t row, int32_t, int32_t,
-               uintptr_t saveParam1, uintptr_t, uintptr_t) {
+int32_t GetRow(BitmapHandle*, BitmapHandle*, uint8_t* destination, int32_t row, int32_t, int32_t, uintptr_t saveParam1,
+               uintptr_t, uintptr_t) {
   const DepthImage& image = *reinterpret_cast<SaveSession*>(saveParam1)->image;
   if (row < 0 || row >= image.height) return ERROR_INVALID_REQUEST;
   std::memcpy(destination, image.rows.data() + static_cast<size_t>(row) * image.rowBytes,
@@ -188,11 +188,17 @@ Bytes ReadFileBytes(const std::string& path) {
 
 std::string ScratchDir() {
   static const std::string dir = [] {
+    // Memory-backed when the machine has it, so that saves measure the
+    // filter rather than the disk.
     const char* base = std::getenv("TMPDIR");
+    if (access("/dev/shm", W_OK) == 0) base = "/dev/shm";
     std::string path = std::string(base && *base ? base : "/tmp") + "/pict-bench-" + std::to_string(getpid());
     mkdir(path.c_str(), 0700);
     return path;
   }();
+  // The benchmarks remove their files; the folder goes at exit.
+  static const bool removedAtExit = std::atexit([] { rmdir(ScratchDir().c_str()); }) == 0;
+  (void)removedAtExit;
   return dir;
 }
 
@@ -229,6 +235,22 @@ Bytes DrawingPicture(int32_t width, int32_t height, int32_t shapes, uint64_t see
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
   };
+  // The shapes in turn, each with its opcode and the form of its operands.
+  enum class Operands { kLine, kRect, kArc, kPolygon, kText };
+  static const struct {
+    uint16_t opcode;
+    Operands operands;
+  } kShapes[] = {
+      {0x0020, Operands::kLine},     // Line
+      {0x0030, Operands::kRect},     // frameRect
+      {0x0031, Operands::kRect},     // paintRect
+      {0x0051, Operands::kRect},     // paintOval
+      {0x0040, Operands::kRect},     // frameRRect
+      {0x0060, Operands::kArc},      // frameArc
+      {0x0071, Operands::kPolygon},  // paintPoly
+      {0x0028, Operands::kText},     // LongText
+  };
+  constexpr int32_t kKinds = sizeof kShapes / sizeof kShapes[0];
   for (int32_t s = 0; s < shapes; ++s) {
     w.Op(0x001A);  // RGBFgCol
     for (int c = 0; c < 3; ++c) w.U16(static_cast<uint32_t>(next(65536)));
@@ -239,24 +261,22 @@ Bytes DrawingPicture(int32_t width, int32_t height, int32_t shapes, uint64_t see
       w.U16(pen);
     }
     const int top = next(height), left = next(width);
-    const int bottom = std::min(height, top + 4 + next(height / 8)), right = std::min(width, left + 4 + next(width / 8));
-    switch (s % 8) {
-      case 0:
-        w.Op(0x0020);  // Line
-        w.U16(top), w.U16(left), w.U16(bottom), w.U16(right);
+    const int bottom = std::min(height, top + 4 + next(height / 8));
+    const int right = std::min(width, left + 4 + next(width / 8));
+    w.Op(kShapes[s % kKinds].opcode);
+    switch (kShapes[s % kKinds].operands) {
+      case Operands::kLine:  // from, to
+        for (int v : {top, left, bottom, right}) w.U16(static_cast<uint32_t>(v));
         break;
-      case 1: w.Op(0x0030), w.Rect(top, left, bottom, right); break;  // frameRect
-      case 2: w.Op(0x0031), w.Rect(top, left, bottom, right); break;  // paintRect
-      case 3: w.Op(0x0051), w.Rect(top, left, bottom, right); break;  // paintOval
-      case 4: w.Op(0x0040), w.Rect(top, left, bottom, right); break;  // frameRRect
-      case 5:
-        w.Op(0x0060);  // frameArc
+      case Operands::kRect:
+        w.Rect(top, left, bottom, right);
+        break;
+      case Operands::kArc:  // rectangle, start angle, arc angle
         w.Rect(top, left, bottom, right);
         w.U16(static_cast<uint32_t>(next(360)));
         w.U16(static_cast<uint32_t>(30 + next(300)));
         break;
-      case 6: {
-        w.Op(0x0071);  // paintPoly: size, bounds, points
+      case Operands::kPolygon: {  // size, bounds, points
         const int points = 3 + next(6);
         w.U16(static_cast<uint32_t>(10 + 4 * points));
         w.Rect(top, left, bottom, right);
@@ -266,13 +286,12 @@ Bytes DrawingPicture(int32_t width, int32_t height, int32_t shapes, uint64_t see
         }
         break;
       }
-      default: {
-        w.Op(0x0028);  // LongText
+      case Operands::kText: {  // baseline point, count, characters
         w.U16(static_cast<uint32_t>(std::max(12, bottom)));
         w.U16(static_cast<uint32_t>(left));
-        static const char kText[] = "QuickDraw";
-        w.U8(sizeof kText - 1);
-        for (const char* c = kText; *c; ++c) w.U8(static_cast<uint8_t>(*c));
+        const std::string text = "shape " + std::to_string(s);
+        w.U8(static_cast<uint32_t>(text.size()));
+        for (char c : text) w.U8(static_cast<uint8_t>(c));
         break;
       }
     }

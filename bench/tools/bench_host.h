@@ -41,7 +41,8 @@ int32_t SavePicture(const DepthImage& image, const std::string& path);
 // The bytes of a file (empty when it cannot be read).
 Bytes ReadFileBytes(const std::string& path);
 
-// A folder for the benchmarks' files, made once.
+// A folder for the benchmarks' files, made once: in /dev/shm when it is
+// writable, else in $TMPDIR or /tmp.
 std::string ScratchDir();
 
 // fltInfo in raster mode on a kernel file name; the filter's status.

@@ -75,8 +75,7 @@ int Same(const char* a, const char* b) {
     return 1;
   }
   size_t differing = 0;
-  for (size_t i = 0; i < first.rgb.size(); i += 3)
-    differing += std::memcmp(&first.rgb[i], &second.rgb[i], 3) != 0;
+  for (size_t i = 0; i < first.rgb.size(); i += 3) differing += std::memcmp(&first.rgb[i], &second.rgb[i], 3) != 0;
   if (differing == 0) return 0;
   std::fprintf(stderr, "bench_images: %s and %s differ in %zu pixels\n", a, b, differing);
   return 1;

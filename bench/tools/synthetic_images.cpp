@@ -103,7 +103,9 @@ bool ImageKindOfName(const std::string& name, ImageKind* kind) {
   static const struct {
     const char* name;
     ImageKind kind;
-  } kNames[] = {{"photo24", ImageKind::kPhoto24}, {"flat24", ImageKind::kFlat24}, {"photo8", ImageKind::kPhoto8},
+  } kNames[] = {{"photo24", ImageKind::kPhoto24},
+                {"flat24", ImageKind::kFlat24},
+                {"photo8", ImageKind::kPhoto8},
                 {"flat8", ImageKind::kFlat8}};
   for (const auto& entry : kNames)
     if (name == entry.name) {
@@ -115,10 +117,14 @@ bool ImageKindOfName(const std::string& name, ImageKind* kind) {
 
 const char* ImageKindName(ImageKind kind) {
   switch (kind) {
-    case ImageKind::kPhoto24: return "photo24";
-    case ImageKind::kFlat24: return "flat24";
-    case ImageKind::kPhoto8: return "photo8";
-    case ImageKind::kFlat8: return "flat8";
+    case ImageKind::kPhoto24:
+      return "photo24";
+    case ImageKind::kFlat24:
+      return "flat24";
+    case ImageKind::kPhoto8:
+      return "photo8";
+    case ImageKind::kFlat8:
+      return "flat8";
   }
   return "";
 }
@@ -129,13 +135,20 @@ RgbImage MakeImage(ImageKind kind, int32_t width, int32_t height, uint64_t seed)
   image.height = height;
   image.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
   switch (kind) {
-    case ImageKind::kPhoto24: Photo(width, height, seed, false, image.rgb); break;
-    case ImageKind::kPhoto8: Photo(width, height, seed, true, image.rgb); break;
-    case ImageKind::kFlat24: Flat(width, height, seed, 4000, image.rgb); break;
-    case ImageKind::kFlat8: Flat(width, height, seed, 200, image.rgb); break;
+    case ImageKind::kPhoto24:
+      Photo(width, height, seed, false, image.rgb);
+      break;
+    case ImageKind::kPhoto8:
+      Photo(width, height, seed, true, image.rgb);
+      break;
+    case ImageKind::kFlat24:
+      Flat(width, height, seed, 4000, image.rgb);
+      break;
+    case ImageKind::kFlat8:
+      Flat(width, height, seed, 200, image.rgb);
+      break;
   }
   return image;
 }
 
 }  // namespace bench
-

@@ -97,7 +97,8 @@ SweepReport Sweep(const std::string& label, const Operation& operation, int faul
     if (!(faults & static_cast<int>(kind.fault))) continue;
     for (int32_t n = 1; n <= kind.count; ++n) {
       const std::string what = label + ", " + kind.name + " " + std::to_string(n) + " of " + std::to_string(kind.count);
-      const Outcome faulted = CheckedRun(operation, [&] { kind.arm(n); }, what);
+      const Outcome faulted = CheckedRun(
+          operation, [&] { kind.arm(n); }, what);
       ++(Totals().*kind.total);
       if (check) {
         SCOPED_TRACE(what);
@@ -228,8 +229,8 @@ int32_t Prepare(BitmapHandle*, BitmapHandle** prepared, int32_t, int32_t*, uintp
 
 int32_t Release(BitmapHandle*, BitmapHandle**, int32_t*, uintptr_t*, uintptr_t*) { return 1; }
 
-int32_t GetRow(BitmapHandle*, BitmapHandle*, uint8_t* destination, int32_t row, int32_t, int32_t, uintptr_t,
-               uintptr_t, uintptr_t) {
+int32_t GetRow(BitmapHandle*, BitmapHandle*, uint8_t* destination, int32_t row, int32_t, int32_t, uintptr_t, uintptr_t,
+               uintptr_t) {
   for (int32_t i = 0; i < gRasterHost->hostRowBytes; ++i)
     destination[i] = static_cast<uint8_t>(i < 6 ? 0x55 : (i * 7 + row) & 0xFF);
   return 1;
@@ -393,7 +394,7 @@ void FillEveryObject(VectorHandle* drawing) {
     closed.sweep = 120;
     Add(drawing, closed);
   }
-  uint8_t segments[7] = {VECTOR_SEGMENT_MOVE, VECTOR_SEGMENT_LINE, VECTOR_SEGMENT_BEZIER, VECTOR_SEGMENT_BEZIER,
+  uint8_t segments[7] = {VECTOR_SEGMENT_MOVE,   VECTOR_SEGMENT_LINE, VECTOR_SEGMENT_BEZIER,    VECTOR_SEGMENT_BEZIER,
                          VECTOR_SEGMENT_BEZIER, VECTOR_SEGMENT_MOVE, VECTOR_SEGMENT_LINE_CLOSE};
   auto path = Prepared<VectorPathObject>(13);
   path.points = chain;

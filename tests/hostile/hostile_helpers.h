@@ -22,7 +22,7 @@ using pict_test::Bytes;
 // What one run of an operation gave.
 struct Outcome {
   int32_t result = 0;
-  int64_t lines = 0;  // lines delivered by a load
+  int64_t lines = 0;                                // lines delivered by a load
   int32_t width = 0, height = 0, bitsPerPixel = 0;  // what an information call reported
 };
 
@@ -80,17 +80,21 @@ inline constexpr int32_t kRenderWidth = 9;
 inline constexpr int32_t kRenderHeight = 7;
 
 // fltInfo on a handle of the host's (the handle is opened and closed here).
-Outcome InfoOf(const char* name, int32_t mode, const Arm& arm = [] {});
+Outcome InfoOf(
+    const char* name, int32_t mode, const Arm& arm = [] {});
 // fltInfo in raster mode, then fltLoad with that FileInfo into an 8-bit host
 // bitmap (raster mode) or into a drawing of the host's (vector mode).
-Outcome LoadOf(const char* name, int32_t mode, const Arm& arm = [] {});
+Outcome LoadOf(
+    const char* name, int32_t mode, const Arm& arm = [] {});
 
 // fltSave in raster mode of a 300 x 120 image at `bitsPerPixel` from a host of
 // the test's.
-Outcome SaveRasterImage(const std::string& path, int32_t bitsPerPixel, const Arm& arm = [] {});
+Outcome SaveRasterImage(
+    const std::string& path, int32_t bitsPerPixel, const Arm& arm = [] {});
 // fltSave in vector mode of a drawing that holds an object of every type that
 // the writer knows, in two layers.
-Outcome SaveEveryObjectDrawing(const std::string& path, const Arm& arm = [] {});
+Outcome SaveEveryObjectDrawing(
+    const std::string& path, const Arm& arm = [] {});
 
 }  // namespace hostile
 

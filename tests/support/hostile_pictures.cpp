@@ -58,7 +58,10 @@ Bytes Indexed8(uint32_t opcode, bool region) {
 Bytes Direct(uint32_t opcode, int cmpCount, int cmpSize) {
   const int width = 10, height = 5;
   PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, height, width).ClipRect(0, 0, height, width).DirectRecord(opcode, DirectMap(height, width, cmpCount, cmpSize));
+  b.Preamble()
+      .HeaderV2(0, 0, height, width)
+      .ClipRect(0, 0, height, width)
+      .DirectRecord(opcode, DirectMap(height, width, cmpCount, cmpSize));
   if (opcode == 0x9B) b.Region(0, 0, height, width);
   if (cmpSize == 5) return b.PackedRows(PatternRows(height, 2 * width, 5), false, 2).EndPic().bytes();
   return b.PackedRows(PatternRows(height, cmpCount * width, 7), false).EndPic().bytes();
@@ -101,7 +104,10 @@ Bytes Wide8() {
   const int width = 300;
   PictureBuilder b;
   b.Preamble().HeaderV2Extended(0, 0, 3, width, 150u << 16, 72u << 16, 0, 0, 3, width);
-  return b.PixMapRecord(0x98, IndexedMap(0, 3, width, 8, 256)).PackedRows(PatternRows(3, width, 11), true).EndPic().bytes();
+  return b.PixMapRecord(0x98, IndexedMap(0, 3, width, 8, 256))
+      .PackedRows(PatternRows(3, width, 11), true)
+      .EndPic()
+      .bytes();
 }
 
 Bytes QuickTimeFirst() {
