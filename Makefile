@@ -28,12 +28,9 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Fontconfig's process-long configuration is not a leak of ours; the library
-# folder is named because the sanitizer's dlopen interceptor hides the
-# RUNPATH of the library that loads the vector library by its bare name.
-test-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/hostile/lsan.supp:print_suppressions=0
+# Fontconfig's process-long configuration is not a leak of ours.
+test-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 test-asan: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
-test-asan: export LD_LIBRARY_PATH = $(CURDIR)/build-asan/lib
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DPICT_SANITIZE=ON -DPICT_BUILD_BENCH=OFF"
 
