@@ -11,32 +11,13 @@
 #include <vector>
 
 #include "platform/vector/qxveclib.h"
+#include "support/vector_records.h"
 
 namespace qxtest {
 
-inline VectorPoint Pt(double x, double y) {
-  VectorPoint p{};
-  p.x = x;
-  p.y = y;
-  return p;
-}
-
-inline VectorPen Pen(COLORREF colour, int32_t width = 1, int32_t style = VECTOR_PEN_SOLID) {
-  VectorPen pen{};
-  pen.size = sizeof pen;
-  pen.style = style;
-  pen.width = width;
-  pen.colour = colour;
-  return pen;
-}
-
-inline VectorBrush Brush(COLORREF colour, int32_t style = VECTOR_BRUSH_SOLID) {
-  VectorBrush brush{};
-  brush.size = sizeof brush;
-  brush.style = style;
-  brush.colour = colour;
-  return brush;
-}
+using vector_test::Brush;
+using vector_test::Pen;
+using vector_test::Pt;
 
 // A record of type T prepared as the reader prepares one: zeroed, Qx_VecInitObject, size and type.
 template <typename T>

@@ -12,6 +12,7 @@
 
 #include "host/vector_binding.h"
 #include "platform/vector/qxveclib.h"
+#include "support/vector_records.h"
 #include "support/picture_builder.h"
 
 namespace pict_test {
@@ -55,8 +56,8 @@ struct FakeDrawing {
 };
 
 VectorPoint P(double x, double y);
-VectorPen Pen(COLORREF colour, int32_t width = 1, int32_t style = VECTOR_PEN_SOLID);
-VectorBrush Brush(COLORREF colour, int32_t style = VECTOR_BRUSH_SOLID);
+using vector_test::Brush;
+using vector_test::Pen;
 inline VectorBrush Hollow() { return Brush(0, VECTOR_BRUSH_HOLLOW); }
 
 // Object builders: each adds one object to the drawing's last layer (making

@@ -144,22 +144,6 @@ FakeObject& FakeDrawing::Add(int32_t type, const void* record, int32_t recordSiz
 
 VectorPoint P(double x, double y) { return VectorPoint{x, y, 0.0, {}}; }
 
-VectorPen Pen(COLORREF colour, int32_t width, int32_t style) {
-  VectorPen pen{};
-  pen.size = sizeof pen;
-  pen.style = style;
-  pen.width = width;
-  pen.colour = colour;
-  return pen;
-}
-
-VectorBrush Brush(COLORREF colour, int32_t style) {
-  VectorBrush brush{};
-  brush.size = sizeof brush;
-  brush.style = style;
-  brush.colour = colour;
-  return brush;
-}
 
 FakeObject& AddLine(FakeDrawing& d, VectorPoint a, VectorPoint b, VectorPen pen) {
   auto r = Zeroed<VectorLineObject>(VECTOR_LINE);
