@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -181,15 +182,42 @@ PictureBuilder& PictureBuilder::PlainRows(const std::vector<Bytes>& rows) {
   return *this;
 }
 
+namespace {
+
+// Every folder of one test process lives under one root, removed when the
+// process ends, so that test runs leave nothing behind.
+std::string MakeTempRoot() {
+  const char* base = std::getenv("TMPDIR");
+  std::string path = std::string(base && *base ? base : "/tmp") + "/pict-test-" + std::to_string(getpid());
+  mkdir(path.c_str(), 0700);
+  return path;
+}
+
+const std::string& TempRoot();
+
+void RemoveTempRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(TempRoot(), ignored);
+}
+
+const std::string& TempRoot() {
+  static const std::string root = MakeTempRoot();
+  // Registered once the root exists, so that it runs before the root's
+  // string is destroyed.
+  static const bool removedAtExit = std::atexit(RemoveTempRoot) == 0;
+  (void)removedAtExit;
+  return root;
+}
+
+}  // namespace
+
 std::string TempDir() {
   static std::atomic<int> counter{0};
-  const char* base = std::getenv("TMPDIR");
-  std::string root = base && *base ? base : "/tmp";
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "pict";
   for (char& c : name)
     if (c == '/') c = '_';
-  std::string dir = root + "/pict-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name;
+  std::string dir = TempRoot() + "/" + std::to_string(counter++) + "-" + name;
   mkdir(dir.c_str(), 0700);
   return dir;
 }
