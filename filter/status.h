@@ -26,6 +26,10 @@ inline constexpr Status kSuccess{SUCCESS};
 // one of the filter's codes.
 const char* StatusName(int32_t code);
 
+// True for SUCCESS and the failure codes that an entry point returns (every
+// code of pict_filter.h but the internal END_OF_PICTURE).
+bool IsEntryPointCode(int32_t code);
+
 }  // namespace pict
 
 // Evaluates `expr` once and returns its status from the enclosing function

@@ -33,4 +33,6 @@ const char* StatusName(int32_t code) {
   }
 }
 
+bool IsEntryPointCode(int32_t code) { return code != END_OF_PICTURE && StatusName(code) != nullptr; }
+
 }  // namespace pict

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "filter/status.h"
 #include "platform/kernel/kernel.h"
 #include "platform/vector/qxveclib.h"
 #include "platform/windowing/windowing.h"
@@ -78,24 +79,7 @@ void RequireResult(bool condition, int32_t result, const char* what) {
   std::abort();
 }
 
-bool IsEntryPointCode(int32_t code) {
-  switch (code) {
-    case SUCCESS:
-    case ERROR_NO_MEMORY:
-    case ERROR_FILE_WRITE:
-    case ERROR_FILE_READ:
-    case ERROR_INVALID_REQUEST:
-    case ERROR_FILE_OPEN:
-    case ERROR_UNSUPPORTED_COMPRESSION:
-    case ERROR_NO_VECTOR_HANDLE:
-    case ERROR_FILE_ACCESS:
-    case ERROR_BITS_PER_PIXEL:
-    case ERROR_VECTOR_LIBRARY:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsEntryPointCode(int32_t code) { return pict::IsEntryPointCode(code); }
 
 void BindVectorLibraryOfThisBuild() {
   static const bool bound = [] {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "filter/status.h"
 #include "platform/kernel/kernel.h"
 #include "support/test_host.h"
 
@@ -47,22 +48,7 @@ Outcome CheckedRun(const Operation& operation, const Arm& arm, const std::string
 }  // namespace
 
 bool IsAcceptedResult(int32_t result) {
-  if (result == SUCCESS) return true;
-  switch (result) {
-    case ERROR_NO_MEMORY:
-    case ERROR_FILE_WRITE:
-    case ERROR_FILE_READ:
-    case ERROR_INVALID_REQUEST:
-    case ERROR_FILE_OPEN:
-    case ERROR_UNSUPPORTED_COMPRESSION:
-    case ERROR_NO_VECTOR_HANDLE:
-    case ERROR_FILE_ACCESS:
-    case ERROR_BITS_PER_PIXEL:
-    case ERROR_VECTOR_LIBRARY:
-      return true;
-    default:
-      return result <= QX_ERROR_NO_LAYER && result >= QX_ERROR_RENDER;
-  }
+  return pict::IsEntryPointCode(result) || (result <= QX_ERROR_NO_LAYER && result >= QX_ERROR_RENDER);
 }
 
 SweepReport Sweep(const std::string& label, const Operation& operation, int faults,
