@@ -13,6 +13,7 @@
 #include "support/hostile_pictures.h"
 #include "support/picture_builder.h"
 #include "support/test_host.h"
+#include "support/vector_records.h"
 
 namespace hostile {
 namespace {
@@ -155,16 +156,7 @@ TEST(SaveLimits, PathAboveTheLimitIsRefused) {
   {
     pict_test::KernelLeakCheck leaks;
     VectorHandle drawing;
-    std::memset(&drawing, 0, sizeof drawing);
-    Qx_VecInit(&drawing);
-    VectorLayerDesc description;
-    std::memset(&description, 0, sizeof description);
-    description.size = sizeof description;
-    description.name[0] = '0';
-    description.visible = 1;
-    VectorLayerRef layer = nullptr;
-    ASSERT_EQ(Qx_VecAddLayer(&drawing, &description, &layer, 0), QX_SUCCESS);
-    ASSERT_EQ(Qx_VecSetActiveLayer(&drawing, layer), QX_SUCCESS);
+    ASSERT_NE(vector_test::SetUpDrawing(&drawing), nullptr);
     VectorPathObject path;
     std::memset(&path, 0, sizeof path);
     Qx_VecInitObject(&path);

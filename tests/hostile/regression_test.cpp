@@ -15,6 +15,7 @@
 #include "platform/vector/qxveclib.h"
 #include "support/picture_builder.h"
 #include "support/test_host.h"
+#include "support/vector_records.h"
 
 namespace hostile {
 namespace {
@@ -101,18 +102,7 @@ VectorBrush Brush() {
 
 struct HostDrawing {
   VectorHandle handle;
-  HostDrawing() {
-    std::memset(&handle, 0, sizeof handle);
-    Qx_VecInit(&handle);
-    VectorLayerDesc description;
-    std::memset(&description, 0, sizeof description);
-    description.size = sizeof description;
-    description.name[0] = '0';
-    description.visible = 1;
-    VectorLayerRef layer = nullptr;
-    EXPECT_EQ(Qx_VecAddLayer(&handle, &description, &layer, 0), QX_SUCCESS);
-    EXPECT_EQ(Qx_VecSetActiveLayer(&handle, layer), QX_SUCCESS);
-  }
+  HostDrawing() { EXPECT_NE(vector_test::SetUpDrawing(&handle), nullptr); }
   HostDrawing(const HostDrawing&) = delete;
   HostDrawing& operator=(const HostDrawing&) = delete;
   ~HostDrawing() { Qx_VecFree(&handle); }

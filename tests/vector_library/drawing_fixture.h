@@ -75,14 +75,8 @@ struct Drawing {
   VectorLayerRef layer = nullptr;
 
   Drawing() {
-    std::memset(&handle, 0, sizeof handle);
-    EXPECT_EQ(Qx_VecInit(&handle), QX_SUCCESS);
-    VectorLayerDesc desc{};
-    desc.size = sizeof desc;
-    desc.name[0] = '0';
-    desc.visible = 1;
-    EXPECT_EQ(Qx_VecAddLayer(&handle, &desc, &layer, 0), QX_SUCCESS);
-    EXPECT_EQ(Qx_VecSetActiveLayer(&handle, layer), QX_SUCCESS);
+    layer = vector_test::SetUpDrawing(&handle);
+    EXPECT_NE(layer, nullptr);
   }
   Drawing(const Drawing&) = delete;
   ~Drawing() { EXPECT_EQ(Qx_VecFree(&handle), QX_SUCCESS); }

@@ -11,16 +11,6 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-struct Point2 {
-  double x;
-  double y;
-  bool operator==(const Point2&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Point2& p) { return out << "(" << p.x << ", " << p.y << ")"; }
-
-Point2 XY(const VectorPoint& p) { return {p.x, p.y}; }
-
 std::vector<RecordedObject> Objects(const PictureBuilder& picture) {
   KernelLeakCheck leaks;
   Recorder recorder;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,17 @@ pict::Status ReadWithRecorder(const Bytes& picture, Recorder& recorder, VectorHa
 
 // The log lines of the calls that add or make objects, for golden logs.
 std::string Joined(const std::vector<std::string>& lines);
+
+// A drawing point's x and y, for comparing with what a picture gives.
+struct Point2 {
+  double x;
+  double y;
+  bool operator==(const Point2&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Point2& p) { return out << "(" << p.x << ", " << p.y << ")"; }
+
+inline Point2 XY(const VectorPoint& p) { return {p.x, p.y}; }
 
 }  // namespace pict_test
 

@@ -15,16 +15,6 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-struct Point2 {
-  double x;
-  double y;
-  bool operator==(const Point2&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Point2& p) { return out << "(" << p.x << ", " << p.y << ")"; }
-
-Point2 XY(const VectorPoint& p) { return {p.x, p.y}; }
-
 // Reads a picture and expects it to succeed; the objects it added.
 std::vector<RecordedObject> Objects(const PictureBuilder& picture) {
   Recorder recorder;
