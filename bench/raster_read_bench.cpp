@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "filter/big_endian.h"
+#include "format/big_endian.h"
 #include "pict_read/line_convert.h"
 #include "pict_read/packbits_decode.h"
 #include "pict_read/raster_read.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "pict_write/packbits_encode.h"
 #include "pict_write/raster_write.h"
 #include "platform/kernel/kernel.h"

@@ -2,7 +2,6 @@
 // file, in MB/s of picture written and objects a second; memcpy of the same
 // number of bytes as the baseline.
 #include <benchmark/benchmark.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/messages.h"
+#include "format/picture_format.h"
 
 namespace pict_cli {
 
@@ -63,7 +64,7 @@ bool PngEnd(png_structp png, png_infop info) {
 
 size_t RowBytes(const ImageLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
-  if (layout.indexed) return (width * layout.indexBits + 7) / 8;
+  if (layout.indexed) return static_cast<size_t>(pict::PixelRowBytes(layout.indexBits, layout.width));
   return width * (layout.alpha ? 4 : 3);
 }
 

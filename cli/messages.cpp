@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 
 namespace pict_cli {
 namespace {

@@ -14,8 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "abi/pict_filter.h"
 #include "cli/pixel_rows.h"
-#include "filter/pict_filter.h"
+#include "format/picture_format.h"
 
 namespace pict_cli {
 namespace {
@@ -25,8 +26,6 @@ constexpr int32_t kBottomLineFirst = 4;
 constexpr size_t kPaletteOffset = 8;  // the filter reads entries from byte 8 of the palette block
 constexpr size_t kPaletteEntryBytes = 4;
 constexpr size_t kMostColours = 256;
-
-bool IsWritableDepth(int depth) { return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24; }
 
 // ------------------------------------------------------------ pixels on white
 
@@ -265,14 +264,14 @@ class CurrentSession {
 int32_t RowBytesAt(int32_t depth, int32_t width) {
   if (depth == 24) return 3 * width;
   if (depth == 16) return 2 * width;
-  return static_cast<int32_t>((int64_t{width} * depth + 7) / 8);
+  return static_cast<int32_t>(pict::PixelRowBytes(depth, width));
 }
 
 int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel, int32_t*, uintptr_t* rowWord,
                       int32_t, uintptr_t saveParam1, uintptr_t, uintptr_t* paletteWord) {
   auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
   const SourceImage& image = *session.image;
-  if (!IsWritableDepth(bitsPerPixel) || source != &session.source) {
+  if (!pict::IsWritableDepth(bitsPerPixel) || source != &session.source) {
     session.error = "the filter asked for " + std::to_string(bitsPerPixel) + " bits per pixel";
     return ERROR_BITS_PER_PIXEL;
   }
@@ -391,7 +390,7 @@ int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const
     return ERROR_INVALID_REQUEST;
   }
   if (depth == 0) depth = SmallestExactDepth(image);
-  if (!IsWritableDepth(depth)) {
+  if (!pict::IsWritableDepth(depth)) {
     *error = "a picture cannot be written at " + std::to_string(depth) + " bits per pixel (1, 4, 8, 16 or 24)";
     return ERROR_BITS_PER_PIXEL;
   }

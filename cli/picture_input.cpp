@@ -8,40 +8,53 @@
 #include <cstring>
 #include <limits>
 
+#include "format/big_endian.h"
+#include "format/picture_format.h"
 #include "platform/kernel/kernel.h"
 
 namespace pict_cli {
 namespace {
 
-constexpr size_t kVersionMarkOffset = 10;  // from picSize
-constexpr size_t kHeaderBytes = 16;        // picSize, picFrame, version mark, version data, HeaderOp
-constexpr uint8_t kVersion1Mark[] = {0x11, 0x01};
-constexpr uint8_t kVersion2Marks[] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00};
+using pict::kPreambleSize;
 
-uint16_t Big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+constexpr size_t kMarkFromPicSize = pict::kVersionMarkOffset - pict::kPicSizeOffset;
+constexpr size_t kFrameFromPicSize = pict::kPicFrameOffset - pict::kPicSizeOffset;
+constexpr size_t kHeaderBytes = kMarkFromPicSize + sizeof pict::kVersion2Mark + sizeof pict::kVersion2Header;
 
-// The version whose marks stand at `start` + 10, or 0.
+// The version whose marks stand after picSize and picFrame at `start`, or 0.
 int VersionAt(const std::vector<uint8_t>& bytes, size_t start) {
-  const size_t mark = start + kVersionMarkOffset;
-  if (bytes.size() >= mark + sizeof kVersion1Mark && std::memcmp(&bytes[mark], kVersion1Mark, 2) == 0) return 1;
-  if (bytes.size() >= mark + sizeof kVersion2Marks &&
-      std::memcmp(&bytes[mark], kVersion2Marks, sizeof kVersion2Marks) == 0)
+  const size_t mark = start + kMarkFromPicSize;
+  if (bytes.size() >= mark + sizeof pict::kVersion1Mark &&
+      std::memcmp(&bytes[mark], pict::kVersion1Mark, sizeof pict::kVersion1Mark) == 0)
+    return 1;
+  if (bytes.size() >= start + kHeaderBytes &&
+      std::memcmp(&bytes[mark], pict::kVersion2Mark, sizeof pict::kVersion2Mark) == 0 &&
+      std::memcmp(&bytes[mark + sizeof pict::kVersion2Mark], pict::kVersion2Header, sizeof pict::kVersion2Header) == 0)
     return 2;
   return 0;
 }
 
+pict::PictRect FrameAt(const uint8_t* frame) {
+  pict::BigEndianReader reader(frame, 8);
+  pict::PictRect rect;
+  if (!reader.ReadRectSigned(rect)) return {};
+  return rect;
+}
+
 // A frame that a picture can have: not empty, corners in order (signed).
 bool PlausibleFrame(const uint8_t* frame) {
-  const auto top = static_cast<int16_t>(Big16(frame)), left = static_cast<int16_t>(Big16(frame + 2));
-  const auto bottom = static_cast<int16_t>(Big16(frame + 4)), right = static_cast<int16_t>(Big16(frame + 6));
-  return top < bottom && left < right;
+  const pict::PictRect r = FrameAt(frame);
+  return r.top < r.bottom && r.left < r.right;
 }
 
 void ReadFrame(const uint8_t* frame, PictureHeader* header) {
-  header->frameTop = Big16(frame);
-  header->frameLeft = Big16(frame + 2);
-  header->frameBottom = Big16(frame + 4);
-  header->frameRight = Big16(frame + 6);
+  pict::BigEndianReader reader(frame, 8);
+  pict::PictRect rect;
+  if (!reader.ReadRectUnsigned(rect)) return;
+  header->frameTop = static_cast<uint16_t>(rect.top);
+  header->frameLeft = static_cast<uint16_t>(rect.left);
+  header->frameBottom = static_cast<uint16_t>(rect.bottom);
+  header->frameRight = static_cast<uint16_t>(rect.right);
 }
 
 std::string UniqueMemoryName(const std::string& path) {
@@ -82,19 +95,19 @@ PictureHeader ExamineHeader(const std::vector<uint8_t>& start) {
   if (const int version = VersionAt(start, kPreambleSize)) {
     header.recognised = true;
     header.version = version;
-    ReadFrame(&start[kPreambleSize + 2], &header);
+    ReadFrame(&start[kPreambleSize + kFrameFromPicSize], &header);
     return header;
   }
-  if (const int version = VersionAt(start, 0); version && PlausibleFrame(&start[2])) {
+  if (const int version = VersionAt(start, 0); version && PlausibleFrame(&start[kFrameFromPicSize])) {
     header.recognised = true;
     header.hasPreamble = false;
     header.version = version;
-    ReadFrame(&start[2], &header);
+    ReadFrame(&start[kFrameFromPicSize], &header);
     return header;
   }
   // Not a header the readers recognise; the frame at 514 is still what the
   // filter would take.
-  if (start.size() >= kPreambleSize + kHeaderBytes) ReadFrame(&start[kPreambleSize + 2], &header);
+  if (start.size() >= kPreambleSize + kHeaderBytes) ReadFrame(&start[kPreambleSize + kFrameFromPicSize], &header);
   return header;
 }
 

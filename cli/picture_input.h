@@ -12,8 +12,6 @@
 
 namespace pict_cli {
 
-inline constexpr int kPreambleSize = 512;
-
 // What the start of a file shows.
 struct PictureHeader {
   bool recognised = false;  // a version mark at 522 (or at 10 without preamble)

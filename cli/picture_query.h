@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/pict_filter.h"
 #include "cli/picture_input.h"
-#include "filter/pict_filter.h"
 #include "platform/kernel/kernel_host.h"
 
 namespace pict_cli {

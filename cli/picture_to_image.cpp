@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/pixel_rows.h"
+#include "format/picture_format.h"
 #include "platform/kernel/kernel.h"
 
 namespace pict_cli {
@@ -77,8 +78,6 @@ int32_t Fail(LineSink* sink, int32_t code, const std::string& reason) {
   }
   return code;
 }
-
-bool IsPaletteDepth(int32_t bitsPerPixel) { return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8; }
 
 // The palette that the load set in the host's bitmap (blue, green, red, 0
 // entries), as red-green-blue triples, filled up to 2^depth entries with
@@ -161,7 +160,7 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   ImageLayout layout;
   layout.width = sink->width;
   layout.height = sink->height;
-  if (IsPaletteDepth(sink->bitsPerPixel)) {
+  if (pict::IsIndexedDepth(sink->bitsPerPixel)) {
     sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
     if (sink->format == ImageFormat::kPng) {
       layout.indexed = true;
@@ -235,7 +234,7 @@ int32_t LoadInto(const FilterModule& filter, const PictureInput& input, const Pi
 // output is a whole file.
 void PadMissingRows(LineSink* sink) {
   std::vector<uint8_t> blank(sink->writer.rowBytes(), 0);
-  if (sink->format == ImageFormat::kPng && IsPaletteDepth(sink->bitsPerPixel)) {
+  if (sink->format == ImageFormat::kPng && pict::IsIndexedDepth(sink->bitsPerPixel)) {
     // Index 0 need not be black: take the darkest entry.
     int darkest = 0, darkestSum = 1000;
     for (int i = 0; i < (1 << sink->bitsPerPixel); ++i) {

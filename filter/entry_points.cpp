@@ -3,11 +3,11 @@
 // the drawing, and the rendering of a drawing into lines.
 #include <cstring>
 
-#include "filter/file_info.h"
-#include "filter/pict_filter.h"
-#include "filter/status.h"
-#include "host/kernel_io.h"
-#include "host/vector_binding.h"
+#include "abi/pict_filter.h"
+#include "format/file_info.h"
+#include "format/status.h"
+#include "kernel_io/kernel_io.h"
+#include "kernel_io/vector_binding.h"
 #include "pict_read/raster_read.h"
 #include "pict_vector_read/vector_reader.h"
 #include "pict_vector_write/vector_write.h"
@@ -72,13 +72,15 @@ class RenderBitmapGuard {
 // fltInfo's vector attempt: the picture read as a drawing and reported as a
 // 24-bit image of the requested (or the library's) size.
 Status VectorInfo(InfoRequest* request) {
+  FileInfo* info = request->fileInfo;
+  if (!info) return ERROR_INVALID_REQUEST;
   VectorReader reader;
   RETURN_IF_FAILED(BindVectorLibrary(&reader.binding));
   VectorBindingGuard bindingGuard(&reader.binding);
   ReaderGuard readerGuard(&reader);
 
   reader.ownsDrawing = 1;
-  KernelFileSeek(request->fileHandle, 0, KERNEL_SEEK_START);
+  RETURN_IF_FAILED(SeekTo(request->fileHandle, 0));
   ResetVectorReader(&reader);
   RETURN_IF_FAILED(RunVectorReader(&reader, request->fileHandle));
 
@@ -88,8 +90,6 @@ Status VectorInfo(InfoRequest* request) {
   if (request->sizeMode != 1) result = reader.binding.getSize(reader.drawing, request->sizeMode, &width, &height);
   if (!result.ok()) return result;
 
-  FileInfo* info = request->fileInfo;
-  if (!info) return ERROR_INVALID_REQUEST;
   info->format = PICT_FORMAT_ID;
   info->rowOrder = 1;
   info->colorOrder = 0;

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "filter/status.h"
+#include "format/picture_format.h"
+#include "format/status.h"
 #include "platform/kernel/kernel.h"
 #include "platform/vector/qxveclib.h"
 #include "platform/windowing/windowing.h"
@@ -115,17 +116,13 @@ const std::string& ScratchFolder() {
 int64_t UnpackedRowBytes(int32_t bitsPerPixel, int64_t width) {
   switch (bitsPerPixel) {
     case 1:
-      return (width + 7) / 8;
     case 4:
-      return (width + 1) / 2;
     case 8:
-      return width;
     case 16:
-      return 2 * width;
+    case 32:
+      return pict::PixelRowBytes(bitsPerPixel, width);
     case 24:
       return 3 * width;
-    case 32:
-      return 4 * width;
     default:
       return 0;
   }

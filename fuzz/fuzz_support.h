@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 
 namespace pict_fuzz {
 

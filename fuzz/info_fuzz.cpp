@@ -12,7 +12,7 @@
 //   7, 8  requestedHeight, signed 16 bits
 #include <cstring>
 
-#include "filter/file_info.h"
+#include "format/file_info.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/kernel/kernel.h"
 

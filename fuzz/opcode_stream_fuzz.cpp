@@ -8,7 +8,7 @@
 //   0  fail the nth allocation (0: none)
 //   1  make the nth read short (0: none)
 #include "fuzz/fuzz_support.h"
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "platform/kernel/kernel.h"
 

@@ -1,7 +1,7 @@
 #include "pict_read/opcode_scanner.h"
 
-#include "host/kernel_io.h"
-#include "pict_read/opcode_table.h"
+#include "format/opcode_table.h"
+#include "kernel_io/kernel_io.h"
 
 namespace pict {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "filter/big_endian.h"
-#include "filter/status.h"
+#include "format/big_endian.h"
+#include "format/status.h"
 
 namespace pict {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "filter/limits.h"
-#include "filter/status.h"
-#include "host/kernel_io.h"
+#include "format/limits.h"
+#include "format/status.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/record_rows.h"
 

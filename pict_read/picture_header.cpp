@@ -1,6 +1,8 @@
 #include "pict_read/picture_header.h"
 
-#include "host/kernel_io.h"
+#include <cstring>
+
+#include "kernel_io/kernel_io.h"
 
 namespace pict {
 namespace {
@@ -8,13 +10,13 @@ namespace {
 constexpr int32_t kStartSize = 12;        // picSize, picFrame, version mark
 constexpr int32_t kVersion2MarkSize = 8;  // version data, HeaderOp, header version, reserved
 constexpr int32_t kExtendedSize = 16;     // hRes, vRes, srcRect
-constexpr uint16_t kExtendedHeaderVersion = 0xFFFE;
+constexpr int32_t kMarkInStart = kVersionMarkOffset - kPicSizeOffset;
 
-bool IsVersion1Mark(const uint8_t* mark) { return mark[0] == 0x11 && mark[1] == 0x01; }
+bool IsVersion1Mark(const uint8_t* mark) { return std::memcmp(mark, kVersion1Mark, sizeof kVersion1Mark) == 0; }
 
 bool HasVersion2Marks(const uint8_t* start, const uint8_t* more) {
-  return start[10] == 0x00 && start[11] == 0x11 && more[0] == 0x02 && more[1] == 0xFF && more[2] == 0x0C &&
-         more[3] == 0x00;
+  return std::memcmp(start + kMarkInStart, kVersion2Mark, sizeof kVersion2Mark) == 0 &&
+         std::memcmp(more, kVersion2Header, sizeof kVersion2Header) == 0;
 }
 
 }  // namespace
@@ -29,7 +31,7 @@ Status ReadPictureHeader(int32_t file, PictureHeader& header) {
 
   PictureHeader result;
   result.frame = picFrame;
-  if (IsVersion1Mark(start + 10)) {
+  if (IsVersion1Mark(start + kMarkInStart)) {
     result.version = 1;
     header = result;
     return kSuccess;
@@ -62,7 +64,7 @@ Status ReadPictureHeaderLenient(int32_t file, int32_t& version) {
   uint8_t start[kStartSize];
   RETURN_IF_FAILED(SeekTo(file, kPreambleSize));
   RETURN_IF_FAILED(ReadExact(file, start, kStartSize));
-  if (IsVersion1Mark(start + 10)) {
+  if (IsVersion1Mark(start + kMarkInStart)) {
     version = 1;
     return kSuccess;
   }

@@ -6,15 +6,11 @@
 
 #include <cstdint>
 
-#include "filter/big_endian.h"
-#include "filter/status.h"
+#include "format/big_endian.h"
+#include "format/picture_format.h"
+#include "format/status.h"
 
 namespace pict {
-
-inline constexpr int32_t kPreambleSize = 512;
-inline constexpr int32_t kFirstOpcodeVersion1 = 524;
-inline constexpr int32_t kFirstOpcodeVersion2 = 552;
-inline constexpr int32_t kDefaultResolution = 72;
 
 struct PictureHeader {
   int32_t version = 0;         // 1 or 2

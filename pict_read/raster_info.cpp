@@ -1,7 +1,7 @@
 // Raster information: the header, the first bit-map record, and the pages.
 #include <algorithm>
 
-#include "filter/file_info.h"
+#include "format/file_info.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"

@@ -3,7 +3,7 @@
 // line callback, across as many bit-map records as the height needs.
 #include <algorithm>
 
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_read/line_convert.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
@@ -118,9 +118,9 @@ Status LoadRaster(LoadRequest* request) {
 
   // Buffers: read-ahead, row, decode; their sizes checked before allocating.
   // A read-ahead larger than the limit only reads in larger blocks; a row
-  // wider than any picture holds is not served (filter/limits.h).
-  const int32_t readBufferSize = request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBufferSize)
-                                                             : kPageCountBufferSize;
+  // wider than any picture holds is not served (format/limits.h).
+  const int32_t readBufferSize =
+      request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBufferSize) : kPageCountBufferSize;
   const int64_t widest = std::max<int64_t>(format.width, bitmap->width);
   if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
   const int64_t rowBufferSize = 4 * widest + kRowBufferSlack;

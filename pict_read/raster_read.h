@@ -2,8 +2,8 @@
 #ifndef PICT_READ_RASTER_READ_H
 #define PICT_READ_RASTER_READ_H
 
-#include "filter/pict_filter.h"
-#include "filter/status.h"
+#include "abi/pict_filter.h"
+#include "format/status.h"
 
 namespace pict {
 

@@ -1,6 +1,6 @@
 #include "pict_read/read_buffer.h"
 
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 
 namespace pict {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filter/status.h"
+#include "format/status.h"
 
 namespace pict {
 

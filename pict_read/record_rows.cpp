@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "filter/big_endian.h"
-#include "host/kernel_io.h"
+#include "format/big_endian.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_read/packbits_decode.h"
 
 namespace pict {
@@ -143,7 +143,7 @@ Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFo
       return ERROR_INVALID_REQUEST;
   }
   // The load's row and decode buffers hold 4 x width + 16 bytes: no row
-  // wider than a picture can hold is served (filter/limits.h).
+  // wider than a picture can hold is served (format/limits.h).
   if (w > kMaxImageWidth) return ERROR_NO_MEMORY;
   format.version = version;
   format.bitsPerPixel = bitsPerPixel;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "filter/limits.h"
-#include "filter/status.h"
+#include "format/limits.h"
+#include "format/status.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/read_buffer.h"
 

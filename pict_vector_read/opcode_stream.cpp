@@ -4,7 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "host/kernel_io.h"
+#include "format/picture_format.h"
+#include "kernel_io/kernel_io.h"
 
 namespace pict {
 namespace {
@@ -112,14 +113,6 @@ consteval VectorOpcodeTable BuildVectorOpcodeTable() {
 
 constexpr VectorOpcodeTable kVectorOpcodeTable = BuildVectorOpcodeTable();
 static_assert(kVectorOpcodeTable.complete, "each one-byte opcode needs exactly one data rule");
-
-// Header bytes that the picture's version mark and version-2 header begin with.
-constexpr int32_t kPreambleSize = 512;
-constexpr int32_t kFirstOpcodeV1 = 524;
-constexpr int32_t kFirstOpcodeV2 = 552;
-constexpr uint8_t kVersion1Mark[2] = {0x11, 0x01};
-constexpr uint8_t kVersion2Mark[2] = {0x00, 0x11};
-constexpr uint8_t kVersion2Header[4] = {0x02, 0xFF, 0x0C, 0x00};
 
 // The buffer grows to exactly `length` bytes; its old contents are dropped.
 Status ReserveData(OpcodeStream* stream, int32_t length) {
@@ -229,10 +222,10 @@ Status ReadOpcodeStreamHeader(OpcodeStream* stream) {
   RETURN_IF_FAILED(SeekTo(stream->file, kPreambleSize));
   uint8_t start[12];
   RETURN_IF_FAILED(ReadExact(stream->file, start, sizeof start));
-  const uint8_t* mark = start + 10;
+  const uint8_t* mark = start + (kVersionMarkOffset - kPicSizeOffset);
   if (std::memcmp(mark, kVersion1Mark, 2) == 0) {
     stream->version = 1;
-    return SeekTo(stream->file, kFirstOpcodeV1);
+    return SeekTo(stream->file, kFirstOpcodeVersion1);
   }
   uint8_t header[8];
   RETURN_IF_FAILED(ReadExact(stream->file, header, sizeof header));
@@ -240,7 +233,7 @@ Status ReadOpcodeStreamHeader(OpcodeStream* stream) {
     return ERROR_FILE_READ;
   }
   stream->version = 2;
-  return SeekTo(stream->file, kFirstOpcodeV2);
+  return SeekTo(stream->file, kFirstOpcodeVersion2);
 }
 
 Status NextOpcode(OpcodeStream* stream) {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "filter/big_endian.h"
-#include "filter/status.h"
-#include "pict_read/opcode_table.h"
+#include "format/big_endian.h"
+#include "format/opcode_table.h"
+#include "format/status.h"
 #include "pict_vector_read/vector_reader.h"
 
 namespace pict {

@@ -3,7 +3,7 @@
 // text size and the colour from the outline pen; fonts are not interpreted.
 #include <cstring>
 
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 

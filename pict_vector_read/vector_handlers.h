@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "filter/status.h"
+#include "format/status.h"
 #include "pict_vector_read/vector_reader.h"
 
 namespace pict {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "filter/status.h"
-#include "host/vector_binding.h"
+#include "format/status.h"
+#include "kernel_io/vector_binding.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {

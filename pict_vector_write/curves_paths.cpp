@@ -3,7 +3,7 @@
 // lists with segment types walked figure by figure.
 #include <cstdint>
 
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {

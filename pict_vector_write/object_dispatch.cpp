@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/opcode_table.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
@@ -12,6 +13,7 @@ namespace {
 constexpr uint16_t kOpPnSize = 0x0007;
 constexpr uint16_t kOpRGBFgCol = 0x001A;
 constexpr uint16_t kOpLine = 0x0020;
+static_assert(FixedRecordSize(kOpPnSize) && FixedRecordSize(kOpRGBFgCol) && FixedRecordSize(kOpLine));
 
 // Storage for the description of any object type that the writer fetches:
 // 384 bytes, the size of the text object.
@@ -236,7 +238,7 @@ namespace {
 
 // RGBFgCol: each 8-bit component repeated in both bytes of its 16 bits.
 Status WriteForegroundColour(VectorWriter& writer, COLORREF colour) {
-  return AppendRecord(writer, 8, [&](BigEndianWriter& out) {
+  return AppendRecord(writer, FixedRecordSize(kOpRGBFgCol), [&](BigEndianWriter& out) {
     return out.PutU16(kOpRGBFgCol) && out.PutU16(GetRValue(colour) * 257u) && out.PutU16(GetGValue(colour) * 257u) &&
            out.PutU16(GetBValue(colour) * 257u);
   });
@@ -248,8 +250,9 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
   const LOGPEN logical = LogicalPen(writer, pen);
   RETURN_IF_FAILED(WriteForegroundColour(writer, logical.lopnColor));
   const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
-  return AppendRecord(
-      writer, 6, [&](BigEndianWriter& out) { return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width); });
+  return AppendRecord(writer, FixedRecordSize(kOpPnSize), [&](BigEndianWriter& out) {
+    return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width);
+  });
 }
 
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
@@ -257,7 +260,7 @@ Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
 }
 
 Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to) {
-  return AppendRecord(writer, 10, [&](BigEndianWriter& out) {
+  return AppendRecord(writer, FixedRecordSize(kOpLine), [&](BigEndianWriter& out) {
     return out.PutU16(kOpLine) && out.PutU16(static_cast<uint16_t>(from.v)) &&
            out.PutU16(static_cast<uint16_t>(from.h)) && out.PutU16(static_cast<uint16_t>(to.v)) &&
            out.PutU16(static_cast<uint16_t>(to.h));

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/kernel_io.h"
+#include "format/opcode_table.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
@@ -19,6 +20,11 @@ constexpr uint16_t kOpFrameArc = 0x0060;
 constexpr uint16_t kOpFramePoly = 0x0070;
 constexpr uint16_t kOpPaintPoly = 0x0071;
 constexpr uint16_t kOpFillPoly = 0x0074;
+static_assert(FixedRecordSize(kOpFrameRect) && FixedRecordSize(kOpPaintRect) && FixedRecordSize(kOpFillRect) &&
+              FixedRecordSize(kOpFrameArc));
+// A polygon record before its points: opcode, polySize and the bounding box.
+constexpr int32_t kPolygonHeaderSize = 2 + 2 + 8;
+constexpr int32_t kPolygonPointSize = 4;
 
 // Points of a polygon record appended per piece of the work buffer.
 constexpr int32_t kPolygonChunkPoints = 1024;
@@ -37,7 +43,7 @@ bool PutPoint(BigEndianWriter& out, PicturePoint p) {
 }
 
 Status WriteShapeRecord(VectorWriter& writer, uint16_t opcode, const PictRect& r) {
-  return AppendRecord(writer, 10, [&](BigEndianWriter& out) {
+  return AppendRecord(writer, FixedRecordSize(opcode), [&](BigEndianWriter& out) {
     return out.PutU16(opcode) && out.PutRect(r.top, r.left, r.bottom, r.right);
   });
 }
@@ -56,12 +62,12 @@ template <typename PointAt>
 Status WritePolygonRecord(VectorWriter& writer, uint16_t opcode, const PictRect& box, int32_t count,
                           PointAt&& pointAt) {
   const auto polySize = static_cast<uint16_t>(4 * count + 10);
-  RETURN_IF_FAILED(AppendRecord(writer, 12, [&](BigEndianWriter& out) {
+  RETURN_IF_FAILED(AppendRecord(writer, kPolygonHeaderSize, [&](BigEndianWriter& out) {
     return out.PutU16(opcode) && out.PutU16(polySize) && out.PutRect(box.top, box.left, box.bottom, box.right);
   }));
   for (int32_t first = 0; first < count; first += kPolygonChunkPoints) {
     const int32_t n = std::min(kPolygonChunkPoints, count - first);
-    RETURN_IF_FAILED(AppendRecord(writer, 4 * n, [&](BigEndianWriter& out) {
+    RETURN_IF_FAILED(AppendRecord(writer, kPolygonPointSize * n, [&](BigEndianWriter& out) {
       bool ok = true;
       for (int32_t i = first; ok && i < first + n; ++i) ok = PutPoint(out, pointAt(i));
       return ok;
@@ -149,8 +155,8 @@ Status WriteRuns(const BandSplit& split, const PicturePoint* points, int32_t m) 
   return kSuccess;
 }
 
-Status WriteBands(BandSplit& split, const PicturePoint* in, int32_t count, PicturePoint* out, int32_t low,
-                  int32_t high, bool rows) {
+Status WriteBands(BandSplit& split, const PicturePoint* in, int32_t count, PicturePoint* out, int32_t low, int32_t high,
+                  bool rows) {
   const int32_t m = ClipToBand(in, count, out, low, high, rows);
   split.clipBudget -= count;
   if (m <= kMaxPolygonPointsInRecord) {
@@ -262,7 +268,7 @@ Status WriteArc(VectorWriter& writer, const VectorPoint& centre, double radius, 
   // from twelve o'clock.
   const auto start = static_cast<uint16_t>(TruncateTo16(90.0 - startAngle));
   const auto arc = static_cast<uint16_t>(TruncateTo16(-sweep));
-  return AppendRecord(writer, 14, [&](BigEndianWriter& out) {
+  return AppendRecord(writer, FixedRecordSize(kOpFrameArc), [&](BigEndianWriter& out) {
     return out.PutU16(kOpFrameArc) && out.PutRect(r.top, r.left, r.bottom, r.right) && out.PutU16(start) &&
            out.PutU16(arc);
   });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/opcode_table.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
@@ -12,6 +13,7 @@ namespace {
 constexpr uint16_t kOpTxSize = 0x000D;
 constexpr uint16_t kOpLongText = 0x0028;
 constexpr uint16_t kOpDHText = 0x0029;
+static_assert(FixedRecordSize(kOpTxSize));
 constexpr int32_t kTextUsesBrushColour = 0x20;
 
 // A text record of `head` bytes before its characters, padded to an even
@@ -29,7 +31,7 @@ Status WriteTextRecord(VectorWriter& writer, int32_t head, const char* bytes, in
 }  // namespace
 
 Status WriteTextSize(VectorWriter& writer, int32_t size) {
-  return AppendRecord(writer, 4, [&](BigEndianWriter& out) {
+  return AppendRecord(writer, FixedRecordSize(kOpTxSize), [&](BigEndianWriter& out) {
     return out.PutU16(kOpTxSize) && out.PutU16(static_cast<uint16_t>(size));
   });
 }

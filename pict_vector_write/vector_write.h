@@ -2,7 +2,7 @@
 #ifndef PICT_VECTOR_WRITE_VECTOR_WRITE_H
 #define PICT_VECTOR_WRITE_VECTOR_WRITE_H
 
-#include "filter/status.h"
+#include "format/status.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {

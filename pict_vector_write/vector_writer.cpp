@@ -7,24 +7,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/kernel_io.h"
+#include "format/picture_format.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_vector_write/vector_write.h"
 #include "platform/kernel/kernel.h"
 
 namespace pict {
 namespace {
 
-constexpr int32_t kPreambleSize = 512;
-constexpr int32_t kHeaderBlockSize = 40;  // picSize to the end of HeaderOp's data
-constexpr int32_t kPicFrameOffset = 514;
 constexpr double kFrameShortSide = 8636.0;  // the smaller side of picFrame, in picture units
-
-constexpr uint16_t kOpClip = 0x0001;
-constexpr uint16_t kOpVersion = 0x0011;
-constexpr uint16_t kVersion2 = 0x02FF;
-constexpr uint16_t kOpHeader = 0x0C00;
-constexpr uint16_t kOpEndPic = 0x00FF;
-constexpr uint16_t kRectRegionSize = 10;
 
 // The extent rectangle: the drawing extent with a margin of half its height
 // above the low corner; no translation and no flip of y. For a drawing above
@@ -75,20 +66,14 @@ Status WriteHeader(VectorWriter& writer, const VectorHandle* drawing) {
   int16_t picW = 0;
   int16_t picH = 0;
   FrameSize(drawing, picW, picH);
-  const auto w = static_cast<uint16_t>(picW);
-  const auto h = static_cast<uint16_t>(picH);
   RETURN_IF_FAILED(
       AppendRecord(writer, kPreambleSize, [](BigEndianWriter& out) { return out.PutZeros(kPreambleSize); }));
   writer.frameOnFile = {0, 0, picH, picW};
-  RETURN_IF_FAILED(AppendRecord(writer, kHeaderBlockSize, [&](BigEndianWriter& out) {
-    return out.PutU16(0) && out.PutRect(0, 0, picH, picW) && out.PutU16(kOpVersion) && out.PutU16(kVersion2) &&
-           out.PutU16(kOpHeader) && out.PutU16(0xFFFF) && out.PutU16(0xFFFF) && out.PutU32(0) && out.PutU32(0) &&
-           out.PutU16(w) && out.PutU16(0) && out.PutU16(h) && out.PutU16(0) && out.PutU32(0);
+  RETURN_IF_FAILED(AppendRecord(writer, kPictureStartSize, [&](BigEndianWriter& out) {
+    return PutVersion2Start(out, writer.frameOnFile, picW, picH);
   }));
   const PictRect clip = ExtentRectangle(writer);
-  RETURN_IF_FAILED(AppendRecord(writer, 12, [&](BigEndianWriter& out) {
-    return out.PutU16(kOpClip) && out.PutU16(kRectRegionSize) && PutRect(out, clip);
-  }));
+  RETURN_IF_FAILED(AppendRecord(writer, kRectClipSize, [&](BigEndianWriter& out) { return PutRectClip(out, clip); }));
   return FlushRecords(writer);
 }
 
@@ -130,7 +115,7 @@ Status UpdatePictureFrame(VectorWriter& writer, VectorHandle* drawing) {
     writer.writeFailed = true;
     return ERROR_FILE_WRITE;
   }
-  RETURN_IF_FAILED(AppendRecord(writer, 8, [&](BigEndianWriter& out) { return PutRect(out, frame); }));
+  RETURN_IF_FAILED(AppendRecord(writer, kPictureFrameSize, [&](BigEndianWriter& out) { return PutRect(out, frame); }));
   RETURN_IF_FAILED(FlushRecords(writer));
   if (!SeekTo(writer.file, position).ok()) {
     writer.writeFailed = true;
@@ -167,7 +152,7 @@ Status WriteVectorPictureWith(const VectorBinding& binding, VectorHandle* drawin
   }
   // A short write inside a step whose result is not examined still fails the save.
   if (writer.writeFailed) return ERROR_FILE_WRITE;
-  RETURN_IF_FAILED(AppendRecord(writer, 2, [](BigEndianWriter& out) { return out.PutU16(kOpEndPic); }));
+  RETURN_IF_FAILED(AppendRecord(writer, kOpcodeSize, [](BigEndianWriter& out) { return out.PutU16(kOpEndOfPicture); }));
   return FlushRecords(writer);
 }
 

@@ -6,17 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/big_endian.h"
-#include "filter/limits.h"
-#include "filter/status.h"
-#include "host/vector_binding.h"
+#include "format/big_endian.h"
+#include "format/limits.h"
+#include "format/status.h"
+#include "kernel_io/vector_binding.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {
 
 // The work buffer's size (kWorkBufferSize), the largest polygon and text
 // records (kMaxPolygonPointsInRecord, kMaxTextRecordBytes) and the budget of
-// cutting polygons into bands: filter/limits.h.
+// cutting polygons into bands: format/limits.h.
 
 // The context of one save, handed to the enumerations as their user data.
 struct VectorWriter {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format/picture_format.h"
+
 namespace pict {
 namespace {
 
@@ -12,19 +14,11 @@ constexpr DepthFormat kDepthFormats[] = {
     {24, kOpDirectBitsRect, 4, 16, 32, 3, 8, 0},
 };
 
-constexpr size_t kPreambleBytes = 512;
 constexpr size_t kDirectHeaderBytes = 636;
 constexpr size_t kIndexedHeaderBytes = 640;  // before the colour table's entries
 constexpr size_t kColorSpecBytes = 8;
 constexpr size_t kPaletteEntryBytes = 4;  // blue, green, red, unused
 
-constexpr uint16_t kOpVersion = 0x0011;
-constexpr uint16_t kVersion2 = 0x02FF;
-constexpr uint16_t kOpHeader = 0x0C00;
-constexpr uint16_t kStandardHeaderVersion = 0xFFFF;
-constexpr uint16_t kOpDefHilite = 0x001E;
-constexpr uint16_t kOpClip = 0x0001;
-constexpr uint16_t kRectRegionSize = 10;
 constexpr uint16_t kPixMapFlag = 0x8000;  // rowBytes top bit: a pixel map, not a bit map
 constexpr uint32_t kDirectBaseAddr = 0x000000FF;
 constexpr uint32_t kResolution72 = 72u << 16;  // 16.16 fixed point
@@ -33,7 +27,7 @@ constexpr uint16_t kColorTableFlags = 0x8000;
 // An 8-bit component as the table's 16 bits: the byte twice (c x 257).
 uint16_t Component16(uint8_t c) { return static_cast<uint16_t>(c * 257); }
 
-bool PutFixed(BigEndianWriter& out, int32_t whole) { return out.PutU16(static_cast<uint16_t>(whole)) && out.PutU16(0); }
+PictRect FrameOf(const RasterLayout& layout) { return PictRect{0, 0, layout.height, layout.width}; }
 
 bool PutFrameRect(BigEndianWriter& out, const RasterLayout& layout) {
   return out.PutRect(0, 0, layout.height, layout.width);
@@ -85,7 +79,7 @@ const DepthFormat* FindDepthFormat(int32_t bitsPerPixel) {
 Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height, int32_t colorCount,
                         RasterLayout* layout) {
   if (width < 0 || height < 0 || width > kLargestDimension || height > kLargestDimension) return ERROR_INVALID_REQUEST;
-  const int64_t rowBytes = (int64_t{width} * format.pixelSize + 7) / 8;
+  const int64_t rowBytes = PixelRowBytes(format.pixelSize, width);
   if (rowBytes > kLargestRowBytes) return ERROR_INVALID_REQUEST;
 
   RasterLayout result;
@@ -114,13 +108,10 @@ size_t RasterHeaderSize(const RasterLayout& layout) {
 bool PutRasterHeader(BigEndianWriter& out, const RasterLayout& layout, const uint8_t* palette) {
   if (out.room() < RasterHeaderSize(layout)) return false;
   const DepthFormat& f = *layout.format;
-  // Preamble, picSize (left 0), picFrame, and the version-2 header whose
-  // bounding box is given as left, top, right, bottom in 16.16 fixed point.
-  bool ok = out.PutZeros(kPreambleBytes) && out.PutU16(0) && PutFrameRect(out, layout) && out.PutU16(kOpVersion) &&
-            out.PutU16(kVersion2) && out.PutU16(kOpHeader) && out.PutU16(kStandardHeaderVersion) &&
-            out.PutU16(0xFFFF) && PutFixed(out, 0) && PutFixed(out, 0) && PutFixed(out, layout.width) &&
-            PutFixed(out, layout.height) && out.PutU32(0) && out.PutU16(kOpDefHilite) && out.PutU16(kOpClip) &&
-            out.PutU16(kRectRegionSize) && PutFrameRect(out, layout) && out.PutU16(f.opcode);
+  // Preamble, picture start with the version-2 header, DefHilite, the frame
+  // as clip, and the bit-map record's opcode.
+  bool ok = out.PutZeros(kPreambleSize) && PutVersion2Start(out, FrameOf(layout), layout.width, layout.height) &&
+            out.PutU16(kOpDefHilite) && PutRectClip(out, FrameOf(layout)) && out.PutU16(f.opcode);
   if (!ok) return false;
   if (HasColorTable(f)) {
     ok = PutPixMap(out, layout) && PutColorTable(out, layout, palette);

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/big_endian.h"
-#include "filter/limits.h"
-#include "filter/status.h"
+#include "format/big_endian.h"
+#include "format/limits.h"
+#include "format/status.h"
 
 namespace pict {
 
@@ -34,7 +34,7 @@ const DepthFormat* FindDepthFormat(int32_t bitsPerPixel);
 inline bool HasColorTable(const DepthFormat& format) { return format.opcode == kOpPackBitsRect; }
 
 // Largest values the picture's fields can hold (kLargestDimension,
-// kLargestRowBytes): filter/limits.h.
+// kLargestRowBytes): format/limits.h.
 
 // Rows whose rowBytes is above this take two-byte counts.
 inline constexpr int32_t kOneByteCountRowBytes = 250;

@@ -2,8 +2,8 @@
 #ifndef PICT_WRITE_RASTER_WRITE_H
 #define PICT_WRITE_RASTER_WRITE_H
 
-#include "filter/pict_filter.h"
-#include "filter/status.h"
+#include "abi/pict_filter.h"
+#include "format/status.h"
 
 namespace pict {
 

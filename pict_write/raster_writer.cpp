@@ -10,8 +10,8 @@
 #include <cstring>
 #include <span>
 
-#include "filter/pict_filter.h"
-#include "host/kernel_io.h"
+#include "abi/pict_filter.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_write/packbits_encode.h"
 #include "pict_write/raster_header.h"
 #include "pict_write/raster_write.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "filter/big_endian.h"
+#include "format/big_endian.h"
 
 namespace bench {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/pict_filter.h"
 #include "bench/tools/synthetic_images.h"
-#include "filter/pict_filter.h"
 #include "platform/kernel/kernel_host.h"
 
 namespace bench {

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "platform/windowing/windowing.h"
 
 #ifdef __cplusplus

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/vector_binding.h"
+#include "kernel_io/vector_binding.h"
 #include "platform/windowing/windowing.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "platform/windowing/windowing.h"
 #include "support/picture_builder.h"
 #include "support/test_host.h"

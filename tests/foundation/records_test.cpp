@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "filter/file_info.h"
-#include "filter/status.h"
+#include "format/file_info.h"
+#include "format/status.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/status.h"
+#include "format/status.h"
 #include "platform/kernel/kernel.h"
 #include "support/test_host.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "platform/vector/qxveclib.h"
 #include "support/picture_builder.h"
 

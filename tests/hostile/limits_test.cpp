@@ -1,6 +1,6 @@
-// The limits of filter/limits.h, and that a picture cannot make a call work
+// The limits of format/limits.h, and that a picture cannot make a call work
 // longer than its own size justifies.
-#include "filter/limits.h"
+#include "format/limits.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "filter/limits.h"
+#include "format/limits.h"
 #include "hostile/hostile_helpers.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "support/picture_builder.h"
 
 namespace pict_test {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/picture_format.h"
 #include "platform/kernel/kernel_host.h"
 #include "raster_write/save_host.h"
 #include "support/test_host.h"
@@ -114,13 +115,10 @@ int32_t SaveHost::Save(const std::string& path, int32_t bitsPerPixel) {
 int32_t HostRowBytes(int32_t bitsPerPixel, int32_t width) {
   switch (bitsPerPixel) {
     case 1:
-      return (width + 7) / 8;
     case 4:
-      return (width + 1) / 2;
     case 8:
-      return width;
     case 16:
-      return 2 * width;
+      return static_cast<int32_t>(pict::PixelRowBytes(bitsPerPixel, width));
     default:
       return 3 * width;
   }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "format/picture_format.h"
+
 namespace pict_test {
 
 Bytes PackBitsReference(const Bytes& row, int itemSize) {
@@ -68,16 +70,16 @@ PictureBuilder& PictureBuilder::Align() {
   return *this;
 }
 
-PictureBuilder& PictureBuilder::Preamble() { return Zeros(512); }
+PictureBuilder& PictureBuilder::Preamble() { return Zeros(pict::kPreambleSize); }
 
 PictureBuilder& PictureBuilder::HeaderV1(int top, int left, int bottom, int right) {
   version_ = 1;
-  return U16(0).Rect(top, left, bottom, right).U8(0x11).U8(0x01);
+  return U16(0).Rect(top, left, bottom, right).U8(pict::kVersion1Mark[0]).U8(pict::kVersion1Mark[1]);
 }
 
 PictureBuilder& PictureBuilder::HeaderV2(int top, int left, int bottom, int right) {
   version_ = 2;
-  U16(0).Rect(top, left, bottom, right).U16(0x0011).U16(0x02FF).U16(0x0C00);
+  U16(0).Rect(top, left, bottom, right).U16(pict::kOpVersion).U16(pict::kVersion2).U16(pict::kOpHeader);
   // Standard header data: version -1, reserved, the frame as 16.16 fixed
   // point left, top, right, bottom, reserved.
   return U16(0xFFFF).U16(0xFFFF).U32(left << 16).U32(top << 16).U32(right << 16).U32(bottom << 16).U32(0);
@@ -86,7 +88,7 @@ PictureBuilder& PictureBuilder::HeaderV2(int top, int left, int bottom, int righ
 PictureBuilder& PictureBuilder::HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes, uint32_t vRes,
                                                  int srcTop, int srcLeft, int srcBottom, int srcRight) {
   version_ = 2;
-  U16(0).Rect(top, left, bottom, right).U16(0x0011).U16(0x02FF).U16(0x0C00);
+  U16(0).Rect(top, left, bottom, right).U16(pict::kOpVersion).U16(pict::kVersion2).U16(pict::kOpHeader);
   return U16(0xFFFE).U16(0).U32(hRes).U32(vRes).Rect(srcTop, srcLeft, srcBottom, srcRight).U32(0);
 }
 

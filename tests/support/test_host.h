@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "platform/kernel/kernel_host.h"
 
 namespace pict_test {

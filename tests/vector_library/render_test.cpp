@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 #include "platform/kernel/kernel.h"
 #include "platform/vector/qxveclib.h"
 #include "tests/vector_library/drawing_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 #include "support/test_host.h"
 #include "vector_read/vector_read_helpers.h"
 

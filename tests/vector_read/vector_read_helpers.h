@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/status.h"
-#include "host/vector_binding.h"
+#include "format/status.h"
+#include "kernel_io/vector_binding.h"
 #include "pict_vector_read/vector_reader.h"
 #include "support/picture_builder.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/vector_binding.h"
+#include "kernel_io/vector_binding.h"
 #include "platform/vector/qxveclib.h"
-#include "support/vector_records.h"
 #include "support/picture_builder.h"
+#include "support/vector_records.h"
 
 namespace pict_test {
 

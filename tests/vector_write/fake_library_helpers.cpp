@@ -144,7 +144,6 @@ FakeObject& FakeDrawing::Add(int32_t type, const void* record, int32_t recordSiz
 
 VectorPoint P(double x, double y) { return VectorPoint{x, y, 0.0, {}}; }
 
-
 FakeObject& AddLine(FakeDrawing& d, VectorPoint a, VectorPoint b, VectorPen pen) {
   auto r = Zeroed<VectorLineObject>(VECTOR_LINE);
   r.start = a;

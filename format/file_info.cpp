@@ -1,4 +1,4 @@
-#include "filter/file_info.h"
+#include "format/file_info.h"
 
 #include <cstring>
 #include <limits>

@@ -1,8 +1,8 @@
 // How the raster side passes over each PICT opcode: one table of opcode
 // ranges with the rule that their data follows. The same table serves both
 // picture versions; a version-1 picture can only hold the one-byte values.
-#ifndef PICT_READ_OPCODE_TABLE_H
-#define PICT_READ_OPCODE_TABLE_H
+#ifndef PICT_FORMAT_OPCODE_TABLE_H
+#define PICT_FORMAT_OPCODE_TABLE_H
 
 #include <cstdint>
 
@@ -111,6 +111,13 @@ constexpr const OpcodeRange& FindOpcodeRange(uint16_t opcode) {
       high = middle - 1;
   }
   return kOpcodeTable[low];
+}
+
+// Bytes of a version-2 record whose opcode has data of a fixed size: the
+// two-byte opcode and its data. 0 for opcodes whose data size varies.
+constexpr int32_t FixedRecordSize(uint16_t opcode) {
+  const OpcodeRange& range = FindOpcodeRange(opcode);
+  return range.rule == OpcodeRule::kFixed ? 2 + range.size : 0;
 }
 
 }  // namespace pict

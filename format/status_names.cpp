@@ -1,4 +1,4 @@
-#include "filter/status.h"
+#include "format/status.h"
 
 namespace pict {
 

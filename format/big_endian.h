@@ -5,8 +5,8 @@
 // Only the reader moves its position; each read is [[nodiscard]], writes its
 // result only on success, and compares counts with what remains, never
 // position + n. Helpers that skip the check say so in their name.
-#ifndef PICT_FILTER_BIG_ENDIAN_H
-#define PICT_FILTER_BIG_ENDIAN_H
+#ifndef PICT_FORMAT_BIG_ENDIAN_H
+#define PICT_FORMAT_BIG_ENDIAN_H
 
 #include <cstddef>
 #include <cstdint>

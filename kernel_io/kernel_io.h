@@ -1,14 +1,14 @@
 // The filter's view of the imaging kernel: file reads and writes that turn
 // short transfers into status codes, and small guards that release kernel
 // blocks and files on every exit.
-#ifndef PICT_HOST_KERNEL_IO_H
-#define PICT_HOST_KERNEL_IO_H
+#ifndef PICT_KERNEL_IO_KERNEL_IO_H
+#define PICT_KERNEL_IO_KERNEL_IO_H
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "filter/status.h"
+#include "format/status.h"
 #include "platform/kernel/kernel.h"
 
 namespace pict {

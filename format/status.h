@@ -1,12 +1,12 @@
 // The status that every operation of the filter returns: SUCCESS (1), a
 // negative code of pict_filter.h, or a host callback's own result passed back
 // unchanged. The first failure travels up untouched.
-#ifndef PICT_FILTER_STATUS_H
-#define PICT_FILTER_STATUS_H
+#ifndef PICT_FORMAT_STATUS_H
+#define PICT_FORMAT_STATUS_H
 
 #include <cstdint>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 
 namespace pict {
 

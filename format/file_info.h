@@ -1,10 +1,10 @@
 // Filling FileInfo: the image size formula and the compression text.
-#ifndef PICT_FILTER_FILE_INFO_H
-#define PICT_FILTER_FILE_INFO_H
+#ifndef PICT_FORMAT_FILE_INFO_H
+#define PICT_FORMAT_FILE_INFO_H
 
 #include <cstdint>
 
-#include "filter/pict_filter.h"
+#include "abi/pict_filter.h"
 
 namespace pict {
 

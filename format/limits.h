@@ -2,8 +2,8 @@
 // memory that it asks of the kernel, in one place. A picture or a request
 // that asks for more is refused with the code named beside each limit; sizes
 // read from a file are checked against these before anything is allocated.
-#ifndef PICT_FILTER_LIMITS_H
-#define PICT_FILTER_LIMITS_H
+#ifndef PICT_FORMAT_LIMITS_H
+#define PICT_FORMAT_LIMITS_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "host/kernel_io.h"
+#include "kernel_io/kernel_io.h"
 
 namespace pict {
 

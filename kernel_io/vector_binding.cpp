@@ -1,4 +1,4 @@
-#include "host/vector_binding.h"
+#include "kernel_io/vector_binding.h"
 
 #include <cstddef>
 

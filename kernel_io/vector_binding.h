@@ -1,9 +1,9 @@
 // The run-time binding of the vector library: its module and one entry per
 // function, resolved by name for the length of one vector operation.
-#ifndef PICT_HOST_VECTOR_BINDING_H
-#define PICT_HOST_VECTOR_BINDING_H
+#ifndef PICT_KERNEL_IO_VECTOR_BINDING_H
+#define PICT_KERNEL_IO_VECTOR_BINDING_H
 
-#include "filter/status.h"
+#include "format/status.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {

@@ -7,8 +7,8 @@
  * bytes called `host...` belong to the host and are never touched. Each
  * offset and size is checked at compile time at the end of this header.
  */
-#ifndef PICT_FILTER_PICT_FILTER_H
-#define PICT_FILTER_PICT_FILTER_H
+#ifndef PICT_ABI_PICT_FILTER_H
+#define PICT_ABI_PICT_FILTER_H
 
 #include <stddef.h>
 #include <stdint.h>
