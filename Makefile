@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 TOOLCHAIN := cmake/i686-linux-gnu.cmake
 SAMPLE := samples/sample.pict
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps deps-bench deps-fuzz build run test test-asan bench fuzz format-check clean
 
 all: build
 
@@ -34,11 +34,27 @@ test-asan: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DPICT_SANITIZE=ON -DPICT_BUILD_BENCH=OFF"
 
-bench: build
+# The benchmarks and the fuzz targets need tools of their own, installed only
+# for them.
+deps-bench:
+	bash scripts/install-deps.sh bench
+
+deps-fuzz:
+	bash scripts/install-deps.sh fuzz
+
+# Configured again so that a Google Benchmark installed after the first
+# configuration is found.
+bench: deps-bench build
+	cmake $(BUILD) > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
 
-fuzz: deps
+fuzz: deps-fuzz
 	bash fuzz/run.sh
+
+# Every C and C++ source laid out as .clang-format says.
+format-check: deps
+	git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
