@@ -205,7 +205,12 @@ PICT_EXPORT int32_t fltLoad(LoadRequest* request) {
     if (!request->vector) return ERROR_NO_VECTOR_HANDLE;
     return pict::VectorLoad(request, false).code;
   }
-  if (pict::LoadRaster(request).ok()) return SUCCESS;
+  // A failed raster attempt is dropped for the drawing; a load that the
+  // host's callback ended is over: its result goes back, and no drawing
+  // delivers lines that the host no longer wants.
+  bool stoppedByHost = false;
+  const Status raster = pict::LoadRaster(request, &stoppedByHost);
+  if (raster.ok() || stoppedByHost) return raster.code;
   return pict::VectorLoad(request, true).code;
 }
 

@@ -91,7 +91,8 @@ const uint8_t* MakeLine(const RowFormat& format, const uint8_t* row, uint8_t* de
 
 }  // namespace
 
-Status LoadRaster(LoadRequest* request) {
+Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
+  if (stoppedByHost) *stoppedByHost = false;
   if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
   BitmapHandle* bitmap = request->bitmap;
   const FileInfo* info = request->fileInfo;
@@ -167,7 +168,10 @@ Status LoadRaster(LoadRequest* request) {
     if (next == height - 1) flags |= PICT_LINE_LAST;
     const int32_t result = request->lineCallback(request->fileInfo, bitmap, MakeLine(format, row, decode), flags,
                                                  static_cast<int32_t>(next), 1, request->userData);
-    if (result != SUCCESS) return result;
+    if (result != SUCCESS) {
+      if (stoppedByHost) *stoppedByHost = true;
+      return result;
+    }
   }
   return kSuccess;
 }

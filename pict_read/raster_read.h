@@ -11,8 +11,11 @@ namespace pict {
 // request's FileInfo. Reads through request->fileHandle, never closes it.
 Status GetRasterInfo(InfoRequest* request);
 
-// fltLoad in raster mode: delivers the picture's lines to the callback.
-Status LoadRaster(LoadRequest* request);
+// fltLoad in raster mode: delivers the picture's lines to the callback. When
+// the callback ends the load (a result other than SUCCESS), that result is
+// returned and `stoppedByHost` (when given) is set: the host asked to stop,
+// the picture did not fail.
+Status LoadRaster(LoadRequest* request, bool* stoppedByHost = nullptr);
 
 }  // namespace pict
 

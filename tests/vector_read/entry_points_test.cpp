@@ -430,17 +430,22 @@ TEST(RenderedLoad, FailuresOfTheDrawingAndTheFile) {
   EXPECT_EQ(load.Load(), ERROR_FILE_ACCESS);
 }
 
-TEST(RenderedLoad, RasterCallbacksStopIsDroppedForTheDrawingsResult) {
-  NothingLeftBehind leaks;
-  RenderedLoad load(WithBitMap(), 4, 4);
-  load.info.width = 4;
-  load.info.height = 2;
-  load.info.bitsPerPixel = 8;
-  load.info.pageCount = 1;
-  load.delivery.lineBytes = 4;
-  load.delivery.stopAtCall = 0;
-  EXPECT_EQ(load.Load(), ERROR_INVALID_REQUEST) << "the raster load stopped; the drawing reader refuses the bit map";
-  EXPECT_EQ(load.delivery.rows, (std::vector<int32_t>{0})) << "one raster line offered, no rendered line";
+TEST(RenderedLoad, RasterCallbacksStopEndsTheLoadWithoutTheDrawing) {
+  // The host's stop is its answer, whatever its value: the drawing is not
+  // tried, and no further line is offered.
+  for (const int32_t stop : {0, -99, int32_t{ERROR_FILE_READ}}) {
+    NothingLeftBehind leaks;
+    RenderedLoad load(WithBitMap(), 4, 4);
+    load.info.width = 4;
+    load.info.height = 2;
+    load.info.bitsPerPixel = 8;
+    load.info.pageCount = 1;
+    load.delivery.lineBytes = 4;
+    load.delivery.stopAtCall = 0;
+    load.delivery.stopWith = stop;
+    EXPECT_EQ(load.Load(), stop);
+    EXPECT_EQ(load.delivery.rows, (std::vector<int32_t>{0})) << "one raster line offered, no rendered line";
+  }
 }
 
 TEST(VectorInfo, RasterPictureInRasterModeIsNotReadAsADrawing) {
