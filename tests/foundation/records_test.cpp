@@ -33,10 +33,31 @@ TEST(FileInfoFields, CompressionTextEndsBeforeOffset64) {
 }
 
 TEST(StatusNames, EveryCodeHasItsName) {
-  EXPECT_STREQ(pict::StatusName(ERROR_FILE_READ), "ERROR_FILE_READ");
-  EXPECT_STREQ(pict::StatusName(ERROR_VECTOR_LIBRARY), "ERROR_VECTOR_LIBRARY");
-  EXPECT_STREQ(pict::StatusName(SUCCESS), "SUCCESS");
-  EXPECT_EQ(pict::StatusName(-99), nullptr);
+#define PICT_CODE(code) {code, #code}
+  const struct {
+    int32_t code;
+    const char* name;
+  } codes[] = {
+      PICT_CODE(SUCCESS),
+      PICT_CODE(ERROR_NO_MEMORY),
+      PICT_CODE(END_OF_PICTURE),
+      PICT_CODE(ERROR_FILE_WRITE),
+      PICT_CODE(ERROR_FILE_READ),
+      PICT_CODE(ERROR_INVALID_REQUEST),
+      PICT_CODE(ERROR_FILE_OPEN),
+      PICT_CODE(ERROR_UNSUPPORTED_COMPRESSION),
+      PICT_CODE(ERROR_NO_VECTOR_HANDLE),
+      PICT_CODE(ERROR_FILE_ACCESS),
+      PICT_CODE(ERROR_BITS_PER_PIXEL),
+      PICT_CODE(ERROR_VECTOR_LIBRARY),
+  };
+#undef PICT_CODE
+  for (const auto& c : codes) {
+    EXPECT_STREQ(pict::StatusName(c.code), c.name);
+    EXPECT_EQ(pict::IsEntryPointCode(c.code), c.code != END_OF_PICTURE) << c.name;
+  }
+  for (const int32_t notACode : {0, 2, -3, -99, -401})
+    EXPECT_EQ(pict::StatusName(notACode), nullptr) << notACode;
 }
 
 }  // namespace

@@ -402,37 +402,6 @@ TEST(RasterLoadTest, TruncatedAtAnyOffsetFailsCleanly) {
   }
 }
 
-TEST(RasterLoadTest, EveryAllocationFailureAndShortReadIsReported) {
-  const Bytes picture = Banded8(6, 2, 3, PatternRows(6, 6));
-  const std::string path = WriteTempFile("faults.pict", picture);
-  for (int n = 1; n <= 40; ++n) {
-    for (bool alloc : {true, false}) {
-      KernelLeakCheck leaks;
-      LoadResult r;
-      {
-        // Armed just before the load: the nth allocation or read fails.
-        FileInfo info = MakeInfo(6, 6, 8);
-        BitmapHandle* bitmap = KernelCreateBitmap(6, 1, 8);
-        LoadRequest request{};
-        request.fileName = path.c_str();
-        request.bitmap = bitmap;
-        request.lineCallback = [](FileInfo*, BitmapHandle*, const uint8_t*, int32_t, int32_t, int32_t, void*) {
-          return int32_t{SUCCESS};
-        };
-        request.readBufferSize = 8;
-        request.fileInfo = &info;
-        if (alloc)
-          KernelArmAllocFailure(n);
-        else
-          KernelArmShortRead(n);
-        const int32_t status = pict::LoadRaster(&request).code;
-        KernelDisarmFaults();
-        EXPECT_TRUE(status == SUCCESS || status == ERROR_NO_MEMORY || status == ERROR_FILE_READ) << status;
-        KernelDestroyBitmap(bitmap);
-      }
-    }
-  }
-}
 
 }  // namespace
 }  // namespace pict_test

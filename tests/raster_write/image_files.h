@@ -20,6 +20,7 @@ struct PngSpec {
   std::vector<Bytes> rows;  // each row's samples as stored (no filter byte)
   Bytes plte;               // palette: red, green, blue triples
   Bytes trns;               // tRNS chunk data
+  bool interlaced = false;  // stored in the seven Adam7 passes (rows above are the whole image's)
 };
 Bytes PngFile(const PngSpec& spec);
 

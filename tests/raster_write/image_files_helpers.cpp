@@ -54,6 +54,36 @@ Bytes StoredZlib(const Bytes& raw) {
   return out;
 }
 
+// The samples of `rows` as the seven passes of Adam7 interlacing store them:
+// each pass a small image of its own, its rows each behind a filter byte.
+Bytes Adam7Passes(const PngSpec& spec) {
+  static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};  // x0, y0, dx, dy
+  const int channels = spec.colourType == 2 ? 3 : spec.colourType == 4 ? 2 : spec.colourType == 6 ? 4 : 1;
+  const int bitsPerPixel = channels * spec.bitDepth;
+  auto pixelBits = [&](const Bytes& row, int x, int bit) {
+    const int at = x * bitsPerPixel + bit;
+    return (row[at / 8] >> (7 - at % 8)) & 1;
+  };
+  Bytes raw;
+  for (const auto& pass : kPass) {
+    const int passWidth = spec.width > pass[0] ? (spec.width - pass[0] + pass[2] - 1) / pass[2] : 0;
+    if (passWidth == 0) continue;
+    for (int y = pass[1]; y < spec.height; y += pass[3]) {
+      Bytes packed((passWidth * bitsPerPixel + 7) / 8, 0);
+      for (int i = 0; i < passWidth; ++i) {
+        for (int bit = 0; bit < bitsPerPixel; ++bit) {
+          const int at = i * bitsPerPixel + bit;
+          if (pixelBits(spec.rows[y], pass[0] + i * pass[2], bit)) packed[at / 8] |= 0x80 >> (at % 8);
+        }
+      }
+      raw.push_back(0);  // filter type None
+      raw.insert(raw.end(), packed.begin(), packed.end());
+    }
+  }
+  return raw;
+}
+
 }  // namespace
 
 Bytes PngFile(const PngSpec& spec) {
@@ -61,14 +91,19 @@ Bytes PngFile(const PngSpec& spec) {
   Bytes header;
   PutU32(header, spec.width);
   PutU32(header, spec.height);
-  header.insert(header.end(), {static_cast<uint8_t>(spec.bitDepth), static_cast<uint8_t>(spec.colourType), 0, 0, 0});
+  header.insert(header.end(), {static_cast<uint8_t>(spec.bitDepth), static_cast<uint8_t>(spec.colourType), 0, 0,
+                               static_cast<uint8_t>(spec.interlaced ? 1 : 0)});
   Chunk(png, "IHDR", header);
   if (!spec.plte.empty()) Chunk(png, "PLTE", spec.plte);
   if (!spec.trns.empty()) Chunk(png, "tRNS", spec.trns);
   Bytes raw;
-  for (const Bytes& row : spec.rows) {
-    raw.push_back(0);  // filter type None
-    raw.insert(raw.end(), row.begin(), row.end());
+  if (spec.interlaced) {
+    raw = Adam7Passes(spec);
+  } else {
+    for (const Bytes& row : spec.rows) {
+      raw.push_back(0);  // filter type None
+      raw.insert(raw.end(), row.begin(), row.end());
+    }
   }
   Chunk(png, "IDAT", StoredZlib(raw));
   Chunk(png, "IEND", {});

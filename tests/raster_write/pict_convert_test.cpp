@@ -165,6 +165,31 @@ std::vector<SourceCase> SourceCases() {
   greyAlpha.colourType = 4;
   greyAlpha.rows = {{0, 64}};
   cases.push_back({"PngGreyAlpha", "o.png", PngFile(greyAlpha), 1, {Grey(OnWhite(0, 64))}});
+  // Interlaced: 9 by 9 pixels reach every one of the seven passes, at 8 and
+  // at 1 bit a sample; the pixels come back in place.
+  PngSpec interlaced;
+  interlaced.width = 9;
+  interlaced.height = 9;
+  PngSpec interlacedGrey1 = interlaced;
+  interlacedGrey1.bitDepth = 1;
+  interlacedGrey1.colourType = 0;
+  Rgb interlacedColours, interlacedGreys;
+  for (int y = 0; y < 9; ++y) {
+    Bytes row, bits(2, 0);
+    for (int x = 0; x < 9; ++x) {
+      const int r = 20 * x + 5, g = 25 * y + 3, b = (7 * x + 11 * y) % 256;
+      row.insert(row.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+      interlacedColours.push_back(MakeRgb(r, g, b));
+      const bool white = (x * x + 3 * y) % 5 < 2;
+      if (white) bits[x / 8] |= 0x80 >> (x % 8);
+      interlacedGreys.push_back(white ? 0xFFFFFF : 0);
+    }
+    interlaced.rows.push_back(row);
+    interlacedGrey1.rows.push_back(bits);
+  }
+  interlaced.interlaced = interlacedGrey1.interlaced = true;
+  cases.push_back({"PngInterlacedRgb", "p.png", PngFile(interlaced), 9, interlacedColours});
+  cases.push_back({"PngInterlacedGrey1Bit", "q.png", PngFile(interlacedGrey1), 9, interlacedGreys});
   return cases;
 }
 

@@ -47,53 +47,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapPointCases,
                                            MapCase{0, 0, 0, 0, -2.7, 0, Be16({0, -2})},
                                            MapCase{0, 0, 0, 0, 40000, 0, Be16({0, 0x9C40})}));
 
-TEST(VectorPen, ColourAndSizeRecords) {
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddLine(drawing, P(0, 0), P(0, 0), Pen(RGB(0x99, 0x66, 0x33), 3));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)),
-            Hex(Cat({Be16({0x1A, 0x9999, 0x6666, 0x3333, 0x07, 3, 3}), Line(100, 0, 100, 0)})));
-}
+// Drawings of one shape and the records they are written as, byte for byte.
+struct OneShapeCase {
+  const char* name;
+  void (*add)(FakeDrawing&);
+  Bytes records;
+};
 
-TEST(VectorShapes, LineWithPenWidthZeroWritesSizeOne) {
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddLine(drawing, P(10, 20), P(30, 40), Pen(0, 0));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kBlackPen, Line(80, 10, 60, 30)})));
-}
+void PrintTo(const OneShapeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(VectorShapes, PointIsALineOfLengthZero) {
-  FakeDrawing drawing(0, 0, 200, 100);
-  VectorPointObject point{};
-  point.header.size = sizeof point;
-  point.header.type = VECTOR_POINT;
-  point.point = P(5, 6);
-  point.pen = Pen(0);
-  drawing.Add(VECTOR_POINT, &point, sizeof point);
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kBlackPen, Line(94, 5, 94, 5)})));
-}
+class OneShape : public ::testing::TestWithParam<OneShapeCase> {};
 
-TEST(VectorShapes, PolylineOfOnePointWritesNothingAndOfTwoOneLine) {
+TEST_P(OneShape, IsWrittenAsItsRecords) {
   FakeDrawing drawing(0, 0, 200, 100);
-  AddPolyline(drawing, VECTOR_POLYLINE, {P(1, 1)}, Pen(0));
-  AddPolyline(drawing, VECTOR_POLYLINE, {P(1, 1), P(2, 2)}, Pen(0));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kBlackPen, Line(99, 1, 98, 2)})));
+  GetParam().add(drawing);
+  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(GetParam().records));
 }
 
 const Bytes kRectOutline = Cat({kBlackPen, Line(40, 10, 90, 10), kBlackPen, Line(90, 10, 90, 110), kBlackPen,
                                 Line(90, 110, 40, 110), kBlackPen, Line(40, 110, 40, 10)});
+const Bytes kTriangleOutline =
+    Cat({kBlackPen, Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen, Line(90, 90, 90, 10)});
+const Bytes kTrianglePoly = Be16({22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90});
 
-TEST(VectorShapes, PaintedRectangleWithOutline) {
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddRect(drawing, P(10, 10), P(110, 60), Pen(0), Brush(0xFF));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kRed, Be16({0x31, 40, 10, 90, 110}), kRectOutline})));
-}
-
-TEST(VectorShapes, RectangleStoredTopDownIsOrdered) {
-  // A rectangle as pictures read into drawings hold it: the first corner
-  // is the top-left one, at the larger y.
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddRect(drawing, P(10, 60), P(110, 10), Pen(0), Brush(0xFF));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kRed, Be16({0x31, 40, 10, 90, 110}), kRectOutline})));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, OneShape,
+    ::testing::Values(
+        OneShapeCase{"PenColourAndSize",
+                     [](FakeDrawing& d) { AddLine(d, P(0, 0), P(0, 0), Pen(RGB(0x99, 0x66, 0x33), 3)); },
+                     Cat({Be16({0x1A, 0x9999, 0x6666, 0x3333, 0x07, 3, 3}), Line(100, 0, 100, 0)})},
+        OneShapeCase{"LineWithPenWidthZeroWritesSizeOne",
+                     [](FakeDrawing& d) { AddLine(d, P(10, 20), P(30, 40), Pen(0, 0)); },
+                     Cat({kBlackPen, Line(80, 10, 60, 30)})},
+        OneShapeCase{"PointIsALineOfLengthZero",
+                     [](FakeDrawing& d) {
+                       VectorPointObject point{};
+                       point.header.size = sizeof point;
+                       point.header.type = VECTOR_POINT;
+                       point.point = P(5, 6);
+                       point.pen = Pen(0);
+                       d.Add(VECTOR_POINT, &point, sizeof point);
+                     },
+                     Cat({kBlackPen, Line(94, 5, 94, 5)})},
+        OneShapeCase{"PolylineOfOnePointWritesNothingAndOfTwoOneLine",
+                     [](FakeDrawing& d) {
+                       AddPolyline(d, VECTOR_POLYLINE, {P(1, 1)}, Pen(0));
+                       AddPolyline(d, VECTOR_POLYLINE, {P(1, 1), P(2, 2)}, Pen(0));
+                     },
+                     Cat({kBlackPen, Line(99, 1, 98, 2)})},
+        OneShapeCase{"PaintedRectangleWithOutline",
+                     [](FakeDrawing& d) { AddRect(d, P(10, 10), P(110, 60), Pen(0), Brush(0xFF)); },
+                     Cat({kRed, Be16({0x31, 40, 10, 90, 110}), kRectOutline})},
+        // A rectangle as pictures read into drawings hold it: the first
+        // corner is the top-left one, at the larger y.
+        OneShapeCase{"RectangleStoredTopDownIsOrdered",
+                     [](FakeDrawing& d) { AddRect(d, P(10, 60), P(110, 10), Pen(0), Brush(0xFF)); },
+                     Cat({kRed, Be16({0x31, 40, 10, 90, 110}), kRectOutline})},
+        OneShapeCase{"PolygonRecordAndOutline",
+                     [](FakeDrawing& d) { AddPolygon(d, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0xFF)); },
+                     Cat({kBlackPen, kRed, Be16({0x71}), kTrianglePoly, kTriangleOutline})},
+        // framePoly leaves the last side open; the outline closes it even
+        // when the pen has the colour of the hollow brush.
+        OneShapeCase{
+            "FramedPolygonIsClosedByItsOutline",
+            [](FakeDrawing&
+                   d) { AddPolygon(d, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0, VECTOR_BRUSH_HOLLOW)); },
+            Cat({kBlackPen, Be16({0x70}), kTrianglePoly, kTriangleOutline})},
+        OneShapeCase{"ArcAngles", [](FakeDrawing& d) { AddArc(d, P(50, 50), 25, 0, 90, Pen(0)); },
+                     Cat({kBlackPen, Be16({0x60, 25, 25, 75, 75, 90, -90})})}),
+    [](const testing::TestParamInfo<OneShapeCase>& info) { return std::string(info.param.name); });
 
 TEST(VectorShapes, RectangleVerbs) {
   {
@@ -131,14 +153,6 @@ TEST(VectorShapes, RectangleVerbs) {
   }
 }
 
-TEST(VectorShapes, PolygonRecordAndOutline) {
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddPolygon(drawing, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0xFF));
-  const Bytes expected = Cat({kBlackPen, kRed, Be16({0x71, 22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90}), kBlackPen,
-                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen, Line(90, 90, 90, 10)});
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(expected));
-}
-
 TEST(VectorShapes, PolygonVerbs) {
   struct Case {
     VectorPen pen;
@@ -162,22 +176,6 @@ TEST(VectorShapes, PolygonVerbs) {
       }
     }
   }
-}
-
-TEST(VectorShapes, FramedPolygonIsClosedByItsOutline) {
-  // framePoly leaves the last side open; the outline closes it even when
-  // the pen has the colour of the hollow brush.
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddPolygon(drawing, {P(10, 10), P(50, 90), P(90, 10)}, Pen(0), Brush(0, VECTOR_BRUSH_HOLLOW));
-  const Bytes expected = Cat({kBlackPen, Be16({0x70, 22, 10, 10, 90, 90, 90, 10, 10, 50, 90, 90}), kBlackPen,
-                              Line(90, 10, 10, 50), kBlackPen, Line(10, 50, 90, 90), kBlackPen, Line(90, 90, 90, 10)});
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(expected));
-}
-
-TEST(VectorShapes, ArcAngles) {
-  FakeDrawing drawing(0, 0, 200, 100);
-  AddArc(drawing, P(50, 50), 25, 0, 90, Pen(0));
-  EXPECT_EQ(Hex(RecordsOfDrawing(drawing)), Hex(Cat({kBlackPen, Be16({0x60, 25, 25, 75, 75, 90, -90})})));
 }
 
 TEST(VectorShapes, EllipseWithOutlineFromTheLibrary) {
