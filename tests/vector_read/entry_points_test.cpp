@@ -486,21 +486,42 @@ class RecordedLibrary {
     EXPECT_NE(handle_, nullptr) << dlerror();
     log_ = reinterpret_cast<const char* (*)()>(dlsym(handle_, "RecordingLog"));
     clear_ = reinterpret_cast<void (*)()>(dlsym(handle_, "RecordingClear"));
+    failRender_ = reinterpret_cast<void (*)(int32_t)>(dlsym(handle_, "RecordingFailRender"));
     WindowingRedirectLibrary("QXVECLIB.DLL", path_.c_str());
     clear_();
   }
   ~RecordedLibrary() {
+    failRender_(QX_SUCCESS);
     WindowingRedirectLibrary("QXVECLIB.DLL", nullptr);
     if (handle_) dlclose(handle_);
   }
   std::string Log() const { return log_(); }
+  void FailRender(int32_t result) const { failRender_(result); }
 
  private:
   std::string path_;
   void* handle_ = nullptr;
   const char* (*log_)() = nullptr;
   void (*clear_)() = nullptr;
+  void (*failRender_)(int32_t) = nullptr;
 };
+
+TEST(LibraryCalls, FailedRenderStillDeliversThePaperAndLeavesNothing) {
+  // The render's result is not the load's: a library that fails to draw
+  // leaves the bitmap as it was filled, and every row still goes out.
+  RecordedLibrary library;
+  RenderedLoad drawn(FrameAndRedTop(), 4, 2);
+  ASSERT_EQ(drawn.Load(), SUCCESS);
+  for (const int32_t failure : {int32_t{QX_ERROR_RENDER}, int32_t{QX_ERROR_NO_MEMORY}, 0}) {
+    NothingLeftBehind leaks;
+    library.FailRender(failure);
+    RenderedLoad load(FrameAndRedTop(), 4, 2);
+    EXPECT_EQ(load.Load(), SUCCESS) << failure;
+    ASSERT_EQ(load.delivery.rows, (std::vector<int32_t>{0, 1})) << failure;
+    EXPECT_EQ(load.delivery.lines[0], load.delivery.lines[1]) << "nothing drawn: both rows are the fill";
+    EXPECT_NE(load.delivery.lines[0], drawn.delivery.lines[0]) << "the drawn picture's top row is red";
+  }
+}
 
 TEST(LibraryCalls, RenderedLoadFreesItsDrawingOnceAfterRendering) {
   RecordedLibrary library;

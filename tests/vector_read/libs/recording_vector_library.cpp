@@ -34,6 +34,12 @@ Function Real(const char* name) {
   return reinterpret_cast<Function>(symbol);
 }
 
+// What Qx_VecRenderDC answers instead of drawing; SUCCESS draws.
+int32_t& RenderFailure() {
+  static int32_t failure = QX_SUCCESS;
+  return failure;
+}
+
 void Note(const char* name) {
   Log() += name;
   Log() += '\n';
@@ -44,6 +50,8 @@ void Note(const char* name) {
 // The log so far, one function name a line.
 RECORDING_API const char* RecordingLog() { return Log().c_str(); }
 RECORDING_API void RecordingClear() { Log().clear(); }
+// Makes Qx_VecRenderDC fail with `result` without drawing (SUCCESS: draw again).
+RECORDING_API void RecordingFailRender(int32_t result) { RenderFailure() = result; }
 
 #define FORWARD_AS(result, name, params, args)          \
   RECORDING_API result Qx_Vec##name params {            \
@@ -75,7 +83,11 @@ FORWARD(EnumObjectsInLayer, (VectorHandle * d, VectorLayerRef l, VectorObjectCal
 FORWARD(GetObject, (VectorHandle * d, VectorObjectRef o, int32_t t, void* r), (d, o, t, r))
 FORWARD(FreeObject, (int32_t t, void* r), (t, r))
 FORWARD(SetPan, (VectorHandle * d, const VectorPoint* p), (d, p))
-FORWARD(RenderDC, (HDC c, VectorHandle* d, int32_t f), (c, d, f))
+RECORDING_API int32_t Qx_VecRenderDC(HDC c, VectorHandle* d, int32_t f) {
+  Note("RenderDC");
+  if (RenderFailure() != QX_SUCCESS) return RenderFailure();
+  return Real<Qx_VecRenderDCFn>("Qx_VecRenderDC")(c, d, f);
+}
 FORWARD(SetTranslation, (VectorHandle * d, const VectorPoint* p), (d, p))
 FORWARD(ApplyTransformation, (VectorHandle * d, const VectorTransform* t), (d, t))
 FORWARD_AS(VectorPolyPoint*, ObjectGetPolyPoint, (VectorHandle * d, VectorObjectRef o), (d, o))
