@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/tools/bench_host.h"
 #include "format/big_endian.h"
 #include "pict_read/line_convert.h"
 #include "pict_read/packbits_decode.h"
@@ -61,11 +62,7 @@ void Put32(Bytes& b, uint32_t v) {
 }
 
 Bytes Picture24(int width, int height) {
-  Bytes b(512, 0);
-  Put16(b, 0);
-  for (int v : {0, 0, height, width}) Put16(b, v);
-  for (int v : {0x0011, 0x02FF, 0x0C00, 0xFFFF, 0xFFFF}) Put16(b, v);
-  for (int i = 0; i < 5; ++i) Put32(b, 0);
+  Bytes b = bench::PictureStart(width, height);
   Put16(b, 0x9A);
   Put32(b, 0xFF);
   Put16(b, 0x8000 | (4 * width));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tools/bench_host.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_reader.h"
 #include "platform/kernel/kernel.h"
@@ -39,13 +40,7 @@ class Writer {
 // oval, a line, an eight-point polygon and a text, with colour changes.
 std::vector<uint8_t> BigDrawing(int groups) {
   Writer w;
-  w.bytes.assign(512, 0);
-  w.U16(0);
-  w.Rect(0, 0, 1000, 1000);
-  w.U16(0x0011);
-  w.U16(0x02FF);
-  w.U16(0x0C00);
-  for (int i = 0; i < 12; ++i) w.U16(0xFFFF);
+  w.bytes = bench::PictureStart(1000, 1000);
   for (int g = 0; g < groups; ++g) {
     const int x = (g % 100) * 10, y = (g / 100 % 100) * 10;
     w.Op(0x1A);

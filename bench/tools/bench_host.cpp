@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "format/big_endian.h"
+#include "format/picture_format.h"
 
 namespace bench {
 namespace {
@@ -90,6 +91,13 @@ class OpcodeWriter {
 };
 
 }  // namespace
+
+Bytes PictureStart(int32_t width, int32_t height) {
+  Bytes bytes(pict::kPreambleSize + pict::kPictureStartSize, 0);
+  pict::BigEndianWriter out(bytes.data() + pict::kPreambleSize, pict::kPictureStartSize);
+  if (!pict::PutVersion2Start(out, pict::PictRect{0, 0, height, width}, width, height)) bytes.clear();
+  return bytes;
+}
 
 const FilterModule& Plugin() {
   static FilterModule filter = [] {
@@ -219,14 +227,7 @@ int32_t InfoPicture(const std::string& name, FileInfo* info) {
 
 Bytes DrawingPicture(int32_t width, int32_t height, int32_t shapes, uint64_t seed) {
   OpcodeWriter w;
-  w.bytes().assign(512, 0);
-  w.U16(0);
-  w.Rect(0, 0, height, width);
-  w.U16(0x0011);
-  w.U16(0x02FF);
-  w.U16(0x0C00);
-  w.U32(0xFFFFFFFF);  // the standard header: version -1, then a fixed-point frame and reserved bytes
-  for (int i = 0; i < 5; ++i) w.U32(0);
+  w.bytes() = PictureStart(width, height);
   w.Op(0x0001);  // clip region: the frame
   w.U16(10);
   w.Rect(0, 0, height, width);

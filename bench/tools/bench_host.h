@@ -53,6 +53,11 @@ int32_t InfoPicture(const std::string& name, FileInfo* info);
 // on a frame of width x height.
 Bytes DrawingPicture(int32_t width, int32_t height, int32_t shapes, uint64_t seed);
 
+// The preamble and the version-2 picture start (picSize, picFrame, VersionOp,
+// HeaderOp) of a `width` x `height` picture, for benchmarks that write their
+// own opcodes after it.
+Bytes PictureStart(int32_t width, int32_t height);
+
 // A 164-byte host bitmap record without pixel storage that a load fills with
 // palette and orders; released (its palette) when it goes.
 class LoadBitmap {

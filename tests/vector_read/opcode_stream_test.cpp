@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "support/test_host.h"
 #include "vector_read/vector_read_helpers.h"
@@ -15,8 +16,8 @@ using pict::NextOpcode;
 using pict::OpcodeStream;
 using pict::Status;
 
-constexpr int32_t kFirstOpcodeV1 = 524;
-constexpr int32_t kFirstOpcodeV2 = 552;
+using pict::kFirstOpcodeVersion1;
+using pict::kFirstOpcodeVersion2;
 
 // A stream opened on a picture, with its header read; released at the end.
 class StreamOver {
@@ -89,11 +90,11 @@ const Bytes kVersion2 = VectorPicture(2).EndPic().bytes();
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderTest,
-    testing::Values(HeaderCase{"Version1", VectorPicture(1).EndPic().bytes(), SUCCESS, 1, kFirstOpcodeV1},
+    testing::Values(HeaderCase{"Version1", VectorPicture(1).EndPic().bytes(), SUCCESS, 1, kFirstOpcodeVersion1},
                     HeaderCase{"Version1WhateverThePreambleHolds", Version1WithNoisyPreamble(), SUCCESS, 1,
-                               kFirstOpcodeV1},
-                    HeaderCase{"Version2", kVersion2, SUCCESS, 2, kFirstOpcodeV2},
-                    HeaderCase{"Version2Extended", ExtendedVersion2(), SUCCESS, 2, kFirstOpcodeV2},
+                               kFirstOpcodeVersion1},
+                    HeaderCase{"Version2", kVersion2, SUCCESS, 2, kFirstOpcodeVersion2},
+                    HeaderCase{"Version2Extended", ExtendedVersion2(), SUCCESS, 2, kFirstOpcodeVersion2},
                     HeaderCase{"HeaderOpcodeWrong", WithByte(kVersion2, 527, 0x01), ERROR_FILE_READ, 0, 0},
                     HeaderCase{"VersionDataWrong", WithByte(kVersion2, 525, 0xFE), ERROR_FILE_READ, 0, 0},
                     HeaderCase{"VersionMarkWrong", WithByte(kVersion2, 523, 0x12), ERROR_FILE_READ, 0, 0},
@@ -212,7 +213,7 @@ TEST(OpcodeStream, OpcodeAbove0xFFReadsNothingMore) {
   EXPECT_EQ(NextOpcode(&stream.stream).code, ERROR_INVALID_REQUEST);
   EXPECT_EQ(stream.stream.opcode, 0x0C00);
   EXPECT_EQ(stream.stream.length, 0);
-  EXPECT_EQ(stream.Position(), kFirstOpcodeV2 + 2);
+  EXPECT_EQ(stream.Position(), kFirstOpcodeVersion2 + 2);
 }
 
 TEST(OpcodeStream, ShortOpcodeReadLeavesNoOpcodeCurrent) {
