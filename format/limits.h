@@ -31,6 +31,11 @@ inline constexpr int32_t kMaxRowBufferBytes = 4 * kMaxImageWidth + kRowBufferSla
 inline constexpr int32_t kMaxReadBufferSize = 16 << 20;
 inline constexpr int32_t kPageCountBufferSize = 31744;
 
+// Pixel patterns (BkPixPat, PnPixPat, FillPixPat) are read whole to be
+// measured; a pattern of more bytes than this is refused with
+// ERROR_FILE_READ (QuickDraw's patterns are a few kilobytes).
+inline constexpr int32_t kMaxPixelPatternBytes = 4 << 20;
+
 // Colour tables: the palette holds 256 entries; further entries of a larger
 // table are read past.
 inline constexpr int32_t kMaxPaletteEntries = 256;

@@ -18,7 +18,8 @@ enum class OpcodeRule : uint8_t {
   kCountLast,     // `size` bytes, the last of them a count, then count bytes
   kBitMap,        // a bit-map record: the scan stops here
   kEndOfPicture,  // OpEndPic
-  kQuickTime,     // a compressed or uncompressed QuickTime image
+  kPixelPattern,  // a PixPat, measured by walking its structure (format/pixel_pattern.h)
+  kQuickTime,     // a compressed or uncompressed QuickTime image: a 32-bit length, then that many bytes
   kPolygon,       // refused before the first bit map; between bands, self-sized
   kRefused,       // data whose length the raster side cannot tell
 };
@@ -33,19 +34,19 @@ struct OpcodeRange {
 // Sorted by `first`; the ranges cover 0x0000 to 0xFFFF without gaps.
 inline constexpr OpcodeRange kOpcodeTable[] = {
     {0x0000, 0x0000, OpcodeRule::kNoData, 0},
-    {0x0001, 0x0001, OpcodeRule::kSelfSized, 0},  // Clip region
-    {0x0002, 0x0002, OpcodeRule::kFixed, 8},      // BkPat
-    {0x0003, 0x0005, OpcodeRule::kFixed, 2},      // TxFont, TxFace, TxMode
-    {0x0006, 0x0007, OpcodeRule::kFixed, 4},      // SpExtra, PnSize
-    {0x0008, 0x0008, OpcodeRule::kFixed, 2},      // PnMode
-    {0x0009, 0x000A, OpcodeRule::kFixed, 8},      // PnPat, FillPat
-    {0x000B, 0x000C, OpcodeRule::kFixed, 4},      // OvSize, Origin
-    {0x000D, 0x000D, OpcodeRule::kFixed, 2},      // TxSize
-    {0x000E, 0x000F, OpcodeRule::kFixed, 4},      // FgColor, BkColor
-    {0x0010, 0x0010, OpcodeRule::kFixed, 8},      // TxRatio
-    {0x0011, 0x0011, OpcodeRule::kFixed, 2},      // VersionOp
-    {0x0012, 0x0014, OpcodeRule::kRefused, 0},    // BkPixPat, PnPixPat, FillPixPat
-    {0x0015, 0x0016, OpcodeRule::kFixed, 2},      // PnLocHFrac, ChExtra
+    {0x0001, 0x0001, OpcodeRule::kSelfSized, 0},     // Clip region
+    {0x0002, 0x0002, OpcodeRule::kFixed, 8},         // BkPat
+    {0x0003, 0x0005, OpcodeRule::kFixed, 2},         // TxFont, TxFace, TxMode
+    {0x0006, 0x0007, OpcodeRule::kFixed, 4},         // SpExtra, PnSize
+    {0x0008, 0x0008, OpcodeRule::kFixed, 2},         // PnMode
+    {0x0009, 0x000A, OpcodeRule::kFixed, 8},         // PnPat, FillPat
+    {0x000B, 0x000C, OpcodeRule::kFixed, 4},         // OvSize, Origin
+    {0x000D, 0x000D, OpcodeRule::kFixed, 2},         // TxSize
+    {0x000E, 0x000F, OpcodeRule::kFixed, 4},         // FgColor, BkColor
+    {0x0010, 0x0010, OpcodeRule::kFixed, 8},         // TxRatio
+    {0x0011, 0x0011, OpcodeRule::kFixed, 2},         // VersionOp
+    {0x0012, 0x0014, OpcodeRule::kPixelPattern, 0},  // BkPixPat, PnPixPat, FillPixPat
+    {0x0015, 0x0016, OpcodeRule::kFixed, 2},         // PnLocHFrac, ChExtra
     {0x0017, 0x0019, OpcodeRule::kRefused, 0},
     {0x001A, 0x001B, OpcodeRule::kFixed, 6},      // RGBFgCol, RGBBkCol
     {0x001C, 0x001C, OpcodeRule::kNoData, 0},     // HiliteMode

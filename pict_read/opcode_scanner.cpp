@@ -2,6 +2,7 @@
 
 #include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/pixel_pattern_file.h"
 
 namespace pict {
 namespace {
@@ -147,12 +148,28 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
   return kSuccess;
 }
 
-}  // namespace
+// Passes a QuickTime opcode by its 32-bit length and notes the first one met,
+// so that a picture whose only image is QuickTime's can be told apart from
+// one with a bit map behind it.
+Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, BitMapScan& scan) {
+  uint32_t length = 0;
+  RETURN_IF_FAILED(cursor.ReadU32(length));
+  if (scan.quickTimeOpcode == 0) {
+    scan.quickTimeOpcode = opcode;
+    scan.quickTimeOffset = static_cast<int32_t>(cursor.position);
+    scan.quickTimeLength = length;
+  }
+  return cursor.Skip(length);
+}
 
-Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom from) {
-  const int32_t start = FilePosition(file);
-  if (start < 0) return ERROR_FILE_READ;
-  ScanCursor cursor{file, start};
+Status PassPixelPattern(ScanCursor& cursor) {
+  PixelPattern pattern;
+  RETURN_IF_FAILED(ReadPixelPatternFromFile(cursor.file, pattern));
+  cursor.position += pattern.size;
+  return kSuccess;
+}
+
+Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFrom from) {
   for (;;) {
     uint16_t opcode = 0;
     if (version == 1) {
@@ -173,8 +190,11 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
         scan.opcode = opcode;
         return END_OF_PICTURE;
       case OpcodeRule::kQuickTime:
-        scan.opcode = opcode;
-        return ERROR_UNSUPPORTED_COMPRESSION;
+        RETURN_IF_FAILED(PassQuickTime(cursor, opcode, scan));
+        break;
+      case OpcodeRule::kPixelPattern:
+        RETURN_IF_FAILED(PassPixelPattern(cursor));
+        break;
       case OpcodeRule::kPolygon:
         if (from == ScanFrom::kBetweenBands) {
           RETURN_IF_FAILED(SkipOpcodeData(cursor, {opcode, opcode, OpcodeRule::kSelfSized, 0}));
@@ -188,6 +208,25 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
         RETURN_IF_FAILED(SkipOpcodeData(cursor, range));
     }
   }
+}
+
+}  // namespace
+
+Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom from) {
+  const int32_t start = FilePosition(file);
+  if (start < 0) return ERROR_FILE_READ;
+  ScanCursor cursor{file, start};
+  scan.quickTimeOpcode = 0;
+  scan.quickTimeOffset = 0;
+  scan.quickTimeLength = 0;
+  const Status found = ScanOpcodes(cursor, version, scan, from);
+  // Where a QuickTime image has no bit map behind it, decoding the image is
+  // the only way to its pixels.
+  if (!found.ok() && scan.quickTimeOpcode != 0 && from == ScanFrom::kPictureStart) {
+    scan.opcode = scan.quickTimeOpcode;
+    return ERROR_UNSUPPORTED_COMPRESSION;
+  }
+  return found;
 }
 
 bool IsPlausibleNextOpcode(uint16_t opcode) {

@@ -31,13 +31,25 @@ struct BitMapScan {
   int32_t isPackBitsRect = 0;
   int32_t bitMapInVersion2 = 0;  // a version-2 record taken as a one-bit bit map
   int32_t rowBytes = 0;          // the record's rowBytes, low 15 bits
+  // The first QuickTime image (CompressedQuickTime 0x8200 or
+  // UncompressedQuickTime 0x8201) that the scan passed, 0s when none: its
+  // opcode, and where its data (behind the 32-bit length) lies in the file.
+  int32_t quickTimeOpcode = 0;
+  int32_t quickTimeOffset = 0;
+  uint32_t quickTimeLength = 0;
 };
 
 // Skips opcodes from the file's position (which must stand on an opcode) to
 // the next bit-map record. SUCCESS leaves the file inside the record: at
 // planeBytes for a pixel map, behind the transfer mode for a bit map.
-// END_OF_PICTURE at OpEndPic, ERROR_UNSUPPORTED_COMPRESSION at a QuickTime
-// opcode, ERROR_FILE_READ at an opcode that cannot be skipped or a short read.
+// END_OF_PICTURE at OpEndPic, ERROR_FILE_READ at an opcode that cannot be
+// skipped or a short read.
+//
+// A QuickTime image is passed by its length: writers store a plain bit map
+// behind it for readers without QuickTime, and the scan goes on to that. A
+// scan from the picture's start that finds no bit map behind the image (the
+// picture ends, or the scan fails) returns ERROR_UNSUPPORTED_COMPRESSION
+// with the image's place in the quickTime fields.
 //
 // Before the first bit map a polygon makes the picture a drawing, and the
 // scan refuses it. Between the bands of an image a polygon is only drawn

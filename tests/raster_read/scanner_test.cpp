@@ -106,11 +106,32 @@ INSTANTIATE_TEST_SUITE_P(
                  SUCCESS, 0x98},
         SkipCase{"EndFirst", [](PictureBuilder& b) { b.EndPic(); }, END_OF_PICTURE, 0xFF},
         SkipCase{"Polygon", [](PictureBuilder& b) { b.Op(0x70).U16(10).Rect(0, 0, 1, 1); }, ERROR_FILE_READ, 0x70},
-        SkipCase{"PixPat", [](PictureBuilder& b) { b.Op(0x12); }, ERROR_FILE_READ, 0x12},
-        SkipCase{"CompressedQuickTime", [](PictureBuilder& b) { b.Op(0x8200).U32(4).U32(0); },
+        SkipCase{"PixPatCutShort", [](PictureBuilder& b) { b.Op(0x12); }, ERROR_FILE_READ, 0},
+        SkipCase{"DitherPixPat",
+                 [](PictureBuilder& b) { b.Op(0x13).PixPatDither(Bytes(8, 0x55), 0x1000, 0x2000, 0x3000); }, SUCCESS,
+                 0x98},
+        SkipCase{"FullPixPatPlainRows",
+                 [](PictureBuilder& b) {
+                   PictureBuilder::PixMap pm = IndexedPixMap(8, 8, 1);  // rowBytes 2: plain rows
+                   b.Op(0x12).PixPatFull(Bytes(8, 0), pm, std::vector<Bytes>(8, Bytes{0x3C, 0x00}));
+                 },
+                 SUCCESS, 0x98},
+        SkipCase{"FullPixPatPackedRowsOddLength",
+                 [](PictureBuilder& b) {
+                   PictureBuilder::PixMap pm = IndexedPixMap(8, 8, 8);
+                   pm.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+                   b.Op(0x14).PixPatFull(Bytes(8, 0), pm, PatternRows(8, 8));
+                   if (b.size() % 2 == 0) b.U16(0x0000);  // a NOP, then the pad byte after odd data
+                 },
+                 SUCCESS, 0x98},
+        SkipCase{"CompressedQuickTimeThenBitMap", [](PictureBuilder& b) { b.Op(0x8200).U32(4).U32(0); }, SUCCESS, 0x98},
+        SkipCase{"UncompressedQuickTimeOddLength",
+                 [](PictureBuilder& b) {
+                   b.Op(0x8201).U32(3).Raw({1, 2, 3});
+                 },
+                 SUCCESS, 0x98},
+        SkipCase{"QuickTimeLengthPastTheEnd", [](PictureBuilder& b) { b.Op(0x8200).U32(0x7FFFFFF0); },
                  ERROR_UNSUPPORTED_COMPRESSION, 0x8200},
-        SkipCase{"UncompressedQuickTime", [](PictureBuilder& b) { b.Op(0x8201); }, ERROR_UNSUPPORTED_COMPRESSION,
-                 0x8201},
         SkipCase{"LengthPastTheEnd", [](PictureBuilder& b) { b.Op(0xD0).U32(0xFFFFFFF0); }, ERROR_FILE_READ, 0},
         SkipCase{"ReservedRefused", [](PictureBuilder& b) { b.Op(0x9000); }, ERROR_FILE_READ, 0x9000}),
     [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });

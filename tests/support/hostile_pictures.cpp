@@ -116,6 +116,16 @@ Bytes QuickTimeFirst() {
   return b.bytes();
 }
 
+// A pixel pattern and a QuickTime image before the bit map that readers
+// without QuickTime draw.
+Bytes PatternAndQuickTimeThenBitMap() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 6, 8);
+  b.Op(0x13).PixPatFull(Bytes(8, 0), IndexedMap(0, 8, 8, 8, 3), PatternRows(8, 8, 2));
+  b.Op(0x8200).U32(4).U32(0);
+  return b.PixMapRecord(0x98, IndexedMap(0, 6, 8, 8, 4)).PackedRows(PatternRows(6, 8, 1), false).EndPic().bytes();
+}
+
 void Polygon(PictureBuilder& b, uint32_t opcode, std::initializer_list<std::pair<int, int>> points) {
   b.Op(opcode).U16(static_cast<uint32_t>(10 + 4 * points.size())).Rect(0, 0, 100, 100);
   for (const auto& [v, h] : points) b.Point(v, h);
@@ -182,6 +192,7 @@ std::vector<NamedPicture> RecordKindPictures() {
       {"v2_two_pages", TwoPages(), true},
       {"v2_wide_extended_header", Wide8(), true},
       {"v2_quicktime", QuickTimeFirst(), false},
+      {"v2_pattern_quicktime_bitmap", PatternAndQuickTimeThenBitMap(), true},
       {"v1_drawing", DrawingPicture(1), false},
       {"v2_drawing", DrawingPicture(2), false},
   };

@@ -121,6 +121,15 @@ void PixMapFields(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
       .U32(0)   // pmTable
       .U32(0);  // pmReserved
 }
+// ctSeed, ctFlags, ctSize (entries - 1), then the entries.
+void ColourTable(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
+  b.U32(0).U16(0).U16(static_cast<uint32_t>(pm.palette.size()) - 1);
+  uint32_t index = 0;
+  for (uint32_t rgb : pm.palette) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
+    b.U16(index++).U16(r * 257).U16(g * 257).U16(bl * 257);
+  }
+}
 void SrcDstMode(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
   const bool given = pm.srcTop || pm.srcLeft || pm.srcBottom || pm.srcRight;
   if (given)
@@ -134,13 +143,7 @@ void SrcDstMode(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
 PictureBuilder& PictureBuilder::PixMapRecord(uint32_t opcode, const PixMap& pm) {
   Op(opcode);
   PixMapFields(*this, pm);
-  // Colour table: ctSeed, ctFlags, ctSize (entries - 1), entries.
-  U32(0).U16(0).U16(static_cast<uint32_t>(pm.palette.size()) - 1);
-  uint32_t index = 0;
-  for (uint32_t rgb : pm.palette) {
-    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
-    U16(index++).U16(r * 257).U16(g * 257).U16(bl * 257);
-  }
+  ColourTable(*this, pm);
   SrcDstMode(*this, pm);
   return *this;
 }
@@ -160,6 +163,18 @@ PictureBuilder& PictureBuilder::BitMapRecord(uint32_t opcode, int rowBytes, int 
       .Rect(top, left, bottom, right)
       .Rect(top, left, bottom, right)
       .U16(0);
+}
+
+PictureBuilder& PictureBuilder::PixPatFull(const Bytes& bits, const PixMap& pm, const std::vector<Bytes>& rows) {
+  U16(1).Raw(bits);
+  PixMapFields(*this, pm);
+  ColourTable(*this, pm);
+  if (pm.rowBytes < 8) return PlainRows(rows);
+  return PackedRows(rows, pm.rowBytes > 250);
+}
+
+PictureBuilder& PictureBuilder::PixPatDither(const Bytes& bits, uint32_t red, uint32_t green, uint32_t blue) {
+  return U16(2).Raw(bits).U16(red).U16(green).U16(blue);
 }
 
 PictureBuilder& PictureBuilder::Region(int top, int left, int bottom, int right) {

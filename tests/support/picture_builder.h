@@ -72,6 +72,13 @@ class PictureBuilder {
   PictureBuilder& DirectRecord(uint32_t opcode, const PixMap& pm);
   // A version-1 bit map record (BitsRect 0x90 / PackBitsRect 0x98 in v1).
   PictureBuilder& BitMapRecord(uint32_t opcode, int rowBytes, int top, int left, int bottom, int right);
+  // The data of BkPixPat, PnPixPat and FillPixPat (0x12 to 0x14), behind the
+  // opcode. A full pixel pattern (patType 1): the one-bit pattern `bits`, the
+  // pixel map `pm` (without baseAddr) with its palette, then `rows`, plain
+  // when pm.rowBytes is below 8, else packed (two-byte counts above 250). A
+  // dither pattern (patType 2): `bits` and the RGB of 16-bit components.
+  PictureBuilder& PixPatFull(const Bytes& bits, const PixMap& pm, const std::vector<Bytes>& rows);
+  PictureBuilder& PixPatDither(const Bytes& bits, uint32_t red, uint32_t green, uint32_t blue);
   // A rectangular region (size 10) as a Rgn record's region.
   PictureBuilder& Region(int top, int left, int bottom, int right);
 

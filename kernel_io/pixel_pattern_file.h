@@ -1,0 +1,22 @@
+// Reading a pixel pattern (the data of BkPixPat, PnPixPat, FillPixPat)
+// straight from a picture file, for readers that meet one in their opcodes.
+#ifndef PICT_KERNEL_IO_PIXEL_PATTERN_FILE_H
+#define PICT_KERNEL_IO_PIXEL_PATTERN_FILE_H
+
+#include <cstdint>
+
+#include "format/pixel_pattern.h"
+#include "format/status.h"
+
+namespace pict {
+
+// Reads the pattern that starts at the file's position and leaves the file
+// just behind its data (before a version-2 pad byte). The data is read into
+// a kernel block that grows as the pattern's structure asks for more, up to
+// kMaxPixelPatternBytes. ERROR_FILE_READ for a pattern cut by the end of the
+// file, a malformed or oversized one; ERROR_NO_MEMORY when refused a block.
+Status ReadPixelPatternFromFile(int32_t file, PixelPattern& pattern);
+
+}  // namespace pict
+
+#endif
