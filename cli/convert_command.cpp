@@ -48,8 +48,9 @@ const char* ExtensionOf(OutputFormat format) {
 // The outcome of one file.
 struct FileOutcome {
   bool ok = true;
-  std::string message;  // why it failed
-  std::string warning;  // what went wrong without failing it
+  bool partial = false;  // written with rows missing; `message` says how many came
+  std::string message;   // why it failed or is partial
+  std::string warning;   // what went wrong without failing it
 };
 
 FileOutcome Failed(int32_t code, const std::string& reason) {
@@ -69,12 +70,12 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
-    if (loaded != SUCCESS) return Failed(loaded, "the picture cannot be read as a drawing");
+    if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            options.size.width, options.size.height);
     if (exported != SUCCESS) {
       RemovePartialOutput(out);
-      return Failed(exported, "cannot write " + out);
+      return Failed(exported, Message(MessageCode::kCannotWrite, {out}));
     }
     return {};
   }
@@ -87,12 +88,16 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
                                                                  : ImageFormat::kPam;
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
+  if (result.ok && result.partial) {
+    outcome.partial = true;
+    outcome.message = result.reason;
+  }
   outcome.warning = result.warning;
   if (outcome.ok && options.page != facts.page) {
     // The filter clamps the page to those that the picture has.
-    outcome.warning += (outcome.warning.empty() ? "" : "; ") + std::string("the picture has ") +
-                       std::to_string(facts.pages) + (facts.pages == 1 ? " page" : " pages") + "; page " +
-                       std::to_string(facts.page) + " was converted";
+    const std::string pages = std::to_string(facts.pages) + (facts.pages == 1 ? " page" : " pages");
+    outcome.warning +=
+        (outcome.warning.empty() ? "" : "; ") + Message(MessageCode::kPageClamped, {pages, std::to_string(facts.page)});
   }
   return outcome;
 }
@@ -106,10 +111,10 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
     if (!input.Open(in, &error)) return Failed(SUCCESS, error);
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
-    if (loaded != SUCCESS) return Failed(loaded, "the picture cannot be read as a drawing");
+    if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
     const int32_t saved = SaveDrawing(filter, &drawing, out);
     // A failed save leaves the file as the writer left it.
-    if (saved != SUCCESS) return Failed(saved, "cannot write " + out);
+    if (saved != SUCCESS) return Failed(saved, Message(MessageCode::kCannotWrite, {out}));
     return {};
   }
   SourceImage image;
@@ -118,7 +123,7 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
     PictureInput input;
     std::string ignored;
     if (input.Open(in, &ignored) && input.header().recognised)
-      return Failed(SUCCESS, "this is a picture already; --vector writes it again through its drawing");
+      return Failed(SUCCESS, Message(MessageCode::kAlreadyAPicture));
     return Failed(SUCCESS, error);
   }
   int depthUsed = 0;
@@ -138,7 +143,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
                         const std::string& out, OutputFormat format) {
   // The output is created while the input is still being read.
-  if (SameFile(in, out)) return Failed(SUCCESS, "the output " + out + " is the input itself");
+  if (SameFile(in, out)) return Failed(SUCCESS, Message(MessageCode::kOutputIsInput, {out}));
   if (format == OutputFormat::kPict) return ToPicture(filter, options, in, out);
   return PictureToImage(filter, options, in, out, format);
 }
@@ -154,17 +159,17 @@ std::string BaseName(const std::string& path) {
 int RunBatch(const FilterModule& filter, const Options& options) {
   const OutputFormat format = options.format.empty() ? OutputFormat::kPng : FormatOfName(options.format);
   if (format == OutputFormat::kUnknown) {
-    PrintError("unknown format '" + options.format + "' (png, ppm, pam, pict, svg or pdf)");
+    PrintError(Message(MessageCode::kUnknownFormat, {options.format}));
     return kExitUsage;
   }
   struct stat folder {};
   if (stat(options.outDir.c_str(), &folder) != 0) {
     if (mkdir(options.outDir.c_str(), 0777) != 0) {
-      PrintFileError(options.outDir, std::string("cannot create the folder: ") + std::strerror(errno));
+      PrintFileError(options.outDir, Message(MessageCode::kCannotCreateFolder, {std::strerror(errno)}));
       return kExitFailure;
     }
   } else if (!S_ISDIR(folder.st_mode)) {
-    PrintFileError(options.outDir, "not a folder");
+    PrintFileError(options.outDir, Message(MessageCode::kNotAFolder));
     return kExitFailure;
   }
 
@@ -186,10 +191,10 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     for (size_t i = next++; i < count; i = next++) {
       const std::string& in = options.files[i];
       const std::string& out = outputs[i];
-      outcomes[i] = taken[i] ? Failed(SUCCESS, "an earlier file already writes " + out)
+      outcomes[i] = taken[i] ? Failed(SUCCESS, Message(MessageCode::kOutputTaken, {out}))
                              : ConvertFile(filter, options, in, out, format);
-      if (!outcomes[i].ok) PrintFileError(in, outcomes[i].message);
-      if (!outcomes[i].warning.empty()) PrintFileError(in, "warning: " + outcomes[i].warning);
+      if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
+      if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
       const size_t finished = ++done;
       if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
     }
@@ -201,16 +206,18 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   for (std::thread& thread : threads) thread.join();
   if (showProgress) ClearProgress();
 
-  size_t failures = 0;
-  std::string summary;
+  size_t failures = 0, partials = 0;
+  std::string failed, partial;
   for (size_t i = 0; i < count; ++i) {
-    if (outcomes[i].ok) continue;
-    ++failures;
-    summary += "\n  " + options.files[i] + ": " + outcomes[i].message;
+    if (outcomes[i].ok && !outcomes[i].partial) continue;
+    ++(outcomes[i].ok ? partials : failures);
+    (outcomes[i].ok ? partial : failed) += "\n  " + options.files[i] + ": " + outcomes[i].message;
   }
-  if (failures == 0) return kExitSuccess;
-  PrintError(std::to_string(failures) + " of " + std::to_string(count) + " files failed:" + summary);
-  return kExitFailure;
+  if (partials > 0)
+    PrintError(Message(MessageCode::kFilesPartial, {std::to_string(partials), std::to_string(count), partial}));
+  if (failures > 0)
+    PrintError(Message(MessageCode::kFilesFailed, {std::to_string(failures), std::to_string(count), failed}));
+  return failures > 0 ? kExitFailure : partials > 0 ? kExitPartial : kExitSuccess;
 }
 
 }  // namespace
@@ -235,18 +242,22 @@ int RunConvert(const FilterModule& filter, const Options& options) {
   const std::string& out = options.files[1];
   const OutputFormat format = FormatOfPath(out);
   if (format == OutputFormat::kUnknown) {
-    PrintError(out + ": unknown output format (use .png, .ppm, .pam, .svg, .pdf or .pict)");
+    PrintError(Message(MessageCode::kUnknownOutputFormat, {out}));
     return kExitUsage;
   }
   if (options.vector && format != OutputFormat::kPict) {
-    PrintError("--vector writes a picture: OUT must end in .pict");
+    PrintError(Message(MessageCode::kVectorNeedsPict));
     return kExitUsage;
   }
   const FileOutcome outcome = ConvertFile(filter, options, in, out, format);
-  if (!outcome.warning.empty()) PrintFileError(in, "warning: " + outcome.warning);
+  if (!outcome.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcome.warning}));
   if (!outcome.ok) {
     PrintFileError(in, outcome.message);
     return kExitFailure;
+  }
+  if (outcome.partial) {
+    PrintFileError(in, outcome.message);
+    return kExitPartial;
   }
   return kExitSuccess;
 }

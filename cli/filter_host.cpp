@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "cli/messages.h"
+
 namespace pict_cli {
 namespace {
 
@@ -34,7 +36,8 @@ OpenedFilter::~OpenedFilter() {
 bool OpenedFilter::Open(const std::string& path, std::string* error) {
   char reason[512] = {};
   if (KernelOpenFilter(path.c_str(), &module_, reason, sizeof reason) != SUCCESS) {
-    *error = "cannot load the filter plug-in " + path + (reason[0] ? std::string(": ") + reason : std::string());
+    *error = reason[0] ? Message(MessageCode::kCannotLoadFilterBecause, {path, reason})
+                       : Message(MessageCode::kCannotLoadFilter, {path});
     module_ = FilterModule{};
     return false;
   }

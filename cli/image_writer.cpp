@@ -73,7 +73,8 @@ size_t RowBytes(const ImageLayout& layout) {
 ImageWriter::ImageWriter() = default;
 
 std::string ImageWriter::WriteError() const {
-  return "cannot write " + path_ + (writeErrno_ ? std::string(": ") + std::strerror(writeErrno_) : std::string());
+  return writeErrno_ ? Message(MessageCode::kCannotWriteBecause, {path_, std::strerror(writeErrno_)})
+                     : Message(MessageCode::kCannotWrite, {path_});
 }
 
 ImageWriter::~ImageWriter() { Abort(); }
@@ -89,11 +90,11 @@ void ImageWriter::Abort() {
 
 bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageLayout& layout, std::string* error) {
   if (layout.width <= 0 || layout.height <= 0) {
-    *error = "the image is empty (" + std::to_string(layout.width) + " x " + std::to_string(layout.height) + ")";
+    *error = Message(MessageCode::kEmptyImage, {std::to_string(layout.width), std::to_string(layout.height)});
     return false;
   }
   if (layout.indexed && format != ImageFormat::kPng) {
-    *error = "indexed rows are written as PNG only";
+    *error = Message(MessageCode::kIndexedNotPng);
     return false;
   }
   path_ = path;
@@ -101,7 +102,7 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
   rowBytes_ = RowBytes(layout);
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    *error = "cannot create " + path + ": " + std::strerror(errno);
+    *error = Message(MessageCode::kCannotCreate, {path, std::strerror(errno)});
     return false;
   }
   if (format == ImageFormat::kPng) {
@@ -109,7 +110,7 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
     png_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
     if (png_->png) png_->info = png_create_info_struct(png_->png);
     if (!png_->info || !PngStart(png_->png, png_->info, file_, layout)) {
-      *error = "cannot start the PNG output";
+      *error = Message(MessageCode::kPngNotStarted);
       Abort();
       return false;
     }
@@ -140,7 +141,7 @@ bool ImageWriter::WriteRow(const uint8_t* row) {
 
 bool ImageWriter::Finish(std::string* error) {
   if (!file_) {
-    *error = "the output is not open";
+    *error = Message(MessageCode::kOutputNotOpen);
     return false;
   }
   if (!failed_ && png_ && !PngEnd(png_->png, png_->info)) failed_ = true, writeErrno_ = errno;

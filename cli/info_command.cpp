@@ -67,12 +67,12 @@ FileReport Examine(const FilterModule& filter, const Options& options, const std
       return report;
     }
     if (loaded != SUCCESS) {
-      SetFailure(&report, loaded, "the picture cannot be read as a drawing");
+      SetFailure(&report, loaded, Message(MessageCode::kNotADrawing));
       return report;
     }
     const int32_t listed = DescribeObjects(&drawing, &report.objects);
     if (listed != SUCCESS) {
-      SetFailure(&report, listed, "the drawing's objects cannot be listed");
+      SetFailure(&report, listed, Message(MessageCode::kObjectsNotListed));
       return report;
     }
     report.objectsRead = true;

@@ -24,10 +24,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    const std::string help = options.command == Command::kInfo      ? InfoHelp()
-                             : options.command == Command::kConvert ? ConvertHelp()
-                                                                    : MainHelp();
-    std::fputs(help.c_str(), stdout);
+    std::fputs(HelpText(options.command).c_str(), stdout);
     return kExitSuccess;
   }
   if (options.version) {

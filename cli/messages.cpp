@@ -5,39 +5,16 @@
 #include <cstdio>
 #include <mutex>
 
-#include "abi/pict_filter.h"
+#include "format/status.h"
 
 namespace pict_cli {
 namespace {
 
-struct CodeText {
-  int32_t code;
-  const char* name;
-  const char* explanation;
+constexpr const char* kMessageTexts[] = {
+#define PICT_MESSAGE_TEXT(code, text) text,
+    PICT_CLI_MESSAGES(PICT_MESSAGE_TEXT)
+#undef PICT_MESSAGE_TEXT
 };
-
-constexpr CodeText kCodeTexts[] = {
-    {SUCCESS, "SUCCESS", "no error"},
-    {ERROR_NO_MEMORY, "ERROR_NO_MEMORY", "not enough memory for the picture's buffers or bitmap"},
-    {END_OF_PICTURE, "END_OF_PICTURE", "the picture ends before any image"},
-    {ERROR_FILE_WRITE, "ERROR_FILE_WRITE", "the output was not written in full (is the disk full?)"},
-    {ERROR_FILE_READ, "ERROR_FILE_READ", "the picture is cut short or its header is not a picture header"},
-    {ERROR_INVALID_REQUEST, "ERROR_INVALID_REQUEST",
-     "the picture holds a depth, layout or opcode that cannot be decoded"},
-    {ERROR_FILE_OPEN, "ERROR_FILE_OPEN", "the file cannot be opened"},
-    {ERROR_UNSUPPORTED_COMPRESSION, "ERROR_UNSUPPORTED_COMPRESSION",
-     "the picture holds a QuickTime-compressed image, which cannot be decoded"},
-    {ERROR_NO_VECTOR_HANDLE, "ERROR_NO_VECTOR_HANDLE", "no drawing was handed to the filter"},
-    {ERROR_FILE_ACCESS, "ERROR_FILE_ACCESS", "the file cannot be opened for reading or created for writing"},
-    {ERROR_BITS_PER_PIXEL, "ERROR_BITS_PER_PIXEL", "the depth is not 1, 4, 8, 16 or 24 bits per pixel"},
-    {ERROR_VECTOR_LIBRARY, "ERROR_VECTOR_LIBRARY", "the vector library cannot be loaded or lacks a function"},
-};
-
-const CodeText* FindCode(int32_t code) {
-  for (const CodeText& entry : kCodeTexts)
-    if (entry.code == code) return &entry;
-  return nullptr;
-}
 
 std::mutex& OutputMutex() {
   static std::mutex mutex;
@@ -52,18 +29,31 @@ void ClearProgressLocked() {
 
 }  // namespace
 
-std::string CodeName(int32_t code) {
-  const CodeText* entry = FindCode(code);
-  return entry ? entry->name : "unknown code";
+std::string Message(MessageCode code, std::initializer_list<std::string_view> args) {
+  const std::string_view text = kMessageTexts[static_cast<size_t>(code)];
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // "{n}" with n from 1 to 9 stands for the nth argument.
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}') {
+      const size_t index = static_cast<size_t>(text[i + 1] - '1');
+      if (index < args.size()) out += *(args.begin() + index);
+      i += 2;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
 }
 
-std::string CodeExplanation(int32_t code) {
-  const CodeText* entry = FindCode(code);
-  return entry ? entry->explanation : "the filter failed in a way it does not name";
+std::string CodeName(int32_t code) {
+  const char* name = pict::StatusName(code);
+  return name ? name : "unknown code";
 }
 
 std::string DescribeCode(int32_t code) {
-  return CodeName(code) + " (" + std::to_string(code) + "): " + CodeExplanation(code);
+  const char* explanation = pict::StatusExplanation(code);
+  return CodeName(code) + " (" + std::to_string(code) +
+         "): " + (explanation ? explanation : "the filter failed in a way it does not name");
 }
 
 void PrintError(const std::string& text) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/messages.h"
+
 namespace pict_cli {
 namespace {
 
@@ -28,219 +30,273 @@ bool ParseSize(const std::string& text, DrawingSize* size) {
   return true;
 }
 
-// Options that take a value, and which command accepts each option.
+bool ParseDepth(const std::string& text, int* depth) {
+  return ParseInt(text, 1, 32, depth) && (*depth == 1 || *depth == 4 || *depth == 8 || *depth == 16 || *depth == 24);
+}
+
+// Which commands accept an option.
+enum CommandBits : unsigned {
+  kForInfo = 1u << 0,
+  kForConvert = 1u << 1,
+  kForEvery = kForInfo | kForConvert,
+};
+
+// Stores an option's value (empty for an option without one); false with a
+// message in `error` when the value is not one the option takes.
+using ApplyOption = bool (*)(const std::string& value, Options* options, std::string* error);
+
+// Sets `error` to `code`'s message about `value` and returns false.
+bool Refuse(MessageCode code, const std::string& value, std::string* error) {
+  *error = Message(code, {value});
+  return false;
+}
+
 struct OptionRule {
-  const char* name;
-  bool takesValue;
-  bool forInfo;
-  bool forConvert;
+  const char* name;       // "--page"
+  char shortName;         // 'j' for "-j N" and "-jN", or 0
+  const char* valueName;  // "N" for an option that takes a value; null for a flag
+  unsigned commands;      // CommandBits of the commands that take it
+  const char* help;       // its line in --help; '\n' continues on the next line
+  ApplyOption apply;
 };
 
+// Every option. Adding one is one line here (and its field in Options): it is
+// then parsed, checked against the command and listed in that command's help.
 constexpr OptionRule kOptionRules[] = {
-    {"--help", false, true, true},    {"--version", false, true, true},  {"--filter", true, true, true},
-    {"--json", false, true, false},   {"--objects", false, true, false}, {"--page", true, true, true},
-    {"--size", true, true, true},     {"--depth", true, false, true},    {"--vector", false, false, true},
-    {"--out-dir", true, false, true}, {"--format", true, false, true},   {"--jobs", true, false, true},
+    {"--json", 0, nullptr, kForInfo, "one JSON object per file, in an array",
+     [](const std::string&, Options* o, std::string*) { return o->json = true; }},
+    {"--objects", 0, nullptr, kForInfo, "list the objects of the picture's drawing",
+     [](const std::string&, Options* o, std::string*) { return o->objects = true; }},
+    {"--page", 0, "N", kForEvery, "the page of a picture of several pages (default 1)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 1 << 20, &o->page) || Refuse(MessageCode::kBadPage, v, e);
+     }},
+    {"--size", 0, "WxH", kForEvery, "size at which a drawing is rendered (default 400x400)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
+     }},
+    {"--depth", 0, "1|4|8|16|24", kForConvert,
+     "depth of a written picture (default: the smallest\ndepth that keeps the image exact)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseDepth(v, &o->depth) || Refuse(MessageCode::kBadDepth, v, e);
+     }},
+    {"--vector", 0, nullptr, kForConvert, "write a picture again through its drawing",
+     [](const std::string&, Options* o, std::string*) { return o->vector = true; }},
+    {"--out-dir", 0, "DIR", kForConvert, "write DIR/<name>.<format> for each FILE",
+     [](const std::string& v, Options* o, std::string*) {
+       o->outDir = v;
+       return true;
+     }},
+    {"--format", 0, "FORMAT", kForConvert, "png, ppm, pam, pict, svg or pdf (default png)",
+     [](const std::string& v, Options* o, std::string*) {
+       o->format = v;
+       return true;
+     }},
+    {"--jobs", 'j', "N", kForConvert, "convert N files at a time (default 1)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 256, &o->jobs) || Refuse(MessageCode::kBadJobs, v, e);
+     }},
+    {"--filter", 0, "PATH", kForEvery,
+     "the filter plug-in to use (also $PICT_FILTER;\ndefault: ../lib/libpictfilter.so beside the program)",
+     [](const std::string& v, Options* o, std::string*) {
+       o->filterPath = v;
+       return true;
+     }},
+    {"--help", 'h', nullptr, kForEvery, "this help ('pict COMMAND --help' for a command's)",
+     [](const std::string&, Options* o, std::string*) { return o->help = true; }},
+    {"--version", 0, nullptr, kForEvery, "the program's version",
+     [](const std::string&, Options* o, std::string*) { return o->version = true; }},
 };
 
-const OptionRule* FindRule(const std::string& name) {
+// What a command wants once its options are read: false with a message in
+// `error` when the rest of the command line does not fit.
+using CheckCommand = bool (*)(const Options& options, std::string* error);
+
+struct CommandRule {
+  const char* name;
+  Command command;
+  unsigned bit;
+  const char* usage;        // the first lines of its help
+  const char* summary;      // its lines in the program's help
+  const char* description;  // what its help says before the options
+  CheckCommand check;
+};
+
+bool CheckInfo(const Options& options, std::string* error) {
+  if (options.files.empty()) return Refuse(MessageCode::kNoFileGiven, "info", error);
+  return true;
+}
+
+bool CheckConvert(const Options& options, std::string* error) {
+  if (!options.outDir.empty()) {
+    if (options.files.empty()) return Refuse(MessageCode::kNoFileGiven, "convert --out-dir", error);
+    return true;
+  }
+  if (options.files.size() != 2) return Refuse(MessageCode::kConvertArguments, "", error);
+  if (!options.format.empty()) return Refuse(MessageCode::kFormatWithoutOutDir, "", error);
+  return true;
+}
+
+// Every command. Adding one is one line here (and its Command value).
+constexpr CommandRule kCommandRules[] = {
+    {"info", Command::kInfo, kForInfo, "Usage: pict info [OPTIONS] FILE...\n",
+     "  info FILE...             describe pictures: version, frame, size, depth,\n"
+     "                           compression, resolution, pages\n",
+     "Describes each picture: version, frame, size, depth, compression, resolution\n"
+     "and pages. A picture without a bit map is a drawing, described as rendered.\n",
+     CheckInfo},
+    {"convert", Command::kConvert, kForConvert,
+     "Usage: pict convert IN OUT [OPTIONS]\n"
+     "       pict convert --out-dir DIR [--format FORMAT] [-j N] [OPTIONS] FILE...\n",
+     "  convert IN OUT           convert one file; OUT's extension names the format\n"
+     "  convert --out-dir DIR FILE...\n"
+     "                           convert many files into DIR\n",
+     "\n"
+     "  picture to image:   IN.pict OUT.png|ppm|pam|svg|pdf\n"
+     "  image to picture:   IN.png|ppm|pgm|pbm|pam OUT.pict\n"
+     "  picture to picture: IN.pict OUT.pict --vector (through its drawing)\n",
+     CheckConvert},
+};
+
+const OptionRule* FindOption(const std::string& name) {
   for (const OptionRule& rule : kOptionRules)
     if (name == rule.name) return &rule;
   return nullptr;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, Options* options, std::string* error) {
-  if (name == "--help") {
-    options->help = true;
-  } else if (name == "--version") {
-    options->version = true;
-  } else if (name == "--filter") {
-    options->filterPath = value;
-  } else if (name == "--json") {
-    options->json = true;
-  } else if (name == "--objects") {
-    options->objects = true;
-  } else if (name == "--vector") {
-    options->vector = true;
-  } else if (name == "--page") {
-    if (!ParseInt(value, 1, 1 << 20, &options->page)) {
-      *error = "--page wants a page number from 1, not '" + value + "'";
-      return false;
+const OptionRule* FindShortOption(char shortName) {
+  for (const OptionRule& rule : kOptionRules)
+    if (rule.shortName != 0 && rule.shortName == shortName) return &rule;
+  return nullptr;
+}
+
+const CommandRule* FindCommand(Command command) {
+  for (const CommandRule& rule : kCommandRules)
+    if (rule.command == command) return &rule;
+  return nullptr;
+}
+
+const CommandRule* FindCommandNamed(const std::string& name) {
+  for (const CommandRule& rule : kCommandRules)
+    if (name == rule.name) return &rule;
+  return nullptr;
+}
+
+// An option as given, checked against its command once that is known.
+struct GivenOption {
+  const OptionRule* rule;
+  std::string value;
+};
+
+// The option at argv[*i] (moving *i past a value in the next argument).
+bool ReadOption(int argc, char** argv, int* i, std::vector<GivenOption>* given, std::string* error) {
+  const std::string argument = argv[*i];
+  const OptionRule* rule = nullptr;
+  std::string name = argument, value;
+  bool valueGiven = false;
+  if (argument.rfind("--", 0) == 0) {
+    if (const size_t equals = argument.find('='); equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+      valueGiven = true;
     }
-  } else if (name == "--size") {
-    if (!ParseSize(value, &options->size)) {
-      *error = "--size wants WIDTHxHEIGHT (for example 400x300), not '" + value + "'";
-      return false;
-    }
-  } else if (name == "--depth") {
-    if (!ParseInt(value, 1, 32, &options->depth) ||
-        (options->depth != 1 && options->depth != 4 && options->depth != 8 && options->depth != 16 &&
-         options->depth != 24)) {
-      *error = "--depth wants 1, 4, 8, 16 or 24, not '" + value + "'";
-      return false;
-    }
-  } else if (name == "--out-dir") {
-    options->outDir = value;
-  } else if (name == "--format") {
-    options->format = value;
-  } else if (name == "--jobs") {
-    if (!ParseInt(value, 1, 256, &options->jobs)) {
-      *error = "-j wants a number of jobs from 1 to 256, not '" + value + "'";
-      return false;
+    rule = FindOption(name);
+  } else {
+    // "-j N", "-jN", "-h".
+    rule = FindShortOption(argument[1]);
+    if (rule && argument.size() > 2) {
+      if (!rule->valueName) rule = nullptr;
+      value = argument.substr(2);
+      valueGiven = true;
     }
   }
+  if (!rule) return Refuse(MessageCode::kUnknownOption, argument, error);
+  if (rule->valueName && !valueGiven) {
+    if (*i + 1 >= argc) return Refuse(MessageCode::kOptionNeedsValue, name, error);
+    value = argv[++*i];
+  } else if (!rule->valueName && valueGiven) {
+    return Refuse(MessageCode::kOptionTakesNoValue, name, error);
+  }
+  given->push_back({rule, value});
   return true;
+}
+
+// "  -j N, --jobs N           text", the text's further lines indented alike.
+std::string OptionHelpLine(const OptionRule& rule) {
+  constexpr size_t kTextColumn = 27;
+  std::string label = "  ";
+  const std::string value = rule.valueName ? std::string(" ") + rule.valueName : "";
+  if (rule.shortName) label += std::string("-") + rule.shortName + value + ", ";
+  label += rule.name + value;
+  std::string out = label;
+  if (label.size() + 1 > kTextColumn) {
+    out += "\n";
+    label.clear();
+  }
+  out += std::string(kTextColumn - (label.empty() ? 0 : label.size()), ' ');
+  for (const char* c = rule.help; *c; ++c) {
+    out += *c;
+    if (*c == '\n') out += std::string(kTextColumn, ' ');
+  }
+  return out + "\n";
+}
+
+std::string OptionsHelp(unsigned commands, bool every) {
+  std::string out;
+  for (const OptionRule& rule : kOptionRules) {
+    const bool listed = every ? rule.commands == kForEvery : (rule.commands & commands) != 0;
+    if (listed) out += OptionHelpLine(rule);
+  }
+  return out;
 }
 
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   bool optionsEnded = false;
-  std::vector<std::pair<std::string, std::string>> given;  // checked once the command is known
+  std::vector<GivenOption> given;
   for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (options->command == Command::kNone) {
-        if (argument == "info") {
-          options->command = Command::kInfo;
-        } else if (argument == "convert") {
-          options->command = Command::kConvert;
-        } else if (argument == "help") {
-          options->help = true;
-        } else {
-          *error = "unknown command '" + argument + "' (try 'pict --help')";
-          return false;
-        }
-        continue;
-      }
-      options->files.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
+    const std::string argument = argv[i];
+    if (!optionsEnded && argument == "--") {
       optionsEnded = true;
-      continue;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      if (!ReadOption(argc, argv, &i, &given, error)) return false;
+    } else if (options->command != Command::kNone) {
+      options->files.push_back(argument);
+    } else if (const CommandRule* command = FindCommandNamed(argument)) {
+      options->command = command->command;
+    } else if (argument == "help") {
+      options->help = true;
+    } else {
+      return Refuse(MessageCode::kUnknownCommand, argument, error);
     }
-    std::string name = argument, value;
-    bool valueGiven = false;
-    if (argument.rfind("-j", 0) == 0 && argument.rfind("--", 0) != 0) {
-      name = "--jobs";
-      if (argument.size() > 2) value = argument.substr(2), valueGiven = true;
-    } else if (argument == "-h") {
-      name = "--help";
-    } else if (const size_t equals = argument.find('='); equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-      valueGiven = true;
-    }
-    const OptionRule* rule = FindRule(name);
-    if (!rule) {
-      *error = "unknown option '" + argument + "' (try 'pict --help')";
-      return false;
-    }
-    if (rule->takesValue && !valueGiven) {
-      if (i + 1 >= argc) {
-        *error = "option '" + name + "' needs a value";
-        return false;
-      }
-      value = argv[++i];
-    } else if (!rule->takesValue && valueGiven) {
-      *error = "option '" + name + "' takes no value";
-      return false;
-    }
-    given.emplace_back(name, value);
   }
-  for (const auto& [name, value] : given) {
-    const OptionRule* rule = FindRule(name);
-    const bool allowed = options->command == Command::kNone || (options->command == Command::kInfo && rule->forInfo) ||
-                         (options->command == Command::kConvert && rule->forConvert);
-    if (!allowed) {
-      *error =
-          "option '" + name + "' does not apply to '" + (options->command == Command::kInfo ? "info" : "convert") + "'";
+  const CommandRule* command = FindCommand(options->command);
+  for (const GivenOption& option : given) {
+    if (command && (option.rule->commands & command->bit) == 0) {
+      *error = Message(MessageCode::kOptionNotForCommand, {option.rule->name, command->name});
       return false;
     }
-    if (!ApplyOption(name, value, options, error)) return false;
+    if (!option.rule->apply(option.value, options, error)) return false;
   }
   if (options->help || options->version) return true;
-  switch (options->command) {
-    case Command::kNone:
-      *error = "no command given (try 'pict --help')";
-      return false;
-    case Command::kInfo:
-      if (options->files.empty()) {
-        *error = "info: no file given";
-        return false;
-      }
-      return true;
-    case Command::kConvert:
-      if (options->outDir.empty()) {
-        if (options->files.size() != 2) {
-          *error = "convert wants IN OUT, or --out-dir DIR FILE... (try 'pict convert --help')";
-          return false;
-        }
-        if (!options->format.empty()) {
-          *error = "--format applies with --out-dir; otherwise OUT's extension names the format";
-          return false;
-        }
-      } else if (options->files.empty()) {
-        *error = "convert --out-dir: no file given";
-        return false;
-      }
-      return true;
-  }
-  return true;
+  if (!command) return Refuse(MessageCode::kNoCommand, "", error);
+  return command->check(*options, error);
 }
 
-std::string MainHelp() {
-  return "Usage: pict COMMAND [OPTIONS] FILE...\n"
-         "Reads and writes PICT pictures (QuickDraw pictures, versions 1 and 2).\n"
-         "\n"
-         "Commands:\n"
-         "  info FILE...             describe pictures: version, frame, size, depth,\n"
-         "                           compression, resolution, pages\n"
-         "  convert IN OUT           convert one file; OUT's extension names the format\n"
-         "  convert --out-dir DIR FILE...\n"
-         "                           convert many files into DIR\n"
-         "\n"
-         "Options for every command:\n"
-         "  --filter PATH            the filter plug-in to use (also $PICT_FILTER;\n"
-         "                           default: ../lib/libpictfilter.so beside the program)\n"
-         "  -h, --help               this help ('pict COMMAND --help' for a command's)\n"
-         "  --version                the program's version\n"
-         "\n"
-         "Exit status: 0 success, 1 a file failed, 2 a usage error.\n";
-}
-
-std::string InfoHelp() {
-  return "Usage: pict info [OPTIONS] FILE...\n"
-         "Describes each picture: version, frame, size, depth, compression, resolution\n"
-         "and pages. A picture without a bit map is a drawing, described as rendered.\n"
-         "\n"
-         "Options:\n"
-         "  --json                   one JSON object per file, in an array\n"
-         "  --objects                list the objects of the picture's drawing\n"
-         "  --page N                 describe page N of a picture of several pages\n"
-         "  --size WxH               size at which a drawing is rendered (default 400x400)\n"
-         "  --filter PATH            the filter plug-in to use\n";
-}
-
-std::string ConvertHelp() {
-  return "Usage: pict convert IN OUT [OPTIONS]\n"
-         "       pict convert --out-dir DIR [--format FORMAT] [-j N] [OPTIONS] FILE...\n"
-         "\n"
-         "  picture to image:   IN.pict OUT.png|ppm|pam|svg|pdf\n"
-         "  image to picture:   IN.png|ppm|pgm|pbm|pam OUT.pict\n"
-         "  picture to picture: IN.pict OUT.pict --vector (through its drawing)\n"
-         "\n"
-         "Options:\n"
-         "  --page N                 the page of a picture of several pages (default 1)\n"
-         "  --size WxH               size at which a drawing is rendered (default 400x400)\n"
-         "  --depth 1|4|8|16|24      depth of a written picture (default: the smallest\n"
-         "                           depth that keeps the image exact)\n"
-         "  --vector                 write a picture again through its drawing\n"
-         "  --out-dir DIR            write DIR/<name>.<format> for each FILE\n"
-         "  --format FORMAT          png, ppm, pam, pict, svg or pdf (default png)\n"
-         "  -j N, --jobs N           convert N files at a time (default 1)\n"
-         "  --filter PATH            the filter plug-in to use\n";
+std::string HelpText(Command command) {
+  if (const CommandRule* rule = FindCommand(command))
+    return std::string(rule->usage) + rule->description + "\nOptions:\n" + OptionsHelp(rule->bit, false);
+  std::string out =
+      "Usage: pict COMMAND [OPTIONS] FILE...\n"
+      "Reads and writes PICT pictures (QuickDraw pictures, versions 1 and 2).\n"
+      "\n"
+      "Commands:\n";
+  for (const CommandRule& rule : kCommandRules) out += rule.summary;
+  out += "\nOptions for every command:\n" + OptionsHelp(kForEvery, true);
+  return out +
+         "\nExit status: 0 success, 1 a file failed, 2 a usage error, 3 an image written\n"
+         "with rows missing (a picture cut short).\n";
 }
 
 }  // namespace pict_cli

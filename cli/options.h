@@ -1,4 +1,5 @@
-// The command line of `pict`: commands, options and their checks.
+// The command line of `pict`: commands, options and their checks, all driven
+// by the tables in options.cpp (which also make the help texts).
 #ifndef PICT_CLI_OPTIONS_H
 #define PICT_CLI_OPTIONS_H
 
@@ -20,24 +21,22 @@ struct Options {
   // info
   bool json = false;
   bool objects = false;
-  // both
+  // info and convert
   int page = 1;
   DrawingSize size;
   // convert
   int depth = 0;  // 0: the smallest exact depth
   bool vector = false;
   std::string outDir;
-  std::string format;  // --format, for --out-dir
+  std::string format;  // --format
   int jobs = 1;
 };
 
 // Parses argv. False with a message in `error` on a usage error.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
-// The help texts.
-std::string MainHelp();
-std::string InfoHelp();
-std::string ConvertHelp();
+// The help of `command` (Command::kNone: the program's), made from the tables.
+std::string HelpText(Command command);
 
 }  // namespace pict_cli
 

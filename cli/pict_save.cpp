@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "abi/pict_filter.h"
+#include "cli/messages.h"
 #include "cli/pixel_rows.h"
 #include "format/picture_format.h"
 
@@ -206,21 +208,21 @@ void LiqRow(liq_color rowOut[], int row, int width, void* userInfo) {
 bool Quantize(const SourceImage& image, int colours, IndexedImage* out, std::string* error) {
   std::unique_ptr<liq_attr, LiqAttrDeleter> attr(liq_attr_create());
   if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) {
-    *error = "cannot set up the colour reduction";
+    *error = Message(MessageCode::kReductionSetup);
     return false;
   }
   std::unique_ptr<liq_image, LiqImageDeleter> input(
       liq_image_create_custom(attr.get(), LiqRow, const_cast<SourceImage*>(&image), image.width, image.height, 0));
   liq_result* raw = nullptr;
   if (!input || liq_image_quantize(input.get(), attr.get(), &raw) != LIQ_OK) {
-    *error = "the colour reduction to " + std::to_string(colours) + " colours failed";
+    *error = Message(MessageCode::kReductionFailed, {std::to_string(colours)});
     return false;
   }
   std::unique_ptr<liq_result, LiqResultDeleter> result(raw);
   liq_set_dithering_level(result.get(), 1.0f);
   out->indices.resize(static_cast<size_t>(image.width) * image.height);
   if (liq_write_remapped_image(result.get(), input.get(), out->indices.data(), out->indices.size()) != LIQ_OK) {
-    *error = "remapping the image to its reduced palette failed";
+    *error = Message(MessageCode::kRemapFailed);
     return false;
   }
   const liq_palette* palette = liq_get_palette(result.get());
@@ -272,7 +274,7 @@ int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bit
   auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
   const SourceImage& image = *session.image;
   if (!pict::IsWritableDepth(bitsPerPixel) || source != &session.source) {
-    session.error = "the filter asked for " + std::to_string(bitsPerPixel) + " bits per pixel";
+    session.error = Message(MessageCode::kFilterAskedDepth, {std::to_string(bitsPerPixel)});
     return ERROR_BITS_PER_PIXEL;
   }
   if (bitsPerPixel <= 8) {
@@ -313,7 +315,7 @@ int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destin
   auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
   const SourceImage& image = *session.image;
   if (prepared != &session.prepared || row < 0 || row >= image.height) {
-    session.error = "the filter asked for row " + std::to_string(row) + " of " + std::to_string(image.height);
+    session.error = Message(MessageCode::kFilterAskedRow, {std::to_string(row), std::to_string(image.height)});
     return ERROR_INVALID_REQUEST;
   }
   // The row number counts stored rows, in the source bitmap's own order.
@@ -386,12 +388,12 @@ int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const
   const size_t expected = static_cast<size_t>(image.width) * image.height * image.channels;
   if (image.width <= 0 || image.height <= 0 || image.channels < 1 || image.channels > 4 ||
       image.pixels.size() != expected) {
-    *error = "the image holds no pixels to save";
+    *error = Message(MessageCode::kNoPixelsToSave);
     return ERROR_INVALID_REQUEST;
   }
   if (depth == 0) depth = SmallestExactDepth(image);
   if (!pict::IsWritableDepth(depth)) {
-    *error = "a picture cannot be written at " + std::to_string(depth) + " bits per pixel (1, 4, 8, 16 or 24)";
+    *error = Message(MessageCode::kDepthNotSaved, {std::to_string(depth)});
     return ERROR_BITS_PER_PIXEL;
   }
   if (depthUsed) *depthUsed = depth;
@@ -419,21 +421,26 @@ int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const
   int32_t result;
   {
     CurrentSession current(&session);
+    errno = 0;
     result = filter.save(&request);
   }
+  // The kernel's file layer leaves the system's reason for a failed open or
+  // write in errno.
+  const int saveErrno = errno;
   if (result != SUCCESS) {
     if (!session.error.empty()) {
       *error = session.error;
     } else if (result == ERROR_FILE_ACCESS) {
-      *error = "cannot create " + outPath;
+      *error = saveErrno ? Message(MessageCode::kCannotCreate, {outPath, std::strerror(saveErrno)})
+                         : Message(MessageCode::kCannotSave, {outPath});
     } else if (result == ERROR_FILE_WRITE) {
-      *error = "writing " + outPath + " stopped short";
+      *error = saveErrno ? Message(MessageCode::kCannotWriteBecause, {outPath, std::strerror(saveErrno)})
+                         : Message(MessageCode::kWritingStoppedShort, {outPath});
     } else if (result == ERROR_INVALID_REQUEST) {
-      *error = "a row of " + std::to_string(image.width) + " pixels at " + std::to_string(depth) +
-               " bits per pixel is wider than a picture's bit-map record holds (at most " +
-               std::to_string(WidestRow(depth)) + " pixels)";
+      *error = Message(MessageCode::kRowTooWide,
+                       {std::to_string(image.width), std::to_string(depth), std::to_string(WidestRow(depth))});
     } else {
-      *error = "cannot save " + outPath;
+      *error = Message(MessageCode::kCannotSave, {outPath});
     }
   }
   return result;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "cli/messages.h"
 #include "format/big_endian.h"
 #include "format/picture_format.h"
 #include "platform/kernel/kernel.h"
@@ -68,7 +69,7 @@ std::string UniqueMemoryName(const std::string& path) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
+    *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
     return false;
   }
   bytes->clear();
@@ -77,14 +78,16 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (bytes->size() + got > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPreambleSize) {
       std::fclose(file);
-      *error = "the file is too large";
+      *error =
+          Message(MessageCode::kFileTooLarge, {std::to_string(std::numeric_limits<int32_t>::max() - kPreambleSize)});
       return false;
     }
     bytes->insert(bytes->end(), chunk, chunk + got);
   }
   const bool failed = std::ferror(file);
+  const int readErrno = errno;
   std::fclose(file);
-  if (failed) *error = "cannot read the file";
+  if (failed) *error = Message(MessageCode::kCannotReadFile, {std::strerror(readErrno)});
   return !failed;
 }
 
@@ -120,7 +123,7 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
   {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-      *error = std::string("cannot open: ") + std::strerror(errno);
+      *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
       return false;
     }
     start.resize(std::fread(start.data(), 1, start.size(), file));
@@ -136,7 +139,7 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
   const std::string memoryName = UniqueMemoryName(path);
   if (KernelRegisterMemoryFile(memoryName.c_str(), withPreamble.data(), static_cast<int32_t>(withPreamble.size())) !=
       SUCCESS) {
-    *error = "cannot hand the picture to the filter (no memory for its copy)";
+    *error = Message(MessageCode::kNoMemoryForCopy);
     return false;
   }
   filterName_ = memoryName;

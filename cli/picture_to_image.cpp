@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/pixel_rows.h"
 #include "format/picture_format.h"
 #include "platform/kernel/kernel.h"
@@ -66,17 +67,26 @@ struct LineSink {
   std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette pictures
   std::vector<uint8_t> outRow;
   int32_t nextRow = 0;
+  // The bit map's load stopped part way and the filter went on to the
+  // picture's drawing, which is not part of the image.
+  bool bitMapStopped = false;
   // Failures met in the callback; they decide the conversion's result.
-  int32_t failureCode = SUCCESS;
+  bool failed = false;
+  int32_t failureCode = SUCCESS;  // SUCCESS for a failure of our own
   std::string failure;
 };
 
+// What the line callback returns to end the load; the filter passes it back.
+constexpr int32_t kStopLoad = ERROR_INVALID_REQUEST;
+
+// Keeps the first failure; returns the code that ends the load.
 int32_t Fail(LineSink* sink, int32_t code, const std::string& reason) {
-  if (sink->failureCode == SUCCESS) {
+  if (!sink->failed) {
+    sink->failed = true;
     sink->failureCode = code;
     sink->failure = reason;
   }
-  return code;
+  return code != SUCCESS ? code : kStopLoad;
 }
 
 // The palette that the load set in the host's bitmap (blue, green, red, 0
@@ -150,8 +160,9 @@ void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
 // are the picture's own or its rendered drawing.
 int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   const PictureFacts& facts = *sink->facts;
-  if (rendered && !facts.drawing)
-    return Fail(sink, ERROR_INVALID_REQUEST, "the bit map cannot be decoded (the filter offered the drawing instead)");
+  // The raster load failed before its first row and the filter rendered the
+  // drawing instead; it does not say why the bit map failed.
+  if (rendered && !facts.drawing) return Fail(sink, SUCCESS, Message(MessageCode::kBitMapRefused));
   sink->rendered = rendered;
   sink->width = facts.info.width;
   sink->height = facts.info.height;
@@ -168,8 +179,7 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
       layout.paletteRgb = sink->paletteRgb;
     }
   } else if (sink->bitsPerPixel != 16 && sink->bitsPerPixel != 24 && sink->bitsPerPixel != 32) {
-    return Fail(sink, ERROR_INVALID_REQUEST,
-                "lines of " + std::to_string(sink->bitsPerPixel) + " bits per pixel cannot be written");
+    return Fail(sink, SUCCESS, Message(MessageCode::kDepthNotWritable, {std::to_string(sink->bitsPerPixel)}));
   }
   layout.alpha = sink->alpha && sink->bitsPerPixel == 32 && sink->format != ImageFormat::kPpm;
   sink->alpha = layout.alpha;
@@ -191,19 +201,18 @@ int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, in
   auto* sink = static_cast<LineSink*>(userData);
   const bool rendered = bitmap->xResolution != kResolutionUnwritten;
   if (sink->mode == SinkMode::kScanAlpha) return ScanAlpha(sink, line, rendered);
-  if (sink->failureCode != SUCCESS) return sink->failureCode;
+  if (sink->failed || sink->bitMapStopped) return kStopLoad;
 
   if (!sink->opened) {
     if (const int32_t result = OpenOutput(sink, *bitmap, rendered); result != SUCCESS) return result;
   } else if (rendered != sink->rendered || row != sink->nextRow) {
     // The load of the bit map stopped part way and the filter started over
-    // with the drawing.
-    return Fail(sink, ERROR_FILE_READ,
-                "the bit map stops after " + std::to_string(sink->nextRow) + " of " + std::to_string(sink->height) +
-                    " rows (the filter then offered the drawing)");
+    // with the drawing: the rows that came are the image.
+    sink->bitMapStopped = true;
+    return kStopLoad;
   }
   if (row != sink->nextRow || row >= sink->height)
-    return Fail(sink, ERROR_FILE_READ, "the filter delivered row " + std::to_string(row) + " out of order");
+    return Fail(sink, SUCCESS, Message(MessageCode::kRowOutOfOrder, {std::to_string(row)}));
   ConvertLine(*sink, line, sink->outRow.data());
   if (!sink->writer.WriteRow(sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
   ++sink->nextRow;
@@ -256,8 +265,8 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
   ConversionResult result;
   if (facts.info.width <= 0 || facts.info.height <= 0) {
     result.ok = false;
-    result.reason = "the picture is empty (" + std::to_string(facts.info.width) + " x " +
-                    std::to_string(facts.info.height) + " pixels)";
+    result.reason =
+        Message(MessageCode::kEmptyPicture, {std::to_string(facts.info.width), std::to_string(facts.info.height)});
     return result;
   }
   LineSink sink;
@@ -268,43 +277,42 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
   // used; a first pass finds out, so that the image is never held.
   if (facts.info.bitsPerPixel == 32 && !facts.drawing && format != ImageFormat::kPpm) {
     sink.mode = SinkMode::kScanAlpha;
-    const int32_t scan = LoadInto(filter, input, facts, &sink);
-    if (scan != SUCCESS) {
-      result.ok = false;
-      result.code = scan;
-      return result;
-    }
+    // A failure of this pass comes again in the writing pass, which reports
+    // it with the rows that came.
+    (void)LoadInto(filter, input, facts, &sink);
     sink.alpha = sink.alphaSeen;
     sink.mode = SinkMode::kWrite;
   }
 
   const int32_t loaded = LoadInto(filter, input, facts, &sink);
-  if (sink.failureCode != SUCCESS) {
+  if (sink.failed) {
     result.ok = false;
     result.code = sink.failureCode;
     result.reason = sink.failure;
     return result;
   }
-  if (loaded != SUCCESS) {
-    result.ok = false;
-    result.code = loaded;
-    // Rows of the bit map came, then its load failed and the filter's
-    // reading of the picture as a drawing gave this code.
-    if (sink.nextRow > 0)
-      result.reason = "the bit map stops after " + std::to_string(sink.nextRow) + " of " + std::to_string(sink.height) +
-                      " rows; the code is that of reading it as a drawing instead";
-    return result;
-  }
   if (!sink.opened) {
     result.ok = false;
-    result.code = ERROR_FILE_READ;
-    result.reason = "the picture delivered no rows";
+    result.code = loaded;  // SUCCESS: the load succeeded without a row
+    if (loaded == SUCCESS) result.reason = Message(MessageCode::kNoRows);
     return result;
   }
   if (sink.nextRow < sink.height) {
-    result.warning = "the picture ends after " + std::to_string(sink.nextRow) + " of " + std::to_string(sink.height) +
-                     " rows; the rest is left black";
+    // Rows came, then the picture stopped: what came is written, the rest
+    // left black, and the conversion is partial.
+    const std::string why = sink.bitMapStopped  ? Message(MessageCode::kBitMapStopsThenDrawing)
+                            : loaded != SUCCESS ? Message(MessageCode::kBitMapStopsDrawingFails, {DescribeCode(loaded)})
+                                                : Message(MessageCode::kPictureHasNoMoreRows);
+    result.partial = true;
+    result.rowsCame = sink.nextRow;
+    result.reason =
+        Message(MessageCode::kPartialImage, {std::to_string(sink.nextRow), std::to_string(sink.height), why});
     PadMissingRows(&sink);
+  } else if (loaded != SUCCESS) {
+    // Every row came and the filter still failed (at the picture's end).
+    result.ok = false;
+    result.code = loaded;
+    return result;
   }
   std::string error;
   if (!sink.writer.Finish(&error)) {

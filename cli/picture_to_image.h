@@ -14,8 +14,11 @@ namespace pict_cli {
 struct ConversionResult {
   bool ok = true;
   int32_t code = SUCCESS;  // the filter's code when it failed; SUCCESS for a failure of our own
-  std::string reason;      // why it failed
+  std::string reason;      // why it failed, or why it is partial
   std::string warning;     // what went wrong without failing it
+  // The image was written with only `rowsCame` of its rows from the picture.
+  bool partial = false;
+  int32_t rowsCame = 0;
 };
 
 // `facts` from QueryPicture on the same input. A drawing is rendered at the

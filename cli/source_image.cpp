@@ -16,14 +16,14 @@
 #include <memory>
 #include <vector>
 
+#include "cli/messages.h"
+
 namespace pict_cli {
 namespace {
 
 // Guards against sizes that no save could use and that would exhaust memory.
 constexpr int64_t kLargestSide = 30000;
 constexpr int64_t kLargestPixelBytes = int64_t{1} << 30;
-
-constexpr char kUnknownKind[] = "not a PNG, PPM, PGM, PBM or PAM image";
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -35,12 +35,11 @@ using File = std::unique_ptr<FILE, FileCloser>;
 bool AllocateImage(int64_t width, int64_t height, int channels, SourceImage* image, std::string* error,
                    bool filledByCaller = false) {
   if (width <= 0 || height <= 0) {
-    *error = "the image is empty (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    *error = Message(MessageCode::kEmptyImage, {std::to_string(width), std::to_string(height)});
     return false;
   }
   if (width > kLargestSide || height > kLargestSide || width * height * channels > kLargestPixelBytes) {
-    *error = "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-             "; at most 30000 x 30000 and 1 GiB of pixels)";
+    *error = Message(MessageCode::kImageTooLarge, {std::to_string(width), std::to_string(height)});
     return false;
   }
   image->width = static_cast<int32_t>(width);
@@ -81,12 +80,12 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
   PngReadState state;
   state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
   if (!state.png) {
-    *error = "not enough memory to read the PNG image";
+    *error = Message(MessageCode::kNoMemoryForPng);
     return false;
   }
   state.info = png_create_info_struct(state.png);
   if (!state.info) {
-    *error = "not enough memory to read the PNG image";
+    *error = Message(MessageCode::kNoMemoryForPng);
     return false;
   }
   png_uint_32 width = 0, height = 0;
@@ -110,18 +109,18 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
     rowBytes = png_get_rowbytes(state.png, state.info);
   });
   if (!headerRead) {
-    *error = std::string("the PNG image is damaged or cut short (") + state.message + ")";
+    *error = Message(MessageCode::kPngDamaged, {state.message});
     return false;
   }
   if (channels < 1 || channels > 4 || rowBytes != static_cast<size_t>(width) * channels) {
-    *error = "unexpected PNG sample layout";
+    *error = Message(MessageCode::kPngLayout);
     return false;
   }
   if (!AllocateImage(width, height, channels, image, error)) return false;
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->pixels.data() + static_cast<size_t>(y) * rowBytes;
   if (!GuardedPng(state, [&] { png_read_image(state.png, rows.data()); })) {
-    *error = std::string("the PNG image is damaged or cut short (") + state.message + ")";
+    *error = Message(MessageCode::kPngDamaged, {state.message});
     return false;
   }
   return true;
@@ -205,7 +204,7 @@ bool ReadBinarySamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std
   const size_t rowSamples = static_cast<size_t>(image->width) * image->channels;
   if (maxval == 255) {  // the samples as they stand, read into storage that is not zeroed
     if (!in.Bytes(image->pixels.data(), count)) {
-      *error = "the image data ends early";
+      *error = Message(MessageCode::kImageDataEnds);
       return false;
     }
     return true;
@@ -213,7 +212,7 @@ bool ReadBinarySamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std
   std::vector<uint8_t> row(rowSamples * sampleBytes);
   for (size_t at = 0; at < count; at += rowSamples) {
     if (!in.Bytes(row.data(), row.size())) {
-      *error = "the image data ends early";
+      *error = Message(MessageCode::kImageDataEnds);
       return false;
     }
     uint8_t* out = image->pixels.data() + at;
@@ -229,7 +228,7 @@ bool ReadPlainSamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std:
   for (uint8_t& sample : image->pixels) {
     int64_t value;
     if (!in.Number(&value)) {
-      *error = "the image data ends early or holds something other than numbers";
+      *error = Message(MessageCode::kImageDataNotNumbers);
       return false;
     }
     sample = ScaleSample(static_cast<uint32_t>(std::min<int64_t>(value, maxval)), maxval);
@@ -247,7 +246,7 @@ bool ReadBitmapSamples(NetpbmInput& in, bool plain, SourceImage* image, std::str
       for (int32_t x = 0; x < width; ++x) {
         int bit;
         if (!in.BitDigit(&bit)) {
-          *error = "the bitmap data ends early or holds something other than 0 and 1";
+          *error = Message(MessageCode::kBitmapDataNotBits);
           return false;
         }
         out[x] = bit ? 0 : 255;
@@ -255,7 +254,7 @@ bool ReadBitmapSamples(NetpbmInput& in, bool plain, SourceImage* image, std::str
       continue;
     }
     if (!in.Bytes(packed.data(), packed.size())) {
-      *error = "the image data ends early";
+      *error = Message(MessageCode::kImageDataEnds);
       return false;
     }
     for (int32_t x = 0; x < width; ++x) out[x] = (packed[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
@@ -266,12 +265,12 @@ bool ReadBitmapSamples(NetpbmInput& in, bool plain, SourceImage* image, std::str
 bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::string* error) {
   int64_t width, height, maxval = 1;
   if (!in.Number(&width) || !in.Number(&height)) {
-    *error = "the Netpbm header has no valid width and height";
+    *error = Message(MessageCode::kNetpbmNoSize);
     return false;
   }
   const bool bitmap = kind == '1' || kind == '4';
   if (!bitmap && (!in.Number(&maxval) || maxval < 1 || maxval > 65535)) {
-    *error = "the Netpbm header has no valid maxval (1 to 65535)";
+    *error = Message(MessageCode::kNetpbmNoMaxval);
     return false;
   }
   const int channels = kind == '3' || kind == '6' ? 3 : 1;
@@ -327,18 +326,18 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
                        : name == "MAXVAL" ? &maxval
                                           : nullptr;
       if (!field || !numeric) {
-        *error = "the PAM header line '" + line + "' is not understood";
+        *error = Message(MessageCode::kPamLineNotUnderstood, {line});
         return false;
       }
       *field = number;
     }
   }
   if (!ended || width < 0 || height < 0 || depth < 0 || maxval < 0) {
-    *error = "the PAM header lacks WIDTH, HEIGHT, DEPTH, MAXVAL or ENDHDR";
+    *error = Message(MessageCode::kPamHeaderIncomplete);
     return false;
   }
   if (maxval < 1 || maxval > 65535) {
-    *error = "the PAM maxval " + std::to_string(maxval) + " is not 1 to 65535";
+    *error = Message(MessageCode::kPamBadMaxval, {std::to_string(maxval)});
     return false;
   }
   int expected = static_cast<int>(depth);
@@ -348,8 +347,7 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
       if (tupleType == known.name) expected = known.depth;
   }
   if (expected < 1 || expected > 4 || expected != depth) {
-    *error = "the PAM tuple type '" + tupleType + "' with depth " + std::to_string(depth) +
-             " is not grey, RGB or either with alpha";
+    *error = Message(MessageCode::kPamBadTupleType, {tupleType, std::to_string(depth)});
     return false;
   }
   if (!AllocateImage(width, height, static_cast<int>(depth), image, error, maxval == 255)) return false;
@@ -361,7 +359,7 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
 bool ReadSourceImage(const std::string& path, SourceImage* image, std::string* error) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    *error = std::string("cannot open: ") + std::strerror(errno);
+    *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
     return false;
   }
   uint8_t magic[8] = {};
@@ -381,9 +379,9 @@ bool ReadSourceImage(const std::string& path, SourceImage* image, std::string* e
     } else if (ok) {
       ok = ReadClassicNetpbm(in, static_cast<char>(magic[1]), &result, error);
     }
-    if (!ok && error->empty()) *error = kUnknownKind;
+    if (!ok && error->empty()) *error = Message(MessageCode::kNotAnImage);
   } else {
-    *error = kUnknownKind;
+    *error = Message(MessageCode::kNotAnImage);
     return false;
   }
   if (!ok) return false;

@@ -25,6 +25,9 @@ inline constexpr Status kSuccess{SUCCESS};
 // Name of a return code ("ERROR_FILE_READ"), or null for a value that is not
 // one of the filter's codes.
 const char* StatusName(int32_t code);
+// What the code means to someone who reads or writes a picture, or null for
+// a value that is not one of the filter's codes.
+const char* StatusExplanation(int32_t code);
 
 // True for SUCCESS and the failure codes that an entry point returns (every
 // code of pict_filter.h but the internal END_OF_PICTURE).

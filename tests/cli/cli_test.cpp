@@ -416,17 +416,19 @@ TEST(CliConvertTest, DrawingToSvgHoldsItsShapes) {
   EXPECT_CONTAINS(text, "rgb(100%,0%,0%)");
 }
 
-TEST(CliConvertTest, PictureCutShortInItsRowsFailsAndLeavesNoOutput) {
+TEST(CliConvertTest, PictureCutShortInItsRowsIsAPartialImage) {
   Bytes bytes = EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 2, 1, 0}}});
   // Drop EndPic and the last bytes of the second row's PackBits data.
   bytes.resize(bytes.size() - 4);
   const std::string picture = Write("cut.pict", bytes);
   const std::string out = TempDir() + "/cut.ppm";
   const RunResult run = RunPict({"convert", picture, out});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_CONTAINS(run.err, picture + ": ");
-  EXPECT_CONTAINS(run.err, "the bit map stops after 1 of 2 rows");
-  EXPECT_NE(access(out.c_str(), F_OK), 0);
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_CONTAINS(run.err, picture + ": partial image: 1 of 2 rows came; the bit map stops there");
+  // The row that came is in the image.
+  const NetpbmImage image = ReadImageOrFail(out);
+  EXPECT_EQ(image.Pixel(0, 0), (Pixel{255, 0, 0}));
+  EXPECT_EQ(image.Pixel(3, 0), (Pixel{255, 255, 255}));
 }
 
 TEST(CliConvertTest, WriteFailureIsReported) {
