@@ -4,6 +4,7 @@
 // drawing programs of every object type.
 //
 //   fuzz_seed_generator fuzz/seeds
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/hostile_pictures.h"
+#include "support/resource_fork_builder.h"
 
 using pict_test::Bytes;
 
@@ -152,6 +154,32 @@ void SaveVectorSeeds() {
   Write("save_vector", "large_polygon", control, polygon.bytes);
 }
 
+// Forks of two pictures (one named) beside other types, in every layout.
+void ContainerSeeds() {
+  const auto pictures = pict_test::RecordKindPictures();
+  const std::string name = "Clip Art";
+  pict_test::ResourceForkBuilder builder;
+  builder.Add("ICON", 128, Bytes(128, 0xAA)).AddNamed("STR ", 200, {2, 'h', 'i'}, "note");
+  for (size_t i = 0; i < pictures.size() && i < 3; ++i) {
+    // The resources hold pictures without their preamble.
+    const Bytes& bytes = pictures[i].bytes;
+    const Bytes headerless(bytes.begin() + std::min<size_t>(512, bytes.size()), bytes.end());
+    if (i == 1)
+      builder.AddNamed("PICT", static_cast<int16_t>(128 + i), headerless, name);
+    else
+      builder.Add("PICT", static_cast<int16_t>(128 + i), headerless);
+  }
+  const Bytes fork = builder.Build().bytes;
+  Write("containers", "fork", {}, fork);
+  Write("containers", "empty_fork", {}, pict_test::ResourceForkBuilder().Build().bytes);
+  Write("containers", "appledouble", {}, pict_test::AppleDoubleFile(fork));
+  Write("containers", "applesingle", {}, pict_test::AppleSingleFile(pictures[0].bytes, fork));
+  for (int version = 1; version <= 3; ++version)
+    Write("containers", "macbinary" + std::to_string(version), {},
+          pict_test::MacBinaryFile(version, "Pictures", "rsrc", "RSED", pictures[0].bytes, fork));
+  Write("containers", "plain_picture", {}, pictures[0].bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +192,6 @@ int main(int argc, char** argv) {
   PackBitsSeeds();
   SaveRasterSeeds();
   SaveVectorSeeds();
+  ContainerSeeds();
   return 0;
 }
