@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/container_input.h"
 #include "cli/drawing.h"
 #include "cli/messages.h"
 #include "cli/pict_save.h"
@@ -62,10 +63,10 @@ FileOutcome Failed(int32_t code, const std::string& reason) {
 
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
-                           const std::string& out, OutputFormat format) {
+                           const std::string& choice, const std::string& out, OutputFormat format) {
   PictureInput input;
   std::string error;
-  if (!input.Open(in, &error)) return Failed(SUCCESS, error);
+  if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);
 
   if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
     Drawing drawing;
@@ -102,13 +103,14 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   return outcome;
 }
 
-// A picture from an image, or from another picture through its drawing.
+// A picture from an image, or from another picture through its drawing; a
+// picture of a container as a file of its own.
 FileOutcome ToPicture(const FilterModule& filter, const Options& options, const std::string& in,
-                      const std::string& out) {
+                      const std::string& choice, const std::string& out) {
   if (options.vector) {
     PictureInput input;
     std::string error;
-    if (!input.Open(in, &error)) return Failed(SUCCESS, error);
+    if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
@@ -119,6 +121,7 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
   }
   SourceImage image;
   std::string error;
+  if (!choice.empty()) return ExtractPicture(in, choice, out, &error) ? FileOutcome{} : Failed(SUCCESS, error);
   if (!ReadSourceImage(in, &image, &error)) {
     PictureInput input;
     std::string ignored;
@@ -140,12 +143,13 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
+// `choice` names a picture of a container (empty: the file itself).
 FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
-                        const std::string& out, OutputFormat format) {
+                        const std::string& choice, const std::string& out, OutputFormat format) {
   // The output is created while the input is still being read.
   if (SameFile(in, out)) return Failed(SUCCESS, Message(MessageCode::kOutputIsInput, {out}));
-  if (format == OutputFormat::kPict) return ToPicture(filter, options, in, out);
-  return PictureToImage(filter, options, in, out, format);
+  if (format == OutputFormat::kPict) return ToPicture(filter, options, in, choice, out);
+  return PictureToImage(filter, options, in, choice, out, format);
 }
 
 std::string BaseName(const std::string& path) {
@@ -173,7 +177,9 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     return kExitFailure;
   }
 
-  const size_t count = options.files.size();
+  // Each picture of a container is a conversion of its own.
+  const std::vector<BatchInput> inputs = ExpandInputs(options.files, options.resource);
+  const size_t count = inputs.size();
   std::vector<FileOutcome> outcomes(count);
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
@@ -184,15 +190,16 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   std::vector<std::string> outputs(count);
   std::vector<bool> taken(count, false);
   for (size_t i = 0; i < count; ++i) {
-    outputs[i] = options.outDir + "/" + BaseName(options.files[i]) + "." + extension;
+    outputs[i] = options.outDir + "/" + BatchStem(BaseName(inputs[i].path), inputs[i]) + "." + extension;
     for (size_t j = 0; j < i && !taken[i]; ++j) taken[i] = outputs[j] == outputs[i];
   }
   auto work = [&] {
     for (size_t i = next++; i < count; i = next++) {
-      const std::string& in = options.files[i];
+      const std::string& in = inputs[i].label;
       const std::string& out = outputs[i];
-      outcomes[i] = taken[i] ? Failed(SUCCESS, Message(MessageCode::kOutputTaken, {out}))
-                             : ConvertFile(filter, options, in, out, format);
+      outcomes[i] = !inputs[i].error.empty() ? Failed(SUCCESS, inputs[i].error)
+                    : taken[i]               ? Failed(SUCCESS, Message(MessageCode::kOutputTaken, {out}))
+                               : ConvertFile(filter, options, inputs[i].path, inputs[i].choice, out, format);
       if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
       if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
       const size_t finished = ++done;
@@ -211,7 +218,7 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   for (size_t i = 0; i < count; ++i) {
     if (outcomes[i].ok && !outcomes[i].partial) continue;
     ++(outcomes[i].ok ? partials : failures);
-    (outcomes[i].ok ? partial : failed) += "\n  " + options.files[i] + ": " + outcomes[i].message;
+    (outcomes[i].ok ? partial : failed) += "\n  " + inputs[i].label + ": " + outcomes[i].message;
   }
   if (partials > 0)
     PrintError(Message(MessageCode::kFilesPartial, {std::to_string(partials), std::to_string(count), partial}));
@@ -249,7 +256,14 @@ int RunConvert(const FilterModule& filter, const Options& options) {
     PrintError(Message(MessageCode::kVectorNeedsPict));
     return kExitUsage;
   }
-  const FileOutcome outcome = ConvertFile(filter, options, in, out, format);
+  // A container offers its pictures: the one --resource names, or its only one.
+  std::string choice, error;
+  bool ambiguous = false;
+  if (!ChooseOne(in, options.resource, &choice, &ambiguous, &error)) {
+    PrintFileError(in, error);
+    return ambiguous ? kExitUsage : kExitFailure;
+  }
+  const FileOutcome outcome = ConvertFile(filter, options, in, choice, out, format);
   if (!outcome.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcome.warning}));
   if (!outcome.ok) {
     PrintFileError(in, outcome.message);

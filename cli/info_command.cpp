@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/container_input.h"
 #include "cli/drawing.h"
 #include "cli/messages.h"
 #include "cli/picture_input.h"
@@ -42,15 +43,11 @@ std::string FailureText(const FileReport& report) {
   return DescribeCode(report.code) + (report.reason.empty() ? "" : " (" + report.reason + ")");
 }
 
-FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file) {
+// Describes the picture of an open input.
+FileReport Describe(const FilterModule& filter, const Options& options, const std::string& label,
+                    const PictureInput& input) {
   FileReport report;
-  report.file = file;
-  PictureInput input;
-  std::string error;
-  if (!input.Open(file, &error)) {
-    SetFailure(&report, SUCCESS, error);
-    return report;
-  }
+  report.file = label;
   report.opened = true;
   report.header = input.header();
   const int32_t result = QueryPicture(filter, input, options.page, options.size, &report.facts);
@@ -183,8 +180,9 @@ std::string JsonObjects(const std::vector<ObjectDescription>& objects) {
   return out + (objects.empty() ? "]" : "\n    ]");
 }
 
-std::string JsonBlock(const FileReport& report) {
-  std::string out = "  {\n    \"file\": " + JsonString(report.file);
+// `leadKeys` come first: the file's name, or a picture's place in its container.
+std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
+  std::string out = "  {\n    " + leadKeys;
   if (report.described) {
     const PictureHeader& header = report.header;
     const FileInfo& info = report.facts.info;
@@ -214,6 +212,86 @@ std::string JsonBlock(const FileReport& report) {
   return out + "\n  }";
 }
 
+std::string FileKey(const std::string& file) { return "\"file\": " + JsonString(file); }
+
+FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file) {
+  PictureInput input;
+  std::string error;
+  if (input.Open(file, &error)) return Describe(filter, options, file, input);
+  FileReport report;
+  report.file = file;
+  SetFailure(&report, SUCCESS, error);
+  return report;
+}
+
+// A block more deeply nested: every line moved right by `spaces`.
+std::string Indented(const std::string& block, size_t spaces) {
+  const std::string margin(spaces, ' ');
+  std::string out = margin;
+  for (const char c : block) {
+    out += c;
+    if (c == '\n') out += margin;
+  }
+  return out;
+}
+
+// The pictures of a container: a block for the container, then one for each
+// picture (in JSON, an array of them in the file's object). The status.
+int InfoOfContainer(const FilterModule& filter, const Options& options, const std::string& file,
+                    const InputFile& source, bool* blockPrinted, std::string* out) {
+  std::vector<const OfferedPicture*> chosen;
+  std::string error;
+  const bool any = ChosenPictures(source, options.resource, &chosen, &error);
+  int status = any ? kExitSuccess : kExitFailure;
+  std::vector<FileReport> reports;
+  for (const OfferedPicture* picture : chosen) {
+    const std::string label = file + ", " + OfferedLabel(*picture);
+    PictureInput input;
+    std::string openError;
+    if (OpenOffered(source, *picture, file, &input, &openError)) {
+      reports.push_back(Describe(filter, options, label, input));
+    } else {
+      reports.emplace_back();
+      reports.back().file = label;
+      SetFailure(&reports.back(), SUCCESS, openError);
+    }
+  }
+  if (options.json) {
+    *out += "  {\n    " + FileKey(file) + ",\n    \"container\": " + JsonString(ContainerDescription(source)) +
+            ",\n    \"pictures\": [";
+    for (size_t i = 0; i < reports.size(); ++i) {
+      const OfferedPicture& picture = *chosen[i];
+      const std::string keys =
+          "\"resource\": " + (picture.dataFork ? std::string("null") : std::to_string(picture.id)) +
+          ",\n    \"name\": " + (picture.named ? JsonString(picture.name) : std::string("null")) +
+          ",\n    \"dataFork\": " + (picture.dataFork ? "true" : "false");
+      *out += (i ? ",\n" : "\n") + Indented(JsonBlock(reports[i], keys), 4);
+    }
+    *out += reports.empty() ? "]" : "\n    ]";
+    if (!any) *out += ",\n    \"error\": {\"code\": null, \"name\": null, \"message\": " + JsonString(error) + "}";
+    *out += "\n  }";
+  } else {
+    *out += (*blockPrinted ? "\n" : "") + file + "\n  container:   " + ContainerDescription(source) +
+            "\n  pictures:    " +
+            (source.pictures.empty() ? "none"
+                                     : std::to_string(source.pictures.size()) + " (" + OfferedSummary(source) + ")") +
+            "\n";
+    *blockPrinted = true;
+    for (const FileReport& report : reports)
+      if (report.described) *out += "\n" + TextBlock(report);
+  }
+  std::fputs(out->c_str(), stdout);
+  std::fflush(stdout);
+  out->clear();
+  if (!any) PrintFileError(file, error);
+  for (const FileReport& report : reports) {
+    if (!report.failed) continue;
+    status = kExitFailure;
+    PrintFileError(report.file, FailureText(report));
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunInfo(const FilterModule& filter, const Options& options) {
@@ -221,9 +299,25 @@ int RunInfo(const FilterModule& filter, const Options& options) {
   bool blockPrinted = false;
   std::string out = options.json ? "[\n" : "";
   for (size_t i = 0; i < options.files.size(); ++i) {
-    const FileReport report = Examine(filter, options, options.files[i]);
+    const std::string& file = options.files[i];
+    if (options.json && i) out += ",\n";
+    InputFile source;
+    std::string error;
+    FileReport report;
+    if (!ExamineInput(file, &source, &error)) {
+      report.file = file;
+      SetFailure(&report, SUCCESS, error);
+    } else if (source.container) {
+      if (InfoOfContainer(filter, options, file, source, &blockPrinted, &out) != kExitSuccess) status = kExitFailure;
+      continue;
+    } else if (!options.resource.empty()) {
+      report.file = file;
+      SetFailure(&report, SUCCESS, Message(MessageCode::kResourceWithoutContainer));
+    } else {
+      report = Examine(filter, options, file);
+    }
     if (options.json) {
-      out += (i ? ",\n" : "") + JsonBlock(report);
+      out += JsonBlock(report, FileKey(report.file));
     } else if (report.described) {
       out += (blockPrinted ? "\n" : "") + TextBlock(report);
       blockPrinted = true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/container_input.h"
 #include "cli/messages.h"
 
 namespace pict_cli {
@@ -74,6 +75,12 @@ constexpr OptionRule kOptionRules[] = {
     {"--size", 0, "WxH", kForEvery, "size at which a drawing is rendered (default 400x400)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
+     }},
+    {"--resource", 0, "ID", kForEvery,
+     "the picture of a resource fork, AppleDouble or\nMacBinary file: its 'PICT' resource ID, or 'data'",
+     [](const std::string& v, Options* o, std::string* e) {
+       o->resource = v;
+       return ValidResourceChoice(v) || Refuse(MessageCode::kBadResource, v, e);
      }},
     {"--depth", 0, "1|4|8|16|24", kForConvert,
      "depth of a written picture (default: the smallest\ndepth that keeps the image exact)",

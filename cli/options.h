@@ -23,6 +23,7 @@ struct Options {
   bool objects = false;
   // info and convert
   int page = 1;
+  std::string resource;  // --resource: a picture of a Macintosh container, by ID or "data"
   DrawingSize size;
   // convert
   int depth = 0;  // 0: the smallest exact depth

@@ -133,18 +133,28 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
   filterName_ = path;
   if (header_.hasPreamble) return true;
 
-  std::vector<uint8_t> withPreamble;
-  if (!ReadWholeFile(path, &withPreamble, error)) return false;
-  withPreamble.insert(withPreamble.begin(), kPreambleSize, 0);
+  std::vector<uint8_t> picture;
+  if (!ReadWholeFile(path, &picture, error)) return false;
+  return OpenMemory(path, std::move(picture), false, error);
+}
+
+bool PictureInput::OpenMemory(const std::string& path, std::vector<uint8_t> picture, bool hasPreamble,
+                              std::string* error) {
+  if (!hasPreamble) picture.insert(picture.begin(), kPreambleSize, 0);
+  header_ = ExamineHeader(picture);
+  header_.hasPreamble = hasPreamble;
   const std::string memoryName = UniqueMemoryName(path);
-  if (KernelRegisterMemoryFile(memoryName.c_str(), withPreamble.data(), static_cast<int32_t>(withPreamble.size())) !=
-      SUCCESS) {
+  if (KernelRegisterMemoryFile(memoryName.c_str(), picture.data(), static_cast<int32_t>(picture.size())) != SUCCESS) {
     *error = Message(MessageCode::kNoMemoryForCopy);
     return false;
   }
   filterName_ = memoryName;
   registered_ = true;
   return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  return ReadWholeFile(path, bytes, error);
 }
 
 KernelHandle::KernelHandle(const std::string& name)

@@ -24,6 +24,10 @@ struct PictureHeader {
 // Reads the header from the first bytes of a file (as many as it has).
 PictureHeader ExamineHeader(const std::vector<uint8_t>& start);
 
+// The whole file (at most what an in-memory file with a preamble can hold),
+// or false with the reason.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
 class PictureInput {
  public:
   PictureInput() = default;
@@ -33,6 +37,9 @@ class PictureInput {
 
   // False with a reason when the file cannot be read.
   bool Open(const std::string& path, std::string* error);
+  // A picture held in memory (one cut out of a container), named after
+  // `path`; without a preamble of its own it gets the 512 zero bytes.
+  bool OpenMemory(const std::string& path, std::vector<uint8_t> picture, bool hasPreamble, std::string* error);
 
   // The name under which the filter opens the picture (the path itself, or
   // the in-memory copy's name).

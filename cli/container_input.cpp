@@ -1,0 +1,261 @@
+#include "cli/container_input.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/messages.h"
+#include "format/picture_format.h"
+
+namespace pict_cli {
+namespace {
+
+// Enough of a picture's start for ExamineHeader: the preamble and the
+// version-2 header behind it.
+constexpr size_t kHeaderLook = 1024;
+
+std::vector<uint8_t> StartOf(const std::vector<uint8_t>& bytes, const ByteRange& range) {
+  const size_t length = std::min(range.length, kHeaderLook);
+  return std::vector<uint8_t>(bytes.begin() + range.offset, bytes.begin() + range.offset + length);
+}
+
+// The first bytes and the size of a file, for the cheap look.
+bool ProbeFile(const std::string& path, std::vector<uint8_t>* start, uint64_t* size, std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
+    return false;
+  }
+  struct stat info {};
+  const bool sized = fstat(fileno(file), &info) == 0;
+  start->resize(kContainerProbeSize);
+  start->resize(std::fread(start->data(), 1, start->size(), file));
+  std::fclose(file);
+  *size = sized && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+  return true;
+}
+
+}  // namespace
+
+bool ExamineInput(const std::string& path, InputFile* input, std::string* error) {
+  *input = InputFile();
+  std::vector<uint8_t> start;
+  uint64_t size = 0;
+  if (!ProbeFile(path, &start, &size, error)) return false;
+  // Pipes and devices (size 0) are read as pictures, as before.
+  if (size == 0 || !MightBeContainer(start, size)) return true;
+
+  InputFile found;
+  if (!ReadFileBytes(path, &found.bytes, error)) return false;
+  std::string reason;
+  const ContainerVerdict verdict = ExamineContainer(found.bytes, &found.contents, &reason);
+  if (verdict == ContainerVerdict::kNotAContainer) return true;
+
+  const Container& contents = found.contents;
+  if (contents.hasDataFork) {
+    const PictureHeader header = ExamineHeader(StartOf(found.bytes, contents.dataFork));
+    if (header.recognised) found.pictures.push_back({true, 0, false, "", contents.dataFork});
+  }
+  if (verdict == ContainerVerdict::kContainer)
+    for (const ResourcePicture& picture : contents.pictures)
+      found.pictures.push_back({false, picture.id, picture.named, picture.name, picture.bytes});
+
+  // A valid picture whose first bytes happen to form a consistent fork
+  // header (or a MacBinary I header, which has no CRC) stays a picture.
+  if (contents.weak && found.pictures.empty() &&
+      ExamineHeader(StartOf(found.bytes, {0, found.bytes.size()})).recognised)
+    return true;
+  if (verdict == ContainerVerdict::kBroken) {
+    *error = Message(MessageCode::kContainerDamaged, {ContainerKindName(contents), reason});
+    return false;
+  }
+  found.container = true;
+  *input = std::move(found);
+  return true;
+}
+
+bool OpenOffered(const InputFile& file, const OfferedPicture& picture, const std::string& path, PictureInput* input,
+                 std::string* error) {
+  const auto first = file.bytes.begin() + picture.bytes.offset;
+  std::vector<uint8_t> bytes(first, first + picture.bytes.length);
+  // Resources hold pictures without the preamble; a data fork is a picture
+  // file, which may have one.
+  const bool hasPreamble = picture.dataFork && ExamineHeader(StartOf(file.bytes, picture.bytes)).hasPreamble;
+  return input->OpenMemory(path, std::move(bytes), hasPreamble, error);
+}
+
+bool WriteOffered(const InputFile& file, const OfferedPicture& picture, const std::string& out, std::string* error) {
+  const bool hasPreamble = picture.dataFork && ExamineHeader(StartOf(file.bytes, picture.bytes)).hasPreamble;
+  FILE* output = std::fopen(out.c_str(), "wb");
+  if (!output) {
+    *error = Message(MessageCode::kCannotWriteBecause, {out, std::strerror(errno)});
+    return false;
+  }
+  const std::vector<uint8_t> preamble(hasPreamble ? 0 : pict::kPreambleSize, 0);
+  bool written = std::fwrite(preamble.data(), 1, preamble.size(), output) == preamble.size();
+  written = written && std::fwrite(file.bytes.data() + picture.bytes.offset, 1, picture.bytes.length, output) ==
+                           picture.bytes.length;
+  written = std::fclose(output) == 0 && written;
+  if (!written) {
+    *error = Message(MessageCode::kCannotWriteBecause, {out, std::strerror(errno)});
+    RemovePartialOutput(out);
+  }
+  return written;
+}
+
+bool ValidResourceChoice(const std::string& text) {
+  if (text == "data") return true;
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long id = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && id >= INT16_MIN && id <= INT16_MAX;
+}
+
+const OfferedPicture* FindOffered(const InputFile& file, const std::string& choice) {
+  if (!ValidResourceChoice(choice)) return nullptr;
+  const bool data = choice == "data";
+  const long id = data ? 0 : std::strtol(choice.c_str(), nullptr, 10);
+  for (const OfferedPicture& picture : file.pictures)
+    if (data ? picture.dataFork : !picture.dataFork && picture.id == id) return &picture;
+  return nullptr;
+}
+
+std::string OfferedLabel(const OfferedPicture& picture) {
+  if (picture.dataFork) return "the data fork";
+  return "resource " + std::to_string(picture.id) + (picture.named ? " \"" + picture.name + "\"" : "");
+}
+
+std::string OfferedChoices(const InputFile& file) {
+  std::string text;
+  for (size_t i = 0; i < file.pictures.size(); ++i) {
+    if (i > 0) text += i + 1 == file.pictures.size() ? " and " : ", ";
+    text += file.pictures[i].dataFork ? "data" : std::to_string(file.pictures[i].id);
+  }
+  return text;
+}
+
+std::string OfferedSummary(const InputFile& file) {
+  std::string text;
+  for (const OfferedPicture& picture : file.pictures) {
+    text += (text.empty() ? "" : ", ") + ChoiceOf(picture);
+    if (picture.named) text += " \"" + picture.name + "\"";
+  }
+  return text;
+}
+
+std::string ChoiceOf(const OfferedPicture& picture) { return picture.dataFork ? "data" : std::to_string(picture.id); }
+
+bool ChosenPictures(const InputFile& file, const std::string& resource, std::vector<const OfferedPicture*>* chosen,
+                    std::string* error) {
+  chosen->clear();
+  if (file.pictures.empty()) {
+    *error = Message(MessageCode::kContainerEmpty, {ContainerDescription(file)});
+    return false;
+  }
+  if (resource.empty()) {
+    for (const OfferedPicture& picture : file.pictures) chosen->push_back(&picture);
+    return true;
+  }
+  const OfferedPicture* picture = FindOffered(file, resource);
+  if (!picture) {
+    *error = Message(MessageCode::kNoSuchResource, {resource, ContainerKindName(file.contents), OfferedChoices(file)});
+    return false;
+  }
+  chosen->push_back(picture);
+  return true;
+}
+
+bool ChooseOne(const std::string& path, const std::string& resource, std::string* choice, bool* ambiguous,
+               std::string* error) {
+  *ambiguous = false;
+  choice->clear();
+  InputFile file;
+  if (!ExamineInput(path, &file, error)) return false;
+  if (!file.container) {
+    if (resource.empty()) return true;
+    *error = Message(MessageCode::kResourceWithoutContainer);
+    return false;
+  }
+  std::vector<const OfferedPicture*> chosen;
+  if (!ChosenPictures(file, resource, &chosen, error)) return false;
+  if (chosen.size() > 1) {
+    *ambiguous = true;
+    *error = Message(MessageCode::kContainerChoose,
+                     {ContainerDescription(file), std::to_string(chosen.size()), OfferedChoices(file)});
+    return false;
+  }
+  *choice = ChoiceOf(*chosen[0]);
+  return true;
+}
+
+namespace {
+
+// The container at `path` and its picture named by `choice`.
+const OfferedPicture* FindChoice(const std::string& path, const std::string& choice, InputFile* file,
+                                 std::string* error) {
+  if (!ExamineInput(path, file, error)) return nullptr;
+  const OfferedPicture* picture = file->container ? FindOffered(*file, choice) : nullptr;
+  if (!picture)
+    *error = file->container ? Message(MessageCode::kNoSuchResource,
+                                       {choice, ContainerKindName(file->contents), OfferedChoices(*file)})
+                             : Message(MessageCode::kResourceWithoutContainer);
+  return picture;
+}
+
+}  // namespace
+
+bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error) {
+  if (choice.empty()) return input->Open(path, error);
+  InputFile file;
+  const OfferedPicture* picture = FindChoice(path, choice, &file, error);
+  return picture && OpenOffered(file, *picture, path, input, error);
+}
+
+bool ExtractPicture(const std::string& path, const std::string& choice, const std::string& out, std::string* error) {
+  InputFile file;
+  const OfferedPicture* picture = FindChoice(path, choice, &file, error);
+  return picture && WriteOffered(file, *picture, out, error);
+}
+
+std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource) {
+  std::vector<BatchInput> inputs;
+  for (const std::string& path : files) {
+    InputFile file;
+    std::string error;
+    std::vector<const OfferedPicture*> chosen;
+    if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
+      inputs.push_back({path, "", path, "", error});
+      continue;
+    }
+    if (!file.container) {
+      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer)});
+      continue;
+    }
+    for (const OfferedPicture* picture : chosen) {
+      std::string suffix = "-" + ChoiceOf(*picture);
+      if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
+      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, ""});
+    }
+  }
+  return inputs;
+}
+
+std::string BatchStem(const std::string& baseName, const BatchInput& input) {
+  if (input.choice.empty()) return baseName;
+  const bool hidden = baseName.rfind("._", 0) == 0 && baseName.size() > 2;
+  return (hidden ? baseName.substr(2) : baseName) + input.suffix;
+}
+
+std::string ContainerDescription(const InputFile& file) {
+  const Container& contents = file.contents;
+  std::string text = ContainerKindName(contents);
+  if (contents.kind == ContainerKind::kMacBinary)
+    text += " (type " + contents.fileType + ", creator " + contents.fileCreator + ")";
+  return text;
+}
+
+}  // namespace pict_cli
