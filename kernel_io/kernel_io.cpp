@@ -23,4 +23,14 @@ Status SeekBy(int32_t file, int32_t delta) {
 
 int32_t FilePosition(int32_t file) { return KernelFileSeek(file, 0, KERNEL_SEEK_CURRENT); }
 
+int32_t FileSize(int32_t file) {
+  const int32_t position = FilePosition(file);
+  if (position < 0) return -1;
+  const int32_t end = KernelFileSeek(file, 0, KERNEL_SEEK_END);
+  // The end seek is refused (and the position kept) only for an end beyond
+  // 2^31 - 1, the handle being valid.
+  if (end < 0) return INT32_MAX;
+  return KernelFileSeek(file, position, KERNEL_SEEK_START) == position ? end : -1;
+}
+
 }  // namespace pict

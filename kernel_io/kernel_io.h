@@ -22,6 +22,10 @@ Status SeekTo(int32_t file, int32_t offset);
 Status SeekBy(int32_t file, int32_t delta);
 // The file's position, or a negative value when the kernel cannot tell.
 int32_t FilePosition(int32_t file);
+// The file's size, the position left where it was. A file that reaches past
+// the largest 32-bit position (2 GiB) counts as INT32_MAX bytes, all that
+// its positions can reach; negative when the kernel cannot tell at all.
+int32_t FileSize(int32_t file);
 
 // A block from KernelAlloc, freed when the guard goes.
 class KernelBlock {

@@ -194,7 +194,7 @@ Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan&
   record.layout = candidates.layouts[0];
   if (candidates.count == 1 || record.rows <= 0) return kSuccess;
   const int32_t rowsStart = FilePosition(buffer.handle);
-  const int32_t fileSize = KernelFileSeek(buffer.handle, 0, KERNEL_SEEK_END);
+  const int32_t fileSize = FileSize(buffer.handle);
   if (rowsStart < 0 || fileSize < 0) return ERROR_FILE_READ;
   for (int32_t i = 0; i < candidates.count; ++i) {
     if (RowsAreConsistent(buffer, bufferSize, rowsStart, fileSize, format, candidates.layouts[i], record.rows)) {

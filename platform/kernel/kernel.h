@@ -3,7 +3,9 @@
  * filter calls them, plus the accounting and armed faults that tests use to
  * prove that every path releases what it obtained.
  *
- * C linkage, default calling convention. Sizes and offsets are 32-bit.
+ * C linkage, default calling convention. Sizes and offsets are 32-bit; the
+ * files behind them may be larger: reads and writes go on past 2 GiB, and only
+ * a position beyond 2^31 - 1 cannot be asked for or given back.
  */
 #ifndef PICT_PLATFORM_KERNEL_H
 #define PICT_PLATFORM_KERNEL_H

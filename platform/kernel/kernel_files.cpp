@@ -1,6 +1,9 @@
 // Files: POSIX descriptors behind small handles of the kernel's own, and
 // read-only files held in memory under a registered name. The armed short
-// transfers and the simulated disk space act here.
+// transfers and the simulated disk space act here. Positions are 64-bit
+// inside (the build sets _FILE_OFFSET_BITS=64, so off_t and struct stat are
+// 64-bit on the 32-bit target): files beyond 2 GiB open, read and grow, and
+// only a position that the 32-bit interface cannot give back is refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,8 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_internal.h"
+
+static_assert(sizeof(off_t) == 8, "the kernel's files need 64-bit offsets (_FILE_OFFSET_BITS=64)");
 
 namespace kernel {
 namespace {
@@ -104,7 +109,7 @@ std::shared_ptr<const Bytes> FindMemoryFile(const char* name) {
 // something that cannot be done (an access mode of 3, truncating a file
 // opened only for reading).
 bool TranslateOpenFlags(int32_t flags, int* posixFlags) {
-  int result = O_CLOEXEC | O_LARGEFILE;
+  int result = O_CLOEXEC;
   switch (flags & kAccessMask) {
     case kAccessReadOnly:
       result |= O_RDONLY;
@@ -234,10 +239,10 @@ void ReturnDiskSpace(int32_t count) {
 int64_t DiskPosition(int fd, int32_t offset, int32_t origin) {
   int64_t base = 0;
   if (origin == KERNEL_SEEK_CURRENT) {
-    base = lseek64(fd, 0, SEEK_CUR);
+    base = lseek(fd, 0, SEEK_CUR);
   } else if (origin == KERNEL_SEEK_END) {
-    struct stat64 status {};
-    base = fstat64(fd, &status) == 0 ? status.st_size : -1;
+    struct stat status {};
+    base = fstat(fd, &status) == 0 ? status.st_size : -1;
   }
   if (base < 0) return -1;
   return base + offset;
@@ -307,7 +312,7 @@ int32_t KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
   }
   const int64_t target = origin == KERNEL_SEEK_START ? offset : kernel::DiskPosition(file->fd, offset, origin);
   if (target < 0 || target > INT32_MAX) return -1;
-  if (lseek64(file->fd, target, SEEK_SET) < 0) return -1;
+  if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
   return static_cast<int32_t>(target);
 }
 

@@ -2,6 +2,7 @@
 // files, the handle account, armed short transfers and a full disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -159,6 +160,47 @@ TEST(KernelFiles, SeekGivesAbsolutePositionsAndRefusesNegativeOnes) {
   // Past the end is a valid position that reads nothing.
   EXPECT_EQ(KernelFileSeek(file.handle, 50, KERNEL_SEEK_START), 50);
   EXPECT_EQ(KernelFileRead(file.handle, buffer, 3), 0);
+}
+
+// Files beyond 2 GiB (sparse, so that they cost no disk): they open, read
+// and grow across 2^31, and only positions that the 32-bit interface cannot
+// give back are refused, leaving the position where it was.
+TEST(KernelFiles, FilesBeyondTwoGibibytesOpenReadAndGrow) {
+  KernelLeakCheck leaks;
+  constexpr off_t kThreeGibibytes = off_t{3} << 30;
+  const std::string path = WriteTempFile("large.bin", Counting(16));
+  ASSERT_EQ(truncate(path.c_str(), kThreeGibibytes), 0);
+  {
+    OpenHandle file(KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ));
+    ASSERT_GE(file.handle, 0) << "a file over 2 GiB opens";
+    uint8_t buffer[16] = {};
+    ASSERT_EQ(KernelFileRead(file.handle, buffer, 16), 16);
+    EXPECT_EQ(buffer[15], 15);
+    EXPECT_LT(KernelFileSeek(file.handle, 0, KERNEL_SEEK_END), 0) << "3 GiB is no 32-bit position";
+    EXPECT_EQ(KernelFileSeek(file.handle, 0, KERNEL_SEEK_CURRENT), 16);
+    // A read that crosses 2^31 goes on; the position after it has no 32-bit value.
+    ASSERT_EQ(KernelFileSeek(file.handle, INT32_MAX - 3, KERNEL_SEEK_START), INT32_MAX - 3);
+    EXPECT_EQ(KernelFileRead(file.handle, buffer, 16), 16);
+    EXPECT_LT(KernelFileSeek(file.handle, 0, KERNEL_SEEK_CURRENT), 0);
+  }
+  {
+    OpenHandle file(KernelFileOpen(path.c_str(), kReadWrite, KERNEL_PERMISSION_WRITE));
+    ASSERT_GE(file.handle, 0);
+    ASSERT_EQ(KernelFileSeek(file.handle, INT32_MAX - 1, KERNEL_SEEK_START), INT32_MAX - 1);
+    EXPECT_EQ(Write(file.handle, Counting(8)), 8) << "a write past 2 GiB is no EFBIG";
+  }
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, kThreeGibibytes);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  {
+    OpenHandle file(KernelFileOpen(path.c_str(), kReadWrite, KERNEL_PERMISSION_WRITE));
+    ASSERT_GE(file.handle, 0);
+    ASSERT_EQ(KernelFileSeek(file.handle, INT32_MAX, KERNEL_SEEK_START), INT32_MAX);
+    EXPECT_EQ(Write(file.handle, Counting(8)), 8);
+  }
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, off_t{INT32_MAX} + 8);
 }
 
 TEST(KernelFiles, ReadStopsAtTheEndAndThenReturnsZero) {
