@@ -451,7 +451,10 @@ typedef struct VectorTransform {
  *
  * Files. Qx_VecExportFile renders the drawing on paper into an SVG or PDF
  * file (vectors; width and height in points) or a PNG file (pixels); a width
- * or height of 0 or less takes the natural size.
+ * or height of 0 or less takes the natural size. Every write and the close are
+ * checked: a file that could not be created or written in full is
+ * QX_ERROR_WRITE with errno as the system set it. The same drawing gives the
+ * same bytes of SVG whatever was exported before it in the process.
  */
 
 QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t* width, int32_t* height);
@@ -503,6 +506,7 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
 #define QX_ERROR_UNKNOWN_OBJECT (-424) /* an object reference that is not the drawing's */
 #define QX_ERROR_EMPTY_EXTENT (-425)   /* the drawing has no usable extent */
 #define QX_ERROR_RENDER (-426)         /* cairo refused the surface or the file */
+#define QX_ERROR_WRITE (-427)          /* the export file could not be written in full (errno says why) */
 
 /* Limits on what one object may hold. */
 #define QX_MAX_POINTS (1 << 24)

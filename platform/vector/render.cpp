@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/vector/vector_internal.h"
 
@@ -241,19 +242,29 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
   constexpr int32_t kLargestSide = 32768;
   if (width > kLargestSide || height > kLargestSide) return QX_ERROR_TOO_LARGE;
 
+  if (format != QX_EXPORT_SVG && format != QX_EXPORT_PDF && format != QX_EXPORT_PNG) return QX_ERROR_INVALID_ARGUMENT;
+  ExportSink sink;
+  sink.holdDocument = format == QX_EXPORT_SVG;
+  sink.file = std::fopen(path, "wb");
+  if (sink.file == nullptr) return QX_ERROR_WRITE;
+  struct SinkGuard {
+    ExportSink* sink;
+    ~SinkGuard() {
+      if (sink->file) std::fclose(sink->file);
+    }
+  } sinkGuard{&sink};
+
   cairo_surface_t* surface = nullptr;
   switch (format) {
     case QX_EXPORT_SVG:
-      surface = cairo_svg_surface_create(path, width, height);
+      surface = cairo_svg_surface_create_for_stream(WriteToExportSink, &sink, width, height);
       break;
     case QX_EXPORT_PDF:
-      surface = cairo_pdf_surface_create(path, width, height);
-      break;
-    case QX_EXPORT_PNG:
-      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+      surface = cairo_pdf_surface_create_for_stream(WriteToExportSink, &sink, width, height);
       break;
     default:
-      return QX_ERROR_INVALID_ARGUMENT;
+      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+      break;
   }
   struct SurfaceGuard {
     cairo_surface_t* surface;
@@ -277,12 +288,13 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
   }
   if (result != QX_SUCCESS) return result;
   if (format == QX_EXPORT_PNG) {
-    if (cairo_surface_write_to_png(surface, path) != CAIRO_STATUS_SUCCESS) return QX_ERROR_RENDER;
+    if (cairo_surface_write_to_png_stream(surface, WriteToExportSink, &sink) != CAIRO_STATUS_SUCCESS && !sink.failed)
+      return QX_ERROR_RENDER;
   } else {
     cairo_surface_finish(surface);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return QX_ERROR_RENDER;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS && !sink.failed) return QX_ERROR_RENDER;
   }
-  return QX_SUCCESS;
+  return FinishExportSink(&sink);
 }
 
 }  // extern "C"

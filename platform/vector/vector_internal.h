@@ -5,8 +5,11 @@
 #ifndef PICT_PLATFORM_VECTOR_INTERNAL_H
 #define PICT_PLATFORM_VECTOR_INTERNAL_H
 
+#include <cairo.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -162,6 +165,20 @@ StoredObject* FindObject(Store* store, const void* objectRef);
 Box ObjectBounds(Store* store, const ObjectLayout& layout, const void* record);
 // The extent rendering shows when no camera is set.
 Box ViewExtent(Store* store);
+
+// Where an export's bytes go: the file, through a cairo write function; an
+// SVG document is held whole first (`holdDocument`) so that its ids can be
+// numbered by the document. The close reports QX_SUCCESS, QX_ERROR_WRITE
+// (errno left as the system gave it) or QX_ERROR_NO_MEMORY.
+struct ExportSink {
+  FILE* file = nullptr;
+  bool holdDocument = false;
+  std::string held;
+  bool failed = false;
+  int error = 0;
+};
+cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsigned int length);
+int32_t FinishExportSink(ExportSink* sink);
 
 // Renders the drawing into a cairo context (cairo_t*) over the pixel box.
 int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& viewport, int32_t flags);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -311,11 +312,43 @@ TEST(VectorExport, SvgAndPdfHoldTheDrawingAsVectors) {
   EXPECT_EQ(ReadFile(pdf).rfind("%PDF", 0), 0u);
   EXPECT_EQ(Qx_VecExportFile(d.get(), svg.c_str(), 99, 10, 10), QX_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(Qx_VecExportFile(d.get(), (std::string(folder) + "/missing/x.pdf").c_str(), QX_EXPORT_PDF, 10, 10),
-            QX_ERROR_RENDER);
+            QX_ERROR_WRITE);
   Drawing empty;
   EXPECT_EQ(Qx_VecExportFile(empty.get(), svg.c_str(), QX_EXPORT_SVG, 0, 0), QX_ERROR_EMPTY_EXTENT);
   std::remove(svg.c_str());
   std::remove(pdf.c_str());
+  rmdir(folder);
+}
+
+// Every write and the close are checked: a full device is a failure for
+// every format, with the system's reason left in errno.
+TEST(VectorExport, FullDeviceIsAWriteFailureForEveryFormat) {
+  Drawing d;
+  AddScene(d);
+  for (const int32_t format : {QX_EXPORT_SVG, QX_EXPORT_PDF, QX_EXPORT_PNG}) {
+    errno = 0;
+    EXPECT_EQ(Qx_VecExportFile(d.get(), "/dev/full", format, 50, 50), QX_ERROR_WRITE) << format;
+    EXPECT_EQ(errno, ENOSPC) << format;
+  }
+}
+
+// cairo numbers surfaces by counters of the whole process; the export
+// numbers them by the document, so one drawing gives one file.
+TEST(VectorExport, SvgIsTheSameBytesWhateverWasExportedBefore) {
+  Drawing d;
+  AddScene(d);
+  char folder[] = "/tmp/qxvec_export_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string first = std::string(folder) + "/first.svg";
+  const std::string other = std::string(folder) + "/other.pdf";
+  const std::string second = std::string(folder) + "/second.svg";
+  ASSERT_EQ(Qx_VecExportFile(d.get(), first.c_str(), QX_EXPORT_SVG, 0, 0), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecExportFile(d.get(), other.c_str(), QX_EXPORT_PDF, 0, 0), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecExportFile(d.get(), second.c_str(), QX_EXPORT_SVG, 0, 0), QX_SUCCESS);
+  const std::string text = ReadFile(first);
+  EXPECT_NE(text.find("id=\"surface1\""), std::string::npos) << text.substr(0, 400);
+  EXPECT_EQ(text, ReadFile(second));
+  for (const std::string& path : {first, other, second}) std::remove(path.c_str());
   rmdir(folder);
 }
 
