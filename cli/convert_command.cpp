@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
 #include "cli/messages.h"
+#include "cli/output_file.h"
 #include "cli/pict_save.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
@@ -74,6 +77,11 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            options.size.width, options.size.height);
+    if (exported == QX_ERROR_WRITE) {
+      const int reason = errno;
+      RemovePartialOutput(out);
+      return Failed(ERROR_FILE_WRITE, Message(MessageCode::kCannotWriteBecause, {out, std::strerror(reason)}));
+    }
     if (exported != SUCCESS) {
       RemovePartialOutput(out);
       return Failed(exported, Message(MessageCode::kCannotWrite, {out}));
@@ -115,7 +123,6 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
     const int32_t saved = SaveDrawing(filter, &drawing, out);
-    // A failed save leaves the file as the writer left it.
     if (saved != SUCCESS) return Failed(saved, Message(MessageCode::kCannotWrite, {out}));
     return {};
   }
@@ -143,13 +150,41 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
-// `choice` names a picture of a container (empty: the file itself).
+// Converts `in` into `output`, set up for `out`; the output is renamed into
+// place only by the caller's Commit, and a failed one is removed. `choice`
+// names a picture of a container (empty: the file itself).
 FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
-                        const std::string& choice, const std::string& out, OutputFormat format) {
+                        const std::string& choice, const std::string& out, OutputFormat format, OutputFile* output) {
   // The output is created while the input is still being read.
   if (SameFile(in, out)) return Failed(SUCCESS, Message(MessageCode::kOutputIsInput, {out}));
-  if (format == OutputFormat::kPict) return ToPicture(filter, options, in, choice, out);
-  return PictureToImage(filter, options, in, choice, out, format);
+  std::string error;
+  if (!output->Begin(out, &error)) return Failed(ERROR_FILE_ACCESS, error);
+  const std::string& writePath = output->writePath();
+  FileOutcome outcome;
+  // No failure of one file may end the run: an allocation that fails (an
+  // image too large for the address space, several at once in a batch)
+  // fails this file with ERROR_NO_MEMORY, after everything it held is
+  // released on the way out.
+  try {
+    outcome = format == OutputFormat::kPict ? ToPicture(filter, options, in, choice, writePath)
+                                            : PictureToImage(filter, options, in, choice, writePath, format);
+  } catch (const std::bad_alloc&) {
+    outcome = Failed(ERROR_NO_MEMORY, "");
+  } catch (const std::length_error&) {
+    outcome = Failed(ERROR_NO_MEMORY, "");
+  } catch (const std::exception& failure) {
+    outcome = Failed(SUCCESS, Message(MessageCode::kConversionStopped, {failure.what()}));
+  }
+  outcome.message = WithFinalName(*output, outcome.message);
+  outcome.warning = WithFinalName(*output, outcome.warning);
+  if (!outcome.ok) output->Discard();
+  return outcome;
+}
+
+// Puts a finished output in place; a rename that fails fails the file.
+void CommitOutput(OutputFile* output, FileOutcome* outcome) {
+  std::string error;
+  if (outcome->ok && !output->Commit(&error)) *outcome = Failed(ERROR_FILE_WRITE, error);
 }
 
 std::string BaseName(const std::string& path) {
@@ -197,9 +232,15 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     for (size_t i = next++; i < count; i = next++) {
       const std::string& in = inputs[i].label;
       const std::string& out = outputs[i];
-      outcomes[i] = !inputs[i].error.empty() ? Failed(SUCCESS, inputs[i].error)
-                    : taken[i]               ? Failed(SUCCESS, Message(MessageCode::kOutputTaken, {out}))
-                               : ConvertFile(filter, options, inputs[i].path, inputs[i].choice, out, format);
+      OutputFile output;
+      if (!inputs[i].error.empty()) {
+        outcomes[i] = Failed(SUCCESS, inputs[i].error);
+      } else if (taken[i]) {
+        outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputTaken, {out}));
+      } else {
+        outcomes[i] = ConvertFile(filter, options, inputs[i].path, inputs[i].choice, out, format, &output);
+        CommitOutput(&output, &outcomes[i]);
+      }
       if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
       if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
       const size_t finished = ++done;
@@ -208,7 +249,12 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   };
   const size_t jobs = std::min<size_t>(static_cast<size_t>(options.jobs), count);
   std::vector<std::thread> threads;
-  for (size_t j = 1; j < jobs; ++j) threads.emplace_back(work);
+  try {
+    for (size_t j = 1; j < jobs; ++j) threads.emplace_back(work);
+  } catch (const std::exception&) {
+    // Fewer threads than asked for (the system refused one): the jobs that
+    // started share the files.
+  }
   work();
   for (std::thread& thread : threads) thread.join();
   if (showProgress) ClearProgress();
@@ -244,6 +290,7 @@ OutputFormat FormatOfPath(const std::string& path) {
 }
 
 int RunConvert(const FilterModule& filter, const Options& options) {
+  RemoveTemporaryOutputsOnSignals();
   if (!options.outDir.empty()) return RunBatch(filter, options);
   const std::string& in = options.files[0];
   const std::string& out = options.files[1];
@@ -263,7 +310,9 @@ int RunConvert(const FilterModule& filter, const Options& options) {
     PrintFileError(in, error);
     return ambiguous ? kExitUsage : kExitFailure;
   }
-  const FileOutcome outcome = ConvertFile(filter, options, in, choice, out, format);
+  OutputFile output;
+  FileOutcome outcome = ConvertFile(filter, options, in, choice, out, format, &output);
+  CommitOutput(&output, &outcome);
   if (!outcome.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcome.warning}));
   if (!outcome.ok) {
     PrintFileError(in, outcome.message);

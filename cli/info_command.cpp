@@ -214,7 +214,7 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
 
 std::string FileKey(const std::string& file) { return "\"file\": " + JsonString(file); }
 
-FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file) {
+FileReport ExamineFile(const FilterModule& filter, const Options& options, const std::string& file) {
   PictureInput input;
   std::string error;
   if (input.Open(file, &error)) return Describe(filter, options, file, input);
@@ -222,6 +222,19 @@ FileReport Examine(const FilterModule& filter, const Options& options, const std
   report.file = file;
   SetFailure(&report, SUCCESS, error);
   return report;
+}
+
+// An allocation that fails (a drawing of very many objects) fails this file
+// with ERROR_NO_MEMORY; the others are still described.
+FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file) {
+  try {
+    return ExamineFile(filter, options, file);
+  } catch (const std::exception&) {
+    FileReport report;
+    report.file = file;
+    SetFailure(&report, ERROR_NO_MEMORY, "");
+    return report;
+  }
 }
 
 // A block more deeply nested: every line moved right by `spaces`.

@@ -102,6 +102,11 @@ inline constexpr int kExitPartial = 3;  // an image was written with rows missin
     "a row of {1} pixels at {2} bits per pixel is wider than a picture's bit-map record holds (at most {3} "    \
     "pixels)")                                                                                                  \
   X(kCannotSave, "cannot save {1}")                                                                             \
+  X(kNoMemoryToPrepare, "not enough memory to prepare the {1} x {2} image at {3} bits per pixel")               \
+  X(kSourceClaimsMore,                                                                                          \
+    "the image data ends early: {1} x {2} pixels need at least {3} bytes, and {4} follow the header")           \
+  X(kConversionStopped, "the conversion stopped: {1}")                                                          \
+  X(kCannotPlaceOutput, "cannot put the output in place as {1}: {2}")                                           \
   /* Pictures inside Macintosh files. */                                                                        \
   X(kBadResource, "--resource wants a resource ID from -32768 to 32767, or 'data', not '{1}'")                  \
   X(kContainerDamaged, "this {1} is damaged: {2}")                                                              \

@@ -195,11 +195,17 @@ struct LiqResultDeleter {
   void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
+// What libimagequant's row callback reads: the image and a line of its own,
+// allocated before the quantizer runs (nothing may be thrown through it).
+struct LiqSource {
+  const SourceImage* image;
+  std::vector<uint8_t> rgb;
+};
+
 void LiqRow(liq_color rowOut[], int row, int width, void* userInfo) {
-  const auto& image = *static_cast<const SourceImage*>(userInfo);
-  thread_local std::vector<uint8_t> rgb;
-  rgb.resize(static_cast<size_t>(width) * 3);
-  FlatLine(image, row, rgb.data());
+  auto& source = *static_cast<LiqSource*>(userInfo);
+  FlatLine(*source.image, row, source.rgb.data());
+  const uint8_t* rgb = source.rgb.data();
   for (int x = 0; x < width; ++x) rowOut[x] = {rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], 255};
 }
 
@@ -211,8 +217,9 @@ bool Quantize(const SourceImage& image, int colours, IndexedImage* out, std::str
     *error = Message(MessageCode::kReductionSetup);
     return false;
   }
+  LiqSource source{&image, std::vector<uint8_t>(static_cast<size_t>(image.width) * 3)};
   std::unique_ptr<liq_image, LiqImageDeleter> input(
-      liq_image_create_custom(attr.get(), LiqRow, const_cast<SourceImage*>(&image), image.width, image.height, 0));
+      liq_image_create_custom(attr.get(), LiqRow, &source, image.width, image.height, 0));
   liq_result* raw = nullptr;
   if (!input || liq_image_quantize(input.get(), attr.get(), &raw) != LIQ_OK) {
     *error = Message(MessageCode::kReductionFailed, {std::to_string(colours)});
@@ -269,9 +276,8 @@ int32_t RowBytesAt(int32_t depth, int32_t width) {
   return static_cast<int32_t>(pict::PixelRowBytes(depth, width));
 }
 
-int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel, int32_t*, uintptr_t* rowWord,
-                      int32_t, uintptr_t saveParam1, uintptr_t, uintptr_t* paletteWord) {
-  auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
+int32_t PrepareSession(SaveSession& session, BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel,
+                       uintptr_t* rowWord, uintptr_t* paletteWord) {
   const SourceImage& image = *session.image;
   if (!pict::IsWritableDepth(bitsPerPixel) || source != &session.source) {
     session.error = Message(MessageCode::kFilterAskedDepth, {std::to_string(bitsPerPixel)});
@@ -308,6 +314,20 @@ int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bit
   *rowWord = reinterpret_cast<uintptr_t>(session.rowBuffer.data());
   *paletteWord = bitsPerPixel <= 8 ? reinterpret_cast<uintptr_t>(session.paletteBlock.data()) : 0;
   return SUCCESS;
+}
+
+// The filter's callbacks. Nothing may be thrown through the filter: an
+// allocation that fails in preparing the image (its indices, its palette)
+// ends the save with ERROR_NO_MEMORY.
+int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel, int32_t*, uintptr_t* rowWord,
+                      int32_t, uintptr_t saveParam1, uintptr_t, uintptr_t* paletteWord) {
+  auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
+  try {
+    return PrepareSession(session, source, prepared, bitsPerPixel, rowWord, paletteWord);
+  } catch (...) {
+    session.indexed = {};
+    return ERROR_NO_MEMORY;
+  }
 }
 
 int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t, int32_t,
@@ -436,6 +456,9 @@ int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const
     } else if (result == ERROR_FILE_WRITE) {
       *error = saveErrno ? Message(MessageCode::kCannotWriteBecause, {outPath, std::strerror(saveErrno)})
                          : Message(MessageCode::kWritingStoppedShort, {outPath});
+    } else if (result == ERROR_NO_MEMORY) {
+      *error = Message(MessageCode::kNoMemoryToPrepare,
+                       {std::to_string(image.width), std::to_string(image.height), std::to_string(depth)});
     } else if (result == ERROR_INVALID_REQUEST) {
       *error = Message(MessageCode::kRowTooWide,
                        {std::to_string(image.width), std::to_string(depth), std::to_string(WidestRow(depth))});

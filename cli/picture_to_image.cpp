@@ -197,8 +197,7 @@ int32_t ScanAlpha(LineSink* sink, const uint8_t* line, bool rendered) {
   return SUCCESS;
 }
 
-int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, int32_t row, int32_t, void* userData) {
-  auto* sink = static_cast<LineSink*>(userData);
+int32_t DeliverLine(LineSink* sink, BitmapHandle* bitmap, const uint8_t* line, int32_t row) {
   const bool rendered = bitmap->xResolution != kResolutionUnwritten;
   if (sink->mode == SinkMode::kScanAlpha) return ScanAlpha(sink, line, rendered);
   if (sink->failed || sink->bitMapStopped) return kStopLoad;
@@ -217,6 +216,18 @@ int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, in
   if (!sink->writer.WriteRow(sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
   ++sink->nextRow;
   return SUCCESS;
+}
+
+// The filter's line callback. Nothing may be thrown through the filter: an
+// allocation that fails here ends the load with ERROR_NO_MEMORY.
+int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, int32_t row, int32_t, void* userData) {
+  auto* sink = static_cast<LineSink*>(userData);
+  try {
+    return DeliverLine(sink, bitmap, line, row);
+  } catch (...) {
+    if (sink->failureCode == SUCCESS) sink->failureCode = ERROR_NO_MEMORY;
+    return ERROR_NO_MEMORY;
+  }
 }
 
 // One fltLoad over the picture into `sink`.

@@ -6,6 +6,7 @@
 #include "cli/source_image.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,16 +31,43 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// The bytes that a file must still hold for the samples it claims, in the
+// densest form its format has, beside the bytes it has left: a header that
+// claims more than its file can hold is refused before anything is
+// allocated, so that a few bytes cannot ask for a gigabyte.
+struct SampleBudget {
+  int64_t leastBytes = 0;
+  int64_t bytesLeft = 0;
+};
+
+// Deflate codes a match of 258 bytes in as little as 2 bits (1032 to 1).
+constexpr int64_t kDeflateDensest = 1032;
+
+// The bytes left in `file` after its position; -1 when they cannot be told
+// (a pipe).
+int64_t BytesLeft(FILE* file) {
+  struct stat status {};
+  const off_t position = ftello(file);
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || position < 0) return -1;
+  return std::max<int64_t>(0, static_cast<int64_t>(status.st_size) - position);
+}
+
 // Sets up the image's storage after checking its size: zeroed, unless the
 // caller reads every sample straight into it (`filledByCaller`).
-bool AllocateImage(int64_t width, int64_t height, int channels, SourceImage* image, std::string* error,
-                   bool filledByCaller = false) {
+bool AllocateImage(int64_t width, int64_t height, int channels, const SampleBudget& budget, SourceImage* image,
+                   std::string* error, bool filledByCaller = false) {
   if (width <= 0 || height <= 0) {
     *error = Message(MessageCode::kEmptyImage, {std::to_string(width), std::to_string(height)});
     return false;
   }
   if (width > kLargestSide || height > kLargestSide || width * height * channels > kLargestPixelBytes) {
     *error = Message(MessageCode::kImageTooLarge, {std::to_string(width), std::to_string(height)});
+    return false;
+  }
+  if (budget.bytesLeft >= 0 && budget.leastBytes > budget.bytesLeft) {
+    *error =
+        Message(MessageCode::kSourceClaimsMore, {std::to_string(width), std::to_string(height),
+                                                 std::to_string(budget.leastBytes), std::to_string(budget.bytesLeft)});
     return false;
   }
   image->width = static_cast<int32_t>(width);
@@ -91,6 +119,7 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
   png_uint_32 width = 0, height = 0;
   int channels = 0;
   size_t rowBytes = 0;
+  size_t storedRowBytes = 0;  // as the file codes a row, before expansion
   const bool headerRead = GuardedPng(state, [&] {
     png_set_user_limits(state.png, kLargestSide, kLargestSide);
     png_init_io(state.png, file);
@@ -99,6 +128,7 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
     height = png_get_image_height(state.png, state.info);
     const int colourType = png_get_color_type(state.png, state.info);
     const int bitDepth = png_get_bit_depth(state.png, state.info);
+    storedRowBytes = png_get_rowbytes(state.png, state.info);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(state.png);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(state.png);
     if (png_get_valid(state.png, state.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(state.png);
@@ -116,7 +146,11 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
     *error = Message(MessageCode::kPngLayout);
     return false;
   }
-  if (!AllocateImage(width, height, channels, image, error)) return false;
+  // Each stored row and its filter byte come out of the compressed data.
+  SampleBudget budget;
+  budget.leastBytes = static_cast<int64_t>(height) * (static_cast<int64_t>(storedRowBytes) + 1) / kDeflateDensest;
+  budget.bytesLeft = BytesLeft(file);
+  if (!AllocateImage(width, height, channels, budget, image, error)) return false;
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->pixels.data() + static_cast<size_t>(y) * rowBytes;
   if (!GuardedPng(state, [&] { png_read_image(state.png, rows.data()); })) {
@@ -275,7 +309,27 @@ bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::stri
   }
   const int channels = kind == '3' || kind == '6' ? 3 : 1;
   const bool binarySamples = kind == '5' || kind == '6';
-  if (!AllocateImage(width, height, channels, image, error, binarySamples && maxval == 255)) return false;
+  SampleBudget budget;
+  budget.bytesLeft = BytesLeft(in.file());
+  if (width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide) {
+    const int64_t samples = width * height * channels;
+    switch (kind) {
+      case '1':  // one digit a pixel, no space needed
+        budget.leastBytes = samples;
+        break;
+      case '4':  // eight pixels a byte, rows whole bytes
+        budget.leastBytes = (width + 7) / 8 * height;
+        break;
+      case '2':
+      case '3':  // a digit and a separator a sample
+        budget.leastBytes = 2 * samples - 1;
+        break;
+      default:
+        budget.leastBytes = samples * (maxval > 255 ? 2 : 1);
+        break;
+    }
+  }
+  if (!AllocateImage(width, height, channels, budget, image, error, binarySamples && maxval == 255)) return false;
   // Exactly one whitespace byte separates the header from binary data; the
   // token reader has consumed it.
   switch (kind) {
@@ -350,7 +404,11 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
     *error = Message(MessageCode::kPamBadTupleType, {tupleType, std::to_string(depth)});
     return false;
   }
-  if (!AllocateImage(width, height, static_cast<int>(depth), image, error, maxval == 255)) return false;
+  SampleBudget budget;
+  budget.bytesLeft = BytesLeft(in.file());
+  if (width <= kLargestSide && height <= kLargestSide)
+    budget.leastBytes = width * height * depth * (maxval > 255 ? 2 : 1);
+  if (!AllocateImage(width, height, static_cast<int>(depth), budget, image, error, maxval == 255)) return false;
   return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
 }
 

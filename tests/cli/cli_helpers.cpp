@@ -1,7 +1,10 @@
 #include "cli_helpers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,8 +50,18 @@ std::string NextWord(const Bytes& bytes, size_t* pos) {
 // In the child: stdout to `outPath`, stderr to `errFd` (or to `errPath`),
 // then the program.
 [[noreturn]] void ExecPict(const std::vector<std::string>& args, const std::string& outPath, int errFd,
-                           const std::string& errPath) {
+                           const std::string& errPath, const RunLimits& limits = {}) {
   const std::string program = ProgramPath("pict");
+  if (limits.addressSpace > 0) {
+    const rlimit limit{limits.addressSpace, limits.addressSpace};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (limits.fileSize > 0) {
+    // Writes past the limit then fail with EFBIG, as on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{limits.fileSize, limits.fileSize};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = errFd >= 0 ? errFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(out, STDOUT_FILENO);
@@ -80,6 +93,45 @@ RunResult RunPict(const std::vector<std::string>& args) {
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   return result;
+}
+
+RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits) {
+  const std::string dir = TempDir();
+  const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+  const pid_t child = fork();
+  if (child == 0) ExecPict(args, outPath, -1, errPath, limits);
+  RunResult result;
+  result.exitCode = WaitForExit(child);
+  result.out = ReadText(outPath);
+  result.err = ReadText(errPath);
+  return result;
+}
+
+int RunPictAndSignal(const std::vector<std::string>& args, const std::string& folder, const std::string& marker,
+                     int signalNumber) {
+  const std::string dir = TempDir();
+  const pid_t child = fork();
+  if (child == 0) ExecPict(args, dir + "/stdout", -1, dir + "/stderr");
+  bool seen = false;
+  int status = 0;
+  // Polls every half millisecond, for at most 20 seconds.
+  for (int i = 0; i < 40000 && !seen; ++i) {
+    if (waitpid(child, &status, WNOHANG) == child) return 0;
+    if (DIR* listing = opendir(folder.c_str())) {
+      while (dirent* entry = readdir(listing))
+        if (std::string(entry->d_name).find(marker) != std::string::npos) seen = true;
+      closedir(listing);
+    }
+    if (!seen) usleep(500);
+  }
+  if (!seen) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+  kill(child, signalNumber);
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 RunResult RunPictOnTerminal(const std::vector<std::string>& args) {

@@ -20,6 +20,20 @@ RunResult RunPict(const std::vector<std::string>& args);
 // The same with stderr on a pseudo-terminal (what it printed is in `err`).
 RunResult RunPictOnTerminal(const std::vector<std::string>& args);
 
+// Limits that the program runs under (0: none): its address space, and the
+// size of the files it writes (a write past it fails as on a full disk).
+struct RunLimits {
+  uint64_t addressSpace = 0;
+  uint64_t fileSize = 0;
+};
+RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits);
+
+// Starts the program, waits until a file whose name holds `marker` appears
+// in `folder`, and sends it `signalNumber`. The signal that ended the
+// program; 0 when it exited first, -1 when the file never appeared.
+int RunPictAndSignal(const std::vector<std::string>& args, const std::string& folder, const std::string& marker,
+                     int signalNumber);
+
 // A PPM (P6) or PAM (P7) image as written: 8-bit samples, rows top first.
 struct NetpbmImage {
   int width = 0;

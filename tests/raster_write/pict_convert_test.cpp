@@ -3,6 +3,7 @@
 // exact one), and the picture loads back through the plug-in with the
 // source's pixels.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -358,8 +359,9 @@ TEST(PictConvert, FullDiskIsFileWrite) {
   const ProgramRun run = RunPict({"convert", in, out, "--depth", "24"}, "trap '' XFSZ; ulimit -f 40");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("ERROR_FILE_WRITE"), std::string::npos) << run.err;
-  // The file stays as the writer left it: what fitted under the limit.
-  EXPECT_EQ(ReadFileBytes(out).size(), 40u * 512);
+  // What fitted under the limit went to a temporary file, which is removed:
+  // no truncated picture stands under the output's name.
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+#include "cli/output_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/messages.h"
+
+namespace pict_cli {
+namespace {
+
+// The temporary files in progress, for the signal handler, which may only
+// read plain memory and call unlink: a fixed table of paths, each entry
+// claimed by a compare-and-swap and marked live once its path is written.
+// More outputs at once than entries (jobs are at most 256) go unguarded.
+constexpr int kSlots = 256;
+enum : int { kFree = 0, kFilling = 1, kLive = 2 };
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+Slot slots[kSlots];
+
+// The mode of a new output: 0666 less the umask, read once at start.
+std::atomic<mode_t> newFileMode{0644};
+
+int Guard(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].state.store(kLive);
+    return i;
+  }
+  return -1;
+}
+
+void Unguard(int slot) {
+  if (slot >= 0) slots[slot].state.store(kFree);
+}
+
+extern "C" void RemoveOutputsAndEnd(int signal) {
+  for (Slot& slot : slots)
+    if (slot.state.load() == kLive) unlink(slot.path);
+  // The default action ends the process, and the parent sees the signal.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
+  shown_ = final_ = finalPath;
+  direct_ = false;
+  mode_t mode = newFileMode.load();
+  struct stat status {};
+  if (lstat(finalPath.c_str(), &status) == 0) {
+    if (S_ISLNK(status.st_mode)) {
+      // The link stays and its target is replaced; a link to anything but
+      // a regular file (a device, nothing) is written through.
+      char* target = realpath(finalPath.c_str(), nullptr);
+      const bool regular = target && stat(target, &status) == 0 && S_ISREG(status.st_mode);
+      if (regular) final_ = target;
+      std::free(target);
+      if (!regular) {
+        direct_ = true;
+        return true;
+      }
+    } else if (!S_ISREG(status.st_mode)) {
+      direct_ = true;
+      return true;
+    }
+    mode = status.st_mode & 07777;  // a file replaced keeps its permissions
+  }
+  std::string pattern = FolderOf(final_) + "/." + NameOf(final_) + ".pict-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(errno)});
+    return false;
+  }
+  fchmod(fd, mode);
+  close(fd);
+  temporary_ = pattern;
+  slot_ = Guard(temporary_);
+  return true;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (direct_ || temporary_.empty()) return true;
+  if (rename(temporary_.c_str(), final_.c_str()) != 0) {
+    *error = Message(MessageCode::kCannotPlaceOutput, {shown_, std::strerror(errno)});
+    Discard();
+    return false;
+  }
+  Unguard(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (temporary_.empty()) return;
+  unlink(temporary_.c_str());
+  Unguard(slot_);
+  slot_ = -1;
+  temporary_.clear();
+}
+
+void RemoveTemporaryOutputsOnSignals() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  newFileMode.store(0666 & ~mask);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveOutputsAndEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+std::string WithFinalName(const OutputFile& output, std::string text) {
+  const std::string& from = output.writePath();
+  const std::string& to = output.finalPath();
+  if (from == to || from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace pict_cli

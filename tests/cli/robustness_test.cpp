@@ -1,0 +1,351 @@
+// End-to-end tests of what a file, a disk or the system can do to `pict`:
+// sources that claim more than they hold, memory that runs out, full disks,
+// interruptions, files beyond 2 GiB, and outputs that must come out the same
+// every time.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+#include "support/picture_builder.h"
+
+namespace pict_test {
+namespace {
+
+#define EXPECT_CONTAINS(text, part) \
+  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer reserves terabytes of shadow memory: no address-space limit
+// can be set under it.
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+constexpr uint64_t kMebibyte = uint64_t{1} << 20;
+
+// An 8-bit PackBitsRect picture of the given rows, four colours.
+Bytes EightBitPicture(const std::vector<Bytes>& rows) {
+  const int height = static_cast<int>(rows.size());
+  const int width = static_cast<int>(rows[0].size());
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, height, width);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = width;
+  pm.bottom = height;
+  pm.right = width;
+  pm.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  b.PixMapRecord(0x98, pm).PackedRows(rows, width > 250);
+  return b.EndPic().bytes();
+}
+
+// Rows of palette indices 0 to 3 that PackBits cannot shorten much.
+std::vector<Bytes> NoisyRows(int width, int height) {
+  std::vector<Bytes> rows(height, Bytes(width));
+  uint32_t state = 12345;
+  for (Bytes& row : rows)
+    for (uint8_t& index : row) {
+      state = state * 1103515245 + 12345;
+      index = static_cast<uint8_t>(state >> 16 & 3);
+    }
+  return rows;
+}
+
+// A drawing of `squares` framed squares on a 400 x 400 frame.
+Bytes SquaresDrawing(int squares) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 400, 400);
+  for (int i = 0; i < squares; ++i) {
+    const int at = (i * 7) % 380;
+    b.Op(0x1A).U16(static_cast<uint32_t>(i * 997) & 0xFFFF).U16(0x8000).U16(static_cast<uint32_t>(i * 31) & 0xFFFF);
+    b.Op(0x31).Rect(at, (i * 13) % 380, at + 20, (i * 13) % 380 + 20);  // paintRect
+    b.Op(0x30).Rect(at, (i * 13) % 380, at + 20, (i * 13) % 380 + 20);  // frameRect
+  }
+  return b.EndPic().bytes();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// ---- files beyond 2 GiB ----
+
+TEST(CliLargeFiles, PictureInAFileBeyondTwoGibibytesIsRead) {
+  const std::string picture = WriteTempFile("large.pict", EightBitPicture({{0, 1, 2, 3}, {3, 2, 1, 0}}));
+  // Three gibibytes, sparse: the picture ends at its EndPic, the rest is a hole.
+  ASSERT_EQ(truncate(picture.c_str(), off_t{3} << 30), 0);
+  RunResult run = RunPict({"info", picture});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "size:        4 x 2 pixels");
+  const std::string out = TempDir() + "/large.ppm";
+  run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out, &image));
+  EXPECT_EQ(image.Pixel(3, 1), (std::vector<uint8_t>{255, 0, 0}));
+}
+
+// ---- sources that claim more than they hold ----
+
+// The chunks of a PNG: length, type, data, CRC.
+Bytes PngChunk(const std::string& type, const Bytes& data) {
+  Bytes chunk;
+  auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  put32(static_cast<uint32_t>(data.size()));
+  Bytes typed(type.begin(), type.end());
+  typed.insert(typed.end(), data.begin(), data.end());
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint8_t byte : typed) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  chunk.insert(chunk.end(), typed.begin(), typed.end());
+  put32(~crc);
+  return chunk;
+}
+
+// A PNG whose header claims 16000 x 16000 RGBA (1 GB of samples) and whose
+// data is a few bytes.
+Bytes ClaimingPng() {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const Bytes header = {0, 0, 0x3E, 0x80, 0, 0, 0x3E, 0x80, 8, 6, 0, 0, 0};
+  for (const Bytes& chunk :
+       {PngChunk("IHDR", header), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0, 0, 0, 0, 1}), PngChunk("IEND", {})})
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  return png;
+}
+
+Bytes Netpbm(const std::string& header) { return Bytes(header.begin(), header.end()); }
+
+struct ClaimCase {
+  const char* name;
+  const char* file;
+  Bytes bytes;
+};
+
+class SourceClaimTest : public ::testing::TestWithParam<ClaimCase> {};
+
+// Refused before the samples are allocated: under an address space of
+// 256 MiB, where allocating what the header claims would fail with
+// ERROR_NO_MEMORY instead.
+TEST_P(SourceClaimTest, RefusedBeforeAnythingIsAllocated) {
+  const std::string source = WriteTempFile(GetParam().file, GetParam().bytes);
+  RunLimits limits;
+  if (kAddressSpaceCanBeLimited) limits.addressSpace = 256 * kMebibyte;
+  const RunResult run = RunPictLimited({"convert", source, TempDir() + "/out.pict"}, limits);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_CONTAINS(run.err, "the image data ends early");
+  EXPECT_CONTAINS(run.err, "follow the header");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SourceClaimTest,
+    ::testing::Values(ClaimCase{"BinaryGrey", "claims.pgm", Netpbm("P5\n30000 30000\n255\n\x01\x02")},
+                      ClaimCase{"BinaryGreyTwoBytes", "claims16.pgm", Netpbm("P5\n20000 20000\n65535\n\x01\x02")},
+                      ClaimCase{"BinaryRgb", "claims.ppm", Netpbm("P6\n18000 18000\n255\n")},
+                      ClaimCase{"BinaryBits", "claims.pbm", Netpbm("P4\n30000 30000\n\xFF")},
+                      ClaimCase{"PlainBits", "plain.pbm", Netpbm("P1\n30000 30000\n0 1 0 1")},
+                      ClaimCase{"PlainRgb", "plain.ppm", Netpbm("P3\n18000 18000\n255\n1 2 3")},
+                      ClaimCase{"Pam", "claims.pam",
+                                Netpbm("P7\nWIDTH 16000\nHEIGHT 16000\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n"
+                                       "ENDHDR\n")},
+                      ClaimCase{"Png", "claims.png", ClaimingPng()}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- memory that runs out ----
+
+// A binary PPM of 8000 x 8000 whose samples are a hole: the file holds what
+// it claims (192 MB) and costs no disk.
+std::string SparsePpm(const std::string& name) {
+  const std::string header = "P6\n8000 8000\n255\n";
+  const std::string path = WriteTempFile(name, Bytes(header.begin(), header.end()));
+  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(header.size() + 8000 * 8000 * 3)), 0);
+  return path;
+}
+
+TEST(CliMemory, ExhaustedAddressSpaceFailsTheFileWithNoMemory) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  const std::string source = SparsePpm("big.ppm");
+  const std::string out = TempDir() + "/big.pict";
+  const RunResult run = RunPictLimited({"convert", source, out}, {150 * kMebibyte, 0});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_CONTAINS(run.err, source + ": ERROR_NO_MEMORY (-1)");
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+// Four links to one large image, four jobs, room for two images: the files
+// that find no memory fail, the others are converted, and the summary ends
+// the run.
+TEST(CliMemory, BatchGoesOnWhenSomeFilesFindNoMemory) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  const std::string source = SparsePpm("big.ppm");
+  const std::string folder = TempDir();
+  std::vector<std::string> args = {"convert", "--out-dir", folder + "/out", "--format", "pict", "-j", "4"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string link = folder + "/link" + std::to_string(i) + ".ppm";
+    ASSERT_EQ(link.size() > 0 && ::link(source.c_str(), link.c_str()), 0);
+    args.push_back(link);
+  }
+  const RunResult run = RunPictLimited(args, {450 * kMebibyte, 0});
+  ASSERT_EQ(run.exitCode, 1) << run.err;
+  const size_t summary = run.err.find(" of 4 files failed:");
+  ASSERT_NE(summary, std::string::npos) << run.err;
+  // Every failure named in the summary is the memory's.
+  size_t failures = 0;
+  for (size_t at = run.err.find("\n  ", summary); at != std::string::npos; at = run.err.find("\n  ", at + 1)) {
+    ++failures;
+    EXPECT_NE(run.err.find("ERROR_NO_MEMORY", at), std::string::npos) << run.err;
+  }
+  EXPECT_GE(failures, 1u);
+  EXPECT_EQ(FolderEntries(folder + "/out").size(), 4 - failures) << run.err;
+}
+
+// ---- outputs: whole or not at all ----
+
+struct OutputCase {
+  const char* name;
+  bool fromImage;  // a PPM source; else a picture
+  bool drawing;    // the picture is a drawing
+  const char* extension;
+  std::vector<std::string> extra;
+};
+
+std::string SourceFor(const OutputCase& c) {
+  if (c.fromImage) {
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    return WritePpm(TempDir() + "/source.ppm", 64, 64, rgb);
+  }
+  return WriteTempFile("source.pict", c.drawing ? SquaresDrawing(300) : EightBitPicture(NoisyRows(200, 100)));
+}
+
+const OutputCase kOutputCases[] = {
+    {"Ppm", false, false, "ppm", {}},
+    {"Pam", false, false, "pam", {}},
+    {"Png", false, false, "png", {}},
+    {"PictureFromImage", true, false, "pict", {"--depth", "24"}},
+    {"Svg", false, true, "svg", {}},
+    {"Pdf", false, true, "pdf", {}},
+    {"PictureFromDrawing", false, true, "pict", {"--vector"}},
+};
+
+class OutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+// A disk that fills after 1 KiB (a file-size limit): the conversion fails
+// with ERROR_FILE_WRITE, the file that stood under the output's name before
+// is untouched, and no temporary file is left beside it.
+TEST_P(OutputTest, FullDiskLeavesTheEarlierFileAndNoTemporary) {
+  const OutputCase& c = GetParam();
+  const std::string source = SourceFor(c);
+  const std::string folder = TempDir() + "/out";
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  const std::string out = folder + "/result." + c.extension;
+  WritePpm(out, 1, 1, {1, 2, 3});
+  const Bytes before = ReadFileBytes(out);
+  std::vector<std::string> args = {"convert", source, out};
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  // The same conversion without the limit writes more than the limit.
+  const std::string unlimited = TempDir() + "/unlimited." + c.extension;
+  std::vector<std::string> free = args;
+  free[2] = unlimited;
+  ASSERT_EQ(RunPict(free).exitCode, 0);
+  ASSERT_GT(ReadFileBytes(unlimited).size(), 1024u);
+
+  const RunResult run = RunPictLimited(args, {0, 1024});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_CONTAINS(run.err, "ERROR_FILE_WRITE");
+  EXPECT_EQ(ReadFileBytes(out), before);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"result." + std::string(c.extension)});
+}
+
+// A device is written directly, and its failure is the conversion's.
+TEST_P(OutputTest, FullDeviceIsAFailure) {
+  const OutputCase& c = GetParam();
+  const std::string source = SourceFor(c);
+  const std::string full = TempDir() + "/full." + c.extension;
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  std::vector<std::string> args = {"convert", source, full};
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  const RunResult run = RunPict(args);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_CONTAINS(run.err, "ERROR_FILE_WRITE");
+  struct stat status {};
+  ASSERT_EQ(lstat(full.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, OutputTest, ::testing::ValuesIn(kOutputCases),
+                         [](const auto& info) { return info.param.name; });
+
+// SIGINT and SIGTERM while the output is being written: the process ends by
+// the signal, and neither the output nor its temporary file is left.
+class InterruptTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptTest, LeavesNoOutput) {
+  const std::string drawing = WriteTempFile("drawing.pict", SquaresDrawing(50));
+  const std::string folder = TempDir() + "/out";
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  // Rendered large and compressed row by row: long enough to be caught while
+  // the rows are written.
+  const int ended =
+      RunPictAndSignal({"convert", drawing, folder + "/big.png", "--size", "6000x6000"}, folder, ".pict-", GetParam());
+  EXPECT_EQ(ended, GetParam()) << "0: the conversion ended first; -1: no temporary file appeared";
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });
+
+TEST(CliOutput, ReplacedFileKeepsItsPermissions) {
+  const std::string picture = WriteTempFile("a.pict", EightBitPicture({{0, 1, 2, 3}}));
+  const std::string out = TempDir() + "/a.ppm";
+  WritePpm(out, 1, 1, {1, 2, 3});
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  ASSERT_EQ(RunPict({"convert", picture, out}).exitCode, 0);
+  struct stat status {};
+  ASSERT_EQ(stat(out.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out, &image));
+  EXPECT_EQ(image.width, 4);
+}
+
+// ---- reproducible output ----
+
+TEST(CliOutput, SvgOfOneDrawingIsTheSameBytesInABatchAndAlone) {
+  const Bytes drawing = SquaresDrawing(5);
+  const std::string first = WriteTempFile("first.pict", drawing);
+  const std::string second = WriteTempFile("second.pict", drawing);
+  const std::string folder = TempDir() + "/svg";
+  const RunResult run = RunPict({"convert", "--out-dir", folder, "--format", "svg", "-j", "2", first, second});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string alone = TempDir() + "/alone.svg";
+  ASSERT_EQ(RunPict({"convert", first, alone}).exitCode, 0);
+  const std::string text = Text(ReadFileBytes(folder + "/first.svg"));
+  EXPECT_CONTAINS(text, "<svg");
+  EXPECT_EQ(text, Text(ReadFileBytes(folder + "/second.svg")));
+  EXPECT_EQ(text, Text(ReadFileBytes(alone)));
+}
+
+}  // namespace
+}  // namespace pict_test
