@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -187,6 +188,51 @@ void CommitOutput(OutputFile* output, FileOutcome* outcome) {
   if (outcome->ok && !output->Commit(&error)) *outcome = Failed(ERROR_FILE_WRITE, error);
 }
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// The inputs of a batch that map to one output, in the order given, and the
+// input that the output is (an existing file reached by another name), if
+// any.
+struct OutputGroup {
+  std::vector<size_t> members;
+  size_t overwrittenInput = kNone;
+};
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool exists = false;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {};
+  return {status.st_dev, status.st_ino, true};
+}
+
+// Groups the inputs by output, and finds the outputs that are inputs of the
+// run (by device and inode, so through links, "./" and other spellings),
+// before anything is written.
+std::vector<OutputGroup> GroupByOutput(const std::vector<BatchInput>& inputs, const std::vector<std::string>& outputs) {
+  std::vector<OutputGroup> groups;
+  std::map<std::string, size_t> groupOf;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const auto [entry, added] = groupOf.try_emplace(outputs[i], groups.size());
+    if (added) groups.emplace_back();
+    groups[entry->second].members.push_back(i);
+  }
+  std::vector<FileIdentity> inputIdentities(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) inputIdentities[i] = IdentityOf(inputs[i].path);
+  for (OutputGroup& group : groups) {
+    const FileIdentity output = IdentityOf(outputs[group.members.front()]);
+    for (size_t i = 0; output.exists && i < inputs.size() && group.overwrittenInput == kNone; ++i) {
+      const FileIdentity& input = inputIdentities[i];
+      if (input.exists && input.device == output.device && input.inode == output.inode) group.overwrittenInput = i;
+    }
+  }
+  return groups;
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -220,34 +266,45 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   std::atomic<size_t> done{0};
   const bool showProgress = isatty(STDERR_FILENO);
   const std::string extension = ExtensionOf(format);
-  // Two inputs of one name (from different folders) would write one output
-  // from two jobs at once: the later one fails instead.
   std::vector<std::string> outputs(count);
-  std::vector<bool> taken(count, false);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i)
     outputs[i] = options.outDir + "/" + BatchStem(BaseName(inputs[i].path), inputs[i]) + "." + extension;
-    for (size_t j = 0; j < i && !taken[i]; ++j) taken[i] = outputs[j] == outputs[i];
-  }
+  const std::vector<OutputGroup> groups = GroupByOutput(inputs, outputs);
+  // One job converts the inputs of one output in the order given, so that
+  // the first of them that succeeds writes it whatever the timing: a file
+  // that fails leaves the name to the next, and one that comes after the
+  // writer gets an error naming both.
   auto work = [&] {
-    for (size_t i = next++; i < count; i = next++) {
-      const std::string& in = inputs[i].label;
-      const std::string& out = outputs[i];
-      OutputFile output;
-      if (!inputs[i].error.empty()) {
-        outcomes[i] = Failed(SUCCESS, inputs[i].error);
-      } else if (taken[i]) {
-        outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputTaken, {out}));
-      } else {
-        outcomes[i] = ConvertFile(filter, options, inputs[i].path, inputs[i].choice, out, format, &output);
-        CommitOutput(&output, &outcomes[i]);
+    for (size_t g = next++; g < groups.size(); g = next++) {
+      const OutputGroup& group = groups[g];
+      const std::string& out = outputs[group.members.front()];
+      size_t writer = kNone;
+      for (const size_t i : group.members) {
+        const std::string& in = inputs[i].label;
+        OutputFile output;
+        if (!inputs[i].error.empty()) {
+          outcomes[i] = Failed(SUCCESS, inputs[i].error);
+        } else if (group.overwrittenInput != kNone) {
+          outcomes[i] =
+              Failed(SUCCESS, Message(MessageCode::kOutputIsAnInput, {out, inputs[group.overwrittenInput].label}));
+        } else if (writer != kNone) {
+          outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputClash, {out, inputs[writer].label}));
+        } else {
+          outcomes[i] = ConvertFile(filter, options, inputs[i].path, inputs[i].choice, out, format, &output);
+          CommitOutput(&output, &outcomes[i]);
+          if (outcomes[i].ok) writer = i;
+        }
+        if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
+        if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
+        const size_t finished = ++done;
+        if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
       }
-      if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
-      if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
-      const size_t finished = ++done;
-      if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
     }
   };
-  const size_t jobs = std::min<size_t>(static_cast<size_t>(options.jobs), count);
+  // By default, as many jobs as the machine has cores.
+  const size_t wanted =
+      options.jobs > 0 ? static_cast<size_t>(options.jobs) : std::max<size_t>(1, std::thread::hardware_concurrency());
+  const size_t jobs = std::min(wanted, groups.size());
   std::vector<std::thread> threads;
   try {
     for (size_t j = 1; j < jobs; ++j) threads.emplace_back(work);

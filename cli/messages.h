@@ -50,7 +50,8 @@ inline constexpr int kExitPartial = 3;  // an image was written with rows missin
   X(kCannotCreateFolder, "cannot create the folder: {1}")                                                       \
   X(kNotAFolder, "not a folder")                                                                                \
   X(kOutputIsInput, "the output {1} is the input itself")                                                       \
-  X(kOutputTaken, "an earlier file already writes {1}")                                                         \
+  X(kOutputIsAnInput, "the output {1} is the input {2} of this run; it is left as it is")                       \
+  X(kOutputClash, "the output {1} is written from {2}, which maps to the same name")                            \
   X(kFilesFailed, "{1} of {2} files failed:{3}")                                                                \
   X(kFilesPartial, "{1} of {2} files are partial images:{3}")                                                   \
   X(kWarning, "warning: {1}")                                                                                   \

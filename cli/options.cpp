@@ -99,7 +99,7 @@ constexpr OptionRule kOptionRules[] = {
        o->format = v;
        return true;
      }},
-    {"--jobs", 'j', "N", kForConvert, "convert N files at a time (default 1)",
+    {"--jobs", 'j', "N", kForConvert, "convert N files at a time (default: the number of cores)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 256, &o->jobs) || Refuse(MessageCode::kBadJobs, v, e);
      }},

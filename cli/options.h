@@ -30,7 +30,7 @@ struct Options {
   bool vector = false;
   std::string outDir;
   std::string format;  // --format
-  int jobs = 1;
+  int jobs = 0;        // 0: as many as the machine has cores
 };
 
 // Parses argv. False with a message in `error` on a usage error.

@@ -532,7 +532,7 @@ TEST(CliBatchTest, ProgressLineOnATerminal) {
   const std::string a = Write("a.pict", DrawingBuilder(true).bytes());
   const std::string b = Write("b.pict", DrawingBuilder(true).bytes());
   const std::string dir = TempDir() + "/out";
-  const RunResult run = RunPictOnTerminal({"convert", "--out-dir", dir, a, b});
+  const RunResult run = RunPictOnTerminal({"convert", "--out-dir", dir, "-j", "1", a, b});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_CONTAINS(run.err, "\r\033[K[1/2] " + a);
   EXPECT_CONTAINS(run.err, "\r\033[K[2/2] " + b);
@@ -546,7 +546,7 @@ TEST(CliBatchTest, InputsOfOneNameDoNotShareAnOutput) {
   const RunResult run = RunPict({"convert", "--out-dir", dir, "-j", "2", first, second});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_CONTAINS(run.err,
-                  "1 of 2 files failed:\n  " + second + ": an earlier file already writes " + dir + "/same.png");
+                  "1 of 2 files failed:\n  " + second + ": the output " + dir + "/same.png is written from " + first);
   PngFacts png;
   EXPECT_TRUE(ReadPngFacts(dir + "/same.png", &png));
 }

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_helpers.h"
@@ -328,6 +330,76 @@ TEST(CliOutput, ReplacedFileKeepsItsPermissions) {
   NetpbmImage image;
   ASSERT_TRUE(ReadNetpbm(out, &image));
   EXPECT_EQ(image.width, 4);
+}
+
+// ---- batches ----
+
+struct OverwriteCase {
+  const char* name;
+  const char* format;
+  const char* other;          // the second input, made from the picture
+  bool pictureIsOverwritten;  // else the picture's output is `other`
+};
+
+class BatchOverwriteTest : public ::testing::TestWithParam<OverwriteCase> {};
+
+// `--out-dir FOLDER --format png a.pict a.png` in the inputs' own folder:
+// the picture's output would be the input a.png (and with --format pict,
+// a.png's output the input a.pict). Both files are refused before anything
+// is written, the refusal naming both, and the inputs stay as they were;
+// the folder is reached as "FOLDER/." so that only the files' identity can
+// show it.
+TEST_P(BatchOverwriteTest, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string folder = TempDir();
+  const std::string picture = folder + "/a.pict";
+  {
+    const Bytes bytes = EightBitPicture({{0, 1, 2, 3}});
+    FILE* file = std::fopen(picture.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  const std::string other = folder + "/" + GetParam().other;
+  ASSERT_EQ(RunPict({"convert", picture, other}).exitCode, 0);
+  const Bytes before = ReadFileBytes(other), pictureBefore = ReadFileBytes(picture);
+  const RunResult run =
+      RunPict({"convert", "--out-dir", folder + "/.", "--format", GetParam().format, "-j", "2", picture, other});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_CONTAINS(run.err, "2 of 2 files failed");
+  const std::string victim = GetParam().pictureIsOverwritten ? picture : other;
+  const std::string offender = GetParam().pictureIsOverwritten ? other : picture;
+  EXPECT_CONTAINS(run.err, offender + ": the output " + folder + "/./" + victim.substr(folder.size() + 1) +
+                               " is the input " + victim);
+  EXPECT_EQ(ReadFileBytes(other), before);
+  EXPECT_EQ(ReadFileBytes(picture), pictureBefore);
+  EXPECT_EQ(FolderEntries(folder).size(), 2u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, BatchOverwriteTest,
+                         ::testing::Values(OverwriteCase{"Png", "png", "a.png", false},
+                                           OverwriteCase{"Ppm", "ppm", "a.ppm", false},
+                                           OverwriteCase{"Pict", "pict", "a.png", true}),
+                         [](const auto& info) { return info.param.name; });
+
+// MARBLES.MAC fails; MARBLES.PCT, of the same output name, is converted.
+TEST(CliBatch, FailedFileLeavesItsOutputNameToTheNext) {
+  const std::string folder = TempDir();
+  const std::string bad = folder + "/MARBLES.MAC";
+  const std::string good = folder + "/MARBLES.PCT";
+  for (const auto& [path, bytes] : {std::pair{bad, Bytes(600, 0x41)}, std::pair{good, EightBitPicture({{3, 0}})}}) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  const std::string out = TempDir();
+  const RunResult run = RunPict({"convert", "--out-dir", out, "--format", "ppm", bad, good});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_CONTAINS(run.err, "1 of 2 files failed:\n  " + bad + ": ERROR_FILE_READ");
+  EXPECT_EQ(run.err.find(good + ":"), std::string::npos) << run.err;
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out + "/MARBLES.ppm", &image));
+  EXPECT_EQ(image.Pixel(0, 0), (std::vector<uint8_t>{255, 255, 255}));
 }
 
 // ---- reproducible output ----
