@@ -1,0 +1,290 @@
+// The banded PNG writer called directly: PNG files assembled from its IDAT
+// chunks must decode (libpng) to the rows given, and the joined stream must
+// inflate in one piece to exactly the rows filtered without bands, at every
+// band edge, with both engines, on one thread and on several.
+#include "cli/png_bands.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace pict_test {
+namespace {
+
+using pict_cli::DeflateEngine;
+using pict_cli::PngBandSettings;
+using pict_cli::PngBandWriter;
+using pict_cli::PngFilterRule;
+using Bytes = std::vector<uint8_t>;
+
+// Rows of noise over smooth shade, with flat stretches: every filter wins
+// somewhere, and deflate finds both matches and literals.
+Bytes MakeRows(size_t rowBytes, int32_t rows, uint32_t seed) {
+  Bytes bytes(rowBytes * static_cast<size_t>(rows));
+  uint32_t state = seed;
+  for (int32_t y = 0; y < rows; ++y)
+    for (size_t x = 0; x < rowBytes; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const bool flat = (y / 7 + x / 40) % 3 == 0;
+      bytes[y * rowBytes + x] = static_cast<uint8_t>(flat ? 0x80 : (x + 2 * y) + ((state >> 24) & 7));
+    }
+  return bytes;
+}
+
+struct Chunk {
+  std::string type;
+  Bytes data;
+};
+
+// The chunks of a PNG file, CRCs checked.
+bool SplitChunks(const Bytes& file, std::vector<Chunk>* chunks) {
+  size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const uint32_t length = uint32_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    if (file.size() - at - 12 < length) return false;
+    const uint8_t* type = &file[at + 4];
+    const uLong crc = crc32(0, type, 4 + length);
+    const uint8_t* stored = type + 4 + length;
+    if (crc != (uint32_t{stored[0]} << 24 | stored[1] << 16 | stored[2] << 8 | stored[3])) return false;
+    chunks->push_back({std::string(reinterpret_cast<const char*>(type), 4), Bytes(type + 4, type + 4 + length)});
+    at += 12 + length;
+  }
+  return at == file.size();
+}
+
+struct Encoded {
+  bool ok = false;
+  std::string error;
+  Bytes file;  // a whole PNG: signature, IHDR, the writer's IDATs, IEND
+  int threads = 0;
+};
+
+// Grey (pixelBytes 1), RGB (3) or RGBA (4) rows of 8-bit samples.
+Encoded Encode(const Bytes& rows, int32_t width, int32_t height, size_t pixelBytes, const PngBandSettings& base) {
+  Encoded encoded;
+  pict_cli::ByteSink sink = [&](const uint8_t* data, size_t size) {
+    encoded.file.insert(encoded.file.end(), data, data + size);
+    return true;
+  };
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  sink(signature, 8);
+  const uint8_t colourType = pixelBytes == 1 ? 0 : pixelBytes == 3 ? 2 : 6;
+  const uint8_t ihdr[13] = {static_cast<uint8_t>(width >> 24),
+                            static_cast<uint8_t>(width >> 16),
+                            static_cast<uint8_t>(width >> 8),
+                            static_cast<uint8_t>(width),
+                            static_cast<uint8_t>(height >> 24),
+                            static_cast<uint8_t>(height >> 16),
+                            static_cast<uint8_t>(height >> 8),
+                            static_cast<uint8_t>(height),
+                            8,
+                            colourType,
+                            0,
+                            0,
+                            0};
+  EXPECT_TRUE(pict_cli::WritePngChunk(sink, "IHDR", ihdr, sizeof ihdr));
+  PngBandSettings settings = base;
+  settings.rowBytes = static_cast<size_t>(width) * pixelBytes;
+  settings.rows = height;
+  settings.pixelBytes = pixelBytes;
+  PngBandWriter writer(settings, sink);
+  encoded.threads = writer.threadsStarted();
+  for (int32_t y = 0; y < height; ++y)
+    if (!writer.WriteRow(rows.data() + y * settings.rowBytes)) break;
+  encoded.ok = writer.Finish();
+  encoded.error = writer.error();
+  EXPECT_TRUE(pict_cli::WritePngChunk(sink, "IEND", nullptr, 0));
+  return encoded;
+}
+
+struct ReadState {
+  const Bytes* file;
+  size_t at;
+};
+
+// libpng's decoding of a whole file into rows; false on any error.
+bool DecodeWithLibpng(const Bytes& file, size_t rowBytes, int32_t height, Bytes* rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ReadState state{&file, 8};
+  rows->assign(rowBytes * static_cast<size_t>(height), 0);
+  bool ok = false;
+  if (!setjmp(png_jmpbuf(png))) {
+    png_set_sig_bytes(png, 8);
+    png_set_read_fn(png, &state, [](png_structp p, png_bytep out, size_t count) {
+      auto* s = static_cast<ReadState*>(png_get_io_ptr(p));
+      if (s->file->size() - s->at < count) png_error(p, "short");
+      std::memcpy(out, s->file->data() + s->at, count);
+      s->at += count;
+    });
+    png_read_info(png, info);
+    if (png_get_rowbytes(png, info) == rowBytes && png_get_image_height(png, info) == static_cast<uint32_t>(height)) {
+      for (int32_t y = 0; y < height; ++y) png_read_row(png, rows->data() + y * rowBytes, nullptr);
+      png_read_end(png, nullptr);
+      ok = true;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return ok;
+}
+
+// The IDATs joined and inflated in one piece (the Adler-32 checked).
+bool InflateWhole(const std::vector<Chunk>& chunks, size_t expected, Bytes* out) {
+  Bytes stream;
+  for (const Chunk& chunk : chunks)
+    if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+  out->assign(expected + 1, 0);
+  uLongf size = static_cast<uLongf>(out->size());
+  if (uncompress(out->data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK) return false;
+  out->resize(size);
+  return true;
+}
+
+// The rows filtered in one piece, without bands.
+Bytes FilterWhole(const Bytes& rows, size_t rowBytes, int32_t height, size_t pixelBytes, PngFilterRule rule) {
+  Bytes out((rowBytes + 1) * static_cast<size_t>(height));
+  Bytes scratch(pict_cli::FilterScratchBytes(rowBytes));
+  for (int32_t y = 0; y < height; ++y)
+    pict_cli::FilterRow(rule, rows.data() + y * rowBytes, y ? rows.data() + (y - 1) * rowBytes : nullptr, rowBytes,
+                        pixelBytes, out.data() + y * (rowBytes + 1), scratch.data());
+  return out;
+}
+
+struct BandCase {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  size_t pixelBytes;
+  int32_t rowsPerBand;  // the band size in rows
+};
+
+// Rows of 3 x 600 = 1800 bytes: a window of 32 KiB spans 19 rows, so bands
+// of 4 rows are primed from several bands before.
+const BandCase kBandCases[] = {
+    {"OneRow", 600, 1, 3, 16},         {"OneBandExactly", 600, 16, 3, 16},           {"OneBandPlusOne", 600, 17, 3, 16},
+    {"ManyBands", 600, 203, 3, 16},    {"BandsSmallerThanTheWindow", 600, 90, 3, 4}, {"OneRowABand", 700, 40, 4, 1},
+    {"GreyOnePixelWide", 1, 70, 1, 8}, {"WideRowsOfAlpha", 9000, 9, 4, 2},
+};
+
+class PngBandEdgeTest : public ::testing::TestWithParam<std::tuple<BandCase, DeflateEngine, int>> {};
+
+TEST_P(PngBandEdgeTest, JoinedBandsAreTheOnePieceStream) {
+  const auto& [c, engine, threads] = GetParam();
+  const size_t rowBytes = static_cast<size_t>(c.width) * c.pixelBytes;
+  const Bytes rows = MakeRows(rowBytes, c.height, static_cast<uint32_t>(c.width + c.height));
+  PngBandSettings settings;
+  settings.threads = threads;
+  settings.bandBytes = rowBytes * c.rowsPerBand;
+  settings.compression.engine = engine;
+  settings.compression.level = engine == DeflateEngine::kZlib ? 6 : 8;
+  const Encoded encoded = Encode(rows, c.width, c.height, c.pixelBytes, settings);
+  ASSERT_TRUE(encoded.ok) << encoded.error;
+  const int32_t bands = (c.height + c.rowsPerBand - 1) / c.rowsPerBand;
+  EXPECT_EQ(encoded.threads, threads > 1 && bands > 1 ? std::min(threads, bands) : 0);
+
+  std::vector<Chunk> chunks;
+  ASSERT_TRUE(SplitChunks(encoded.file, &chunks));
+  int idats = 0;
+  for (const Chunk& chunk : chunks) idats += chunk.type == "IDAT";
+  EXPECT_EQ(idats, bands);
+  Bytes inflated;
+  ASSERT_TRUE(InflateWhole(chunks, (rowBytes + 1) * c.height, &inflated));
+  EXPECT_EQ(inflated, FilterWhole(rows, rowBytes, c.height, c.pixelBytes, settings.compression.filterRule));
+
+  Bytes decoded;
+  ASSERT_TRUE(DecodeWithLibpng(encoded.file, rowBytes, c.height, &decoded));
+  EXPECT_EQ(decoded, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, PngBandEdgeTest,
+                         ::testing::Combine(::testing::ValuesIn(kBandCases),
+                                            ::testing::Values(DeflateEngine::kZlib, DeflateEngine::kLibdeflate),
+                                            ::testing::Values(1, 4)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == DeflateEngine::kZlib ? "Zlib" : "Libdeflate") +
+                                  (std::get<2>(info.param) == 1 ? "OneThread" : "FourThreads");
+                         });
+
+// Every filter rule and every distance to the left byte decodes back, over
+// bands, as libpng undoes the filters.
+TEST(PngBandFilterTest, EveryRuleDecodesToTheRows) {
+  for (size_t pixelBytes : {1, 3, 4})
+    for (int rule = 0; rule <= static_cast<int>(PngFilterRule::kMinimumSum); ++rule) {
+      SCOPED_TRACE("pixel bytes " + std::to_string(pixelBytes) + ", rule " + std::to_string(rule));
+      const int32_t width = 37, height = 23;
+      const size_t rowBytes = width * pixelBytes;
+      const Bytes rows = MakeRows(rowBytes, height, 7u * rule + pixelBytes);
+      PngBandSettings settings;
+      settings.bandBytes = rowBytes * 5;
+      settings.compression.filterRule = static_cast<PngFilterRule>(rule);
+      const Encoded encoded = Encode(rows, width, height, pixelBytes, settings);
+      ASSERT_TRUE(encoded.ok) << encoded.error;
+      Bytes decoded;
+      ASSERT_TRUE(DecodeWithLibpng(encoded.file, rowBytes, height, &decoded));
+      EXPECT_EQ(decoded, rows);
+    }
+}
+
+TEST(PngBandFilterTest, MinimumSumTakesTheFlattestFilter) {
+  // Each row repeats the one above: Up leaves zeros, the smallest sum.
+  const Bytes row = {10, 200, 30, 240, 5, 90};
+  Bytes out(row.size() + 1), scratch(pict_cli::FilterScratchBytes(row.size()));
+  pict_cli::FilterRow(PngFilterRule::kMinimumSum, row.data(), row.data(), row.size(), 1, out.data(), scratch.data());
+  EXPECT_EQ(out, (Bytes{2, 0, 0, 0, 0, 0, 0}));
+  // A ramp on the top row: Sub leaves ones.
+  const Bytes ramp = {1, 2, 3, 4, 5, 6};
+  pict_cli::FilterRow(PngFilterRule::kMinimumSum, ramp.data(), nullptr, ramp.size(), 1, out.data(), scratch.data());
+  EXPECT_EQ(out, (Bytes{1, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(PngBandWriterTest, FailedWriteStopsTheBandsAndSaysSo) {
+  for (int threads : {1, 4}) {
+    const size_t rowBytes = 3000;
+    const int32_t height = 400;
+    const Bytes rows = MakeRows(rowBytes, height, 3);
+    PngBandSettings settings;
+    settings.rowBytes = rowBytes;
+    settings.rows = height;
+    settings.pixelBytes = 3;
+    settings.threads = threads;
+    settings.bandBytes = rowBytes * 8;
+    size_t written = 0;
+    PngBandWriter writer(settings, [&](const uint8_t*, size_t size) {
+      if (written > 20000) return false;
+      written += size;
+      return true;
+    });
+    int32_t given = 0;
+    while (given < height && writer.WriteRow(rows.data() + given * rowBytes)) ++given;
+    EXPECT_LT(given, height) << "threads " << threads;
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(writer.error(), "write failed");
+  }
+}
+
+TEST(PngBandWriterTest, MissingAndExtraRowsFail) {
+  PngBandSettings settings;
+  settings.rowBytes = 10;
+  settings.rows = 3;
+  size_t written = 0;
+  {
+    PngBandWriter writer(settings, [&](const uint8_t*, size_t size) { return written += size, true; });
+    const Bytes row(10, 1);
+    ASSERT_TRUE(writer.WriteRow(row.data()));
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(writer.error(), "2 rows were not given");
+  }
+  PngBandWriter writer(settings, [&](const uint8_t*, size_t size) { return written += size, true; });
+  const Bytes row(10, 1);
+  for (int y = 0; y < 3; ++y) ASSERT_TRUE(writer.WriteRow(row.data()));
+  EXPECT_FALSE(writer.WriteRow(row.data()));
+  EXPECT_EQ(writer.error(), "more rows than the image has");
+}
+
+}  // namespace
+}  // namespace pict_test
