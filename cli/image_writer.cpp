@@ -1,65 +1,22 @@
 #include "cli/image_writer.h"
 
-#include <png.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 
 #include "cli/messages.h"
 #include "format/picture_format.h"
 
 namespace pict_cli {
-
-// libpng reports errors by longjmp; every call into it happens in a function
-// of its own that sets the jump point and holds nothing that needs a
-// destructor.
-struct ImageWriter::Png {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~Png() {
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  }
-};
-
 namespace {
 
-void IgnoreWarning(png_structp, png_const_charp) {}
-// Write errors come back as a false result of the call that met them.
-[[noreturn]] void JumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr uint8_t kColourTypeRgb = 2;
+constexpr uint8_t kColourTypePalette = 3;
+constexpr uint8_t kColourTypeRgba = 6;
 
-bool PngStart(png_structp png, png_infop info, FILE* file, const ImageLayout& layout) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  if (layout.indexed) {
-    png_set_IHDR(png, info, layout.width, layout.height, layout.indexBits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    const int entries = static_cast<int>(layout.paletteRgb.size() / 3);
-    for (int i = 0; i < entries && i < 256; ++i) {
-      palette[i].red = layout.paletteRgb[3 * i];
-      palette[i].green = layout.paletteRgb[3 * i + 1];
-      palette[i].blue = layout.paletteRgb[3 * i + 2];
-    }
-    png_set_PLTE(png, info, palette, entries < 256 ? entries : 256);
-  } else {
-    png_set_IHDR(png, info, layout.width, layout.height, 8, layout.alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  }
-  png_write_info(png, info);
-  return true;
-}
-
-bool PngRow(png_structp png, const uint8_t* row) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_row(png, row);
-  return true;
-}
-
-bool PngEnd(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_end(png, info);
-  return true;
+void PutBigEndian32(uint32_t value, uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 size_t RowBytes(const ImageLayout& layout) {
@@ -73,6 +30,7 @@ size_t RowBytes(const ImageLayout& layout) {
 ImageWriter::ImageWriter() = default;
 
 std::string ImageWriter::WriteError() const {
+  if (!compressionError_.empty()) return Message(MessageCode::kPngNotCompressed, {path_, compressionError_});
   return writeErrno_ ? Message(MessageCode::kCannotWriteBecause, {path_, std::strerror(writeErrno_)})
                      : Message(MessageCode::kCannotWrite, {path_});
 }
@@ -88,7 +46,44 @@ void ImageWriter::Abort() {
   }
 }
 
-bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageLayout& layout, std::string* error) {
+// A band that could not be deflated says why; a failed write says it by errno.
+void ImageWriter::NotePngFailure() {
+  if (png_ && !png_->error().empty() && png_->error() != kPngWriteFailed) compressionError_ = png_->error();
+}
+
+bool ImageWriter::WriteBytes(const uint8_t* data, size_t size) {
+  if (std::fwrite(data, 1, size, file_) == size) return true;
+  writeErrno_ = errno;
+  return false;
+}
+
+// The signature, the header and the palette; then the image data goes to
+// the band writer.
+bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
+  const ByteSink sink = [this](const uint8_t* data, size_t size) { return WriteBytes(data, size); };
+  uint8_t header[13] = {};
+  PutBigEndian32(static_cast<uint32_t>(layout.width), header);
+  PutBigEndian32(static_cast<uint32_t>(layout.height), header + 4);
+  header[8] = static_cast<uint8_t>(layout.indexed ? layout.indexBits : 8);
+  header[9] = layout.indexed ? kColourTypePalette : layout.alpha ? kColourTypeRgba : kColourTypeRgb;
+  if (!WriteBytes(kPngSignature, sizeof kPngSignature) || !WritePngChunk(sink, "IHDR", header, sizeof header))
+    return false;
+  if (layout.indexed) {
+    const size_t entries = std::min<size_t>(layout.paletteRgb.size() / 3, 256);
+    if (!WritePngChunk(sink, "PLTE", layout.paletteRgb.data(), entries * 3)) return false;
+  }
+  PngBandSettings settings;
+  settings.rowBytes = rowBytes_;
+  settings.rows = layout.height;
+  settings.pixelBytes = layout.indexed ? 1 : layout.alpha ? 4 : 3;
+  settings.threads = png.threads;
+  settings.compression = png.compression;
+  png_ = std::make_unique<PngBandWriter>(settings, sink);
+  return true;
+}
+
+bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageLayout& layout, std::string* error,
+                       const PngOutput& png) {
   if (layout.width <= 0 || layout.height <= 0) {
     *error = Message(MessageCode::kEmptyImage, {std::to_string(layout.width), std::to_string(layout.height)});
     return false;
@@ -106,11 +101,8 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
     return false;
   }
   if (format == ImageFormat::kPng) {
-    png_ = std::make_unique<Png>();
-    png_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
-    if (png_->png) png_->info = png_create_info_struct(png_->png);
-    if (!png_->info || !PngStart(png_->png, png_->info, file_, layout)) {
-      *error = Message(MessageCode::kPngNotStarted);
+    if (!StartPng(layout, png)) {
+      *error = WriteError();
       Abort();
       return false;
     }
@@ -129,12 +121,8 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
 
 bool ImageWriter::WriteRow(const uint8_t* row) {
   if (failed_ || !file_) return false;
-  if (png_) {
-    failed_ = !PngRow(png_->png, row);
-  } else {
-    failed_ = std::fwrite(row, 1, rowBytes_, file_) != rowBytes_;
-  }
-  if (failed_) writeErrno_ = errno;
+  failed_ = png_ ? !png_->WriteRow(row) : !WriteBytes(row, rowBytes_);
+  if (failed_) NotePngFailure();
   if (!failed_) ++rowsWritten_;
   return !failed_;
 }
@@ -144,7 +132,11 @@ bool ImageWriter::Finish(std::string* error) {
     *error = Message(MessageCode::kOutputNotOpen);
     return false;
   }
-  if (!failed_ && png_ && !PngEnd(png_->png, png_->info)) failed_ = true, writeErrno_ = errno;
+  if (!failed_ && png_)
+    failed_ =
+        !png_->Finish() ||
+        !WritePngChunk([this](const uint8_t* data, size_t size) { return WriteBytes(data, size); }, "IEND", nullptr, 0);
+  NotePngFailure();
   png_.reset();
   if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) failed_ = true, writeErrno_ = errno;
   const int closeResult = std::fclose(file_);

@@ -1,5 +1,6 @@
-// Streaming image output: PNG (through libpng), PPM and PAM, written one row
-// at a time so that a conversion never holds the whole image.
+// Streaming image output: PNG (its image data deflated in bands of rows on
+// several threads, cli/png_bands.h), PPM and PAM, written one row at a time
+// so that a conversion never holds the whole image.
 #ifndef PICT_CLI_IMAGE_WRITER_H
 #define PICT_CLI_IMAGE_WRITER_H
 
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "cli/png_bands.h"
 
 namespace pict_cli {
 
@@ -25,6 +28,12 @@ struct ImageLayout {
   bool alpha = false;
 };
 
+// How a PNG is compressed: on how many threads, and by what.
+struct PngOutput {
+  int threads = 1;
+  PngCompression compression = PngCompressionOfLevel(kDefaultPngLevel);
+};
+
 class ImageWriter {
  public:
   ImageWriter();
@@ -33,7 +42,8 @@ class ImageWriter {
   // A writer that was not finished removes its file.
   ~ImageWriter();
 
-  bool Open(const std::string& path, ImageFormat format, const ImageLayout& layout, std::string* error);
+  bool Open(const std::string& path, ImageFormat format, const ImageLayout& layout, std::string* error,
+            const PngOutput& png = {});
   // One row in the layout's form; false once writing failed.
   bool WriteRow(const uint8_t* row);
   // Flushes and closes; false with a reason when anything was not written.
@@ -46,17 +56,20 @@ class ImageWriter {
   std::string WriteError() const;
 
  private:
-  struct Png;
   void Abort();
+  bool WriteBytes(const uint8_t* data, size_t size);
+  void NotePngFailure();
+  bool StartPng(const ImageLayout& layout, const PngOutput& png);
 
   std::string path_;
   ImageFormat format_ = ImageFormat::kPpm;
   FILE* file_ = nullptr;
-  std::unique_ptr<Png> png_;
+  std::unique_ptr<PngBandWriter> png_;
   size_t rowBytes_ = 0;
   int32_t rowsWritten_ = 0;
   bool failed_ = false;
   int writeErrno_ = 0;
+  std::string compressionError_;
 };
 
 }  // namespace pict_cli

@@ -72,7 +72,7 @@ inline constexpr int kExitPartial = 3;  // an image was written with rows missin
   X(kRowOutOfOrder, "the filter delivered row {1} out of order")                                                \
   X(kNoRows, "the picture delivered no rows")                                                                   \
   X(kIndexedNotPng, "indexed rows are written as PNG only")                                                     \
-  X(kPngNotStarted, "cannot start the PNG output")                                                              \
+  X(kPngNotCompressed, "cannot write {1}: its image data could not be compressed ({2})")                        \
   X(kOutputNotOpen, "the output is not open")                                                                   \
   /* Images to pictures. */                                                                                     \
   X(kAlreadyAPicture, "this is a picture already; --vector writes it again through its drawing")                \

@@ -120,7 +120,9 @@ struct Band {
   int32_t contextRows = 0;  // raw rows before the band's own
   int32_t ownRows = 0;
   bool last = false;
+  bool flat = false;
   std::vector<uint8_t> raw;
+  std::vector<PngFilterRule> rules;  // of each raw row
   // Results.
   std::vector<uint8_t> deflated;
   size_t deflatedSize = 0;
@@ -138,9 +140,11 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
   ~Deflater() {
-    if (deflating_) deflateEnd(&deflater_);
+    for (int kind = 0; kind < 2; ++kind) {
+      if (deflating_[kind]) deflateEnd(&deflater_[kind]);
+      if (compressor_[kind]) libdeflate_free_compressor(compressor_[kind]);
+    }
     if (inflating_) inflateEnd(&inflater_);
-    if (compressor_) libdeflate_free_compressor(compressor_);
   }
 
   // Filters and deflates the band; the failure, or empty.
@@ -155,58 +159,62 @@ class Deflater {
     uint8_t* out = filtered_.data();
     for (int32_t r = firstFiltered; r < rawRows; ++r, out += line) {
       const uint8_t* row = band->raw.data() + static_cast<size_t>(r) * rowBytes;
-      FilterRow(settings_.compression.filterRule, row, r > 0 ? row - rowBytes : nullptr, rowBytes, settings_.pixelBytes,
-                out, scratch_.data());
+      FilterRow(band->rules[r], row, r > 0 ? row - rowBytes : nullptr, rowBytes, settings_.pixelBytes, out,
+                scratch_.data());
     }
     const size_t contextBytes = static_cast<size_t>(band->contextRows - firstFiltered) * line;
     const uint8_t* own = filtered_.data() + contextBytes;
     band->filteredBytes = static_cast<size_t>(band->ownRows) * line;
     band->adler = static_cast<uint32_t>(adler32_z(1, own, band->filteredBytes));
     const size_t windowBytes = std::min(kWindowBytes, contextBytes);
-    if (settings_.compression.engine == DeflateEngine::kZlib)
-      return DeflateWithZlib(own - windowBytes, windowBytes, own, band);
-    return DeflateWithLibdeflate(own, band);
+    const DeflateMethod& method = band->flat ? settings_.compression.flat : settings_.compression.photographic;
+    const int kind = band->flat ? 1 : 0;
+    if (method.engine == DeflateEngine::kZlib)
+      return DeflateWithZlib(method, &deflater_[kind], &deflating_[kind], own - windowBytes, windowBytes, own, band);
+    return DeflateWithLibdeflate(method, &compressor_[kind], own, band);
   }
 
  private:
-  std::string DeflateWithZlib(const uint8_t* window, size_t windowBytes, const uint8_t* own, Band* band) {
-    if (!deflating_) {
-      if (deflateInit2(&deflater_, settings_.compression.level, Z_DEFLATED, -15, 8,
-                       settings_.compression.zlibStrategy) != Z_OK)
-        return "cannot start zlib at level " + std::to_string(settings_.compression.level);
-      deflating_ = true;
-    } else if (deflateReset(&deflater_) != Z_OK) {
+  // The state of each kind of band is made once and reset for each band.
+  std::string DeflateWithZlib(const DeflateMethod& method, z_stream* deflater, bool* deflating, const uint8_t* window,
+                              size_t windowBytes, const uint8_t* own, Band* band) {
+    if (!*deflating) {
+      if (deflateInit2(deflater, method.level, Z_DEFLATED, -15, 8, method.zlibStrategy) != Z_OK)
+        return "cannot start zlib at level " + std::to_string(method.level);
+      *deflating = true;
+    } else if (deflateReset(deflater) != Z_OK) {
       return "cannot restart zlib";
     }
-    if (windowBytes > 0 && deflateSetDictionary(&deflater_, window, static_cast<uInt>(windowBytes)) != Z_OK)
+    if (windowBytes > 0 && deflateSetDictionary(deflater, window, static_cast<uInt>(windowBytes)) != Z_OK)
       return "cannot prime zlib's window";
     // Room for the data and the flush marker; grown if that is not enough.
-    band->deflated.resize(deflateBound(&deflater_, band->filteredBytes) + 64);
-    deflater_.next_in = const_cast<Bytef*>(own);
-    deflater_.avail_in = static_cast<uInt>(band->filteredBytes);
-    deflater_.next_out = band->deflated.data();
-    deflater_.avail_out = static_cast<uInt>(band->deflated.size());
+    band->deflated.resize(deflateBound(deflater, band->filteredBytes) + 64);
+    deflater->next_in = const_cast<Bytef*>(own);
+    deflater->avail_in = static_cast<uInt>(band->filteredBytes);
+    deflater->next_out = band->deflated.data();
+    deflater->avail_out = static_cast<uInt>(band->deflated.size());
     const int flush = band->last ? Z_FINISH : Z_FULL_FLUSH;
     for (;;) {
-      const int result = deflate(&deflater_, flush);
+      const int result = deflate(deflater, flush);
       if (result == Z_STREAM_ERROR) return "zlib failed";
-      const bool finished = band->last ? result == Z_STREAM_END : deflater_.avail_out != 0;
+      const bool finished = band->last ? result == Z_STREAM_END : deflater->avail_out != 0;
       if (finished) break;
-      const size_t used = band->deflated.size() - deflater_.avail_out;
+      const size_t used = band->deflated.size() - deflater->avail_out;
       band->deflated.resize(band->deflated.size() * 2);
-      deflater_.next_out = band->deflated.data() + used;
-      deflater_.avail_out = static_cast<uInt>(band->deflated.size() - used);
+      deflater->next_out = band->deflated.data() + used;
+      deflater->avail_out = static_cast<uInt>(band->deflated.size() - used);
     }
-    band->deflatedSize = band->deflated.size() - deflater_.avail_out;
+    band->deflatedSize = band->deflated.size() - deflater->avail_out;
     return {};
   }
 
-  std::string DeflateWithLibdeflate(const uint8_t* own, Band* band) {
-    if (!compressor_) compressor_ = libdeflate_alloc_compressor(settings_.compression.level);
-    if (!compressor_) return "cannot start libdeflate at level " + std::to_string(settings_.compression.level);
+  std::string DeflateWithLibdeflate(const DeflateMethod& method, libdeflate_compressor** compressor, const uint8_t* own,
+                                    Band* band) {
+    if (!*compressor) *compressor = libdeflate_alloc_compressor(method.level);
+    if (!*compressor) return "cannot start libdeflate at level " + std::to_string(method.level);
     // Room for the empty stored block that ends a band on a byte.
-    band->deflated.resize(libdeflate_deflate_compress_bound(compressor_, band->filteredBytes) + 8);
-    band->deflatedSize = libdeflate_deflate_compress(compressor_, own, band->filteredBytes, band->deflated.data(),
+    band->deflated.resize(libdeflate_deflate_compress_bound(*compressor, band->filteredBytes) + 8);
+    band->deflatedSize = libdeflate_deflate_compress(*compressor, own, band->filteredBytes, band->deflated.data(),
                                                      band->deflated.size());
     if (band->deflatedSize == 0) return "libdeflate failed";
     if (band->last) return {};
@@ -268,15 +276,34 @@ class Deflater {
   const PngBandSettings& settings_;
   std::vector<uint8_t> filtered_;
   std::vector<uint8_t> scratch_;
-  z_stream deflater_{};
-  bool deflating_ = false;
+  // Photographic bands at [0], flat ones at [1].
+  z_stream deflater_[2]{};
+  bool deflating_[2]{};
+  libdeflate_compressor* compressor_[2]{};
   z_stream inflater_{};
   bool inflating_ = false;
   std::vector<uint8_t> junk_;
-  libdeflate_compressor* compressor_ = nullptr;
 };
 
 }  // namespace
+
+PngCompression PngCompressionOfLevel(int level) {
+  if (level < 1 || level > 9) level = kDefaultPngLevel;
+  // From bench/tools/png_measure over photographic, flat, 8-bit and 16-bit
+  // images (README "Performance"): photographs deflate smallest and fastest
+  // as runs after the minimum-sum filter, up to libdeflate's slowest levels;
+  // flat images want the Up filter and matches, which libdeflate finds
+  // fastest.
+  static constexpr int kFlatLevels[10] = {6, 1, 2, 3, 4, 5, 6, 8, 10, 12};
+  PngCompression compression;
+  compression.flat = {DeflateEngine::kLibdeflate, kFlatLevels[level], 0, PngFilterRule::kUp};
+  if (level <= 7) {
+    compression.photographic = {DeflateEngine::kZlib, 1, Z_RLE, PngFilterRule::kMinimumSum};
+  } else {
+    compression.photographic = {DeflateEngine::kLibdeflate, level == 8 ? 10 : 12, 0, PngFilterRule::kMinimumSum};
+  }
+  return compression;
+}
 
 size_t FilterScratchBytes(size_t rowBytes) { return kFilterTypes * rowBytes; }
 
@@ -339,6 +366,7 @@ struct PngBandWriter::State {
     } else {
       band = std::make_unique<Band>();
       band->raw.resize(static_cast<size_t>(contextRowsWanted + rowsPerBand) * settings.rowBytes);
+      band->rules.resize(static_cast<size_t>(contextRowsWanted + rowsPerBand));
     }
     band->ownRows = 0;
     band->contextRows = 0;
@@ -357,20 +385,21 @@ struct PngBandWriter::State {
     to->topRow = rowsTaken - carried;
     std::memcpy(to->raw.data(), from.raw.data() + static_cast<size_t>(held - carried) * settings.rowBytes,
                 static_cast<size_t>(carried) * settings.rowBytes);
+    std::copy_n(from.rules.begin() + (held - carried), carried, to->rules.begin());
   }
 
   void WriteBand(Band* band) {
     if (!failure.empty()) return;
     if (!band->failure.empty()) return Fail(band->failure);
     uint8_t header[2];
-    ZlibHeader(settings.compression.level, header);
+    ZlibHeader(settings.compression.photographic.level, header);
     adler = static_cast<uint32_t>(adler32_combine(adler, band->adler, static_cast<z_off_t>(band->filteredBytes)));
     uint8_t trailer[4];
     PutBigEndian32(adler, trailer);
     const Piece head{header, headerWritten ? 0u : sizeof header};
     const Piece tail{trailer, band->last ? sizeof trailer : 0u};
     if (!WriteChunkPieces(sink, "IDAT", {head, {band->deflated.data(), band->deflatedSize}, tail}))
-      return Fail("write failed");
+      return Fail(kPngWriteFailed);
     headerWritten = true;
   }
 
@@ -405,9 +434,29 @@ struct PngBandWriter::State {
     }
   }
 
+  // A band is flat when seven in eight of its bytes (one in eight looked at)
+  // equal the byte above: a photograph's noise or a 16-bit picture's shade
+  // changes more.
+  void Classify(Band* band) const {
+    const size_t rowBytes = settings.rowBytes;
+    const int32_t first = band->contextRows > 0 ? band->contextRows : 1;
+    const int32_t end = band->contextRows + band->ownRows;
+    size_t same = 0, looked = 0;
+    for (int32_t r = first; r < end; ++r) {
+      const uint8_t* row = band->raw.data() + static_cast<size_t>(r) * rowBytes;
+      const uint8_t* above = row - rowBytes;
+      for (size_t i = 0; i < rowBytes; i += 8) same += row[i] == above[i];
+      looked += (rowBytes + 7) / 8;
+    }
+    band->flat = looked > 0 && 8 * same > 7 * looked;
+    const DeflateMethod& method = band->flat ? settings.compression.flat : settings.compression.photographic;
+    std::fill_n(band->rules.begin() + band->contextRows, band->ownRows, method.filterRule);
+  }
+
   void Seal() {
     std::unique_ptr<Band> band = std::move(filling);
     band->last = rowsTaken == settings.rows;
+    Classify(band.get());
     if (!band->last) {
       filling = NewBand();
       CarryContext(*band, filling.get());
@@ -443,8 +492,9 @@ PngBandWriter::PngBandWriter(const PngBandSettings& settings, ByteSink sink) : s
   // The row above the band, and with zlib the rows whose filtered bytes fill
   // the window.
   const size_t windowRows = (kWindowBytes + rowBytes) / (rowBytes + 1);
-  s.contextRowsWanted =
-      1 + (settings.compression.engine == DeflateEngine::kZlib ? static_cast<int32_t>(windowRows) : 0);
+  const bool primed = settings.compression.flat.engine == DeflateEngine::kZlib ||
+                      settings.compression.photographic.engine == DeflateEngine::kZlib;
+  s.contextRowsWanted = 1 + (primed ? static_cast<int32_t>(windowRows) : 0);
   const int32_t rows = std::max(settings.rows, 1);
   const int32_t bands = (rows + s.rowsPerBand - 1) / s.rowsPerBand;
   const int threads = std::min(settings.threads, bands);

@@ -26,12 +26,26 @@ enum class PngFilterRule { kNone, kSub, kUp, kAverage, kPaeth, kMinimumSum };
 
 enum class DeflateEngine { kZlib, kLibdeflate };
 
-struct PngCompression {
-  DeflateEngine engine = DeflateEngine::kLibdeflate;
+// How the bands of one kind are filtered and deflated.
+struct DeflateMethod {
+  DeflateEngine engine = DeflateEngine::kZlib;
   int level = 6;         // zlib 1 to 9, libdeflate 1 to 12
   int zlibStrategy = 0;  // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
   PngFilterRule filterRule = PngFilterRule::kMinimumSum;
 };
+
+// Bands whose rows mostly repeat the row above (drawings, charts, screen
+// shots) deflate best by long matches; the others (photographs, with noise in
+// every byte) by runs and literals after the filter that flattens them most.
+// The producer tells them apart by the bytes equal to the byte above.
+struct PngCompression {
+  DeflateMethod flat;
+  DeflateMethod photographic;
+};
+
+// The methods of --png-level 1 (fastest) to 9 (smallest); 0 is the default.
+constexpr int kDefaultPngLevel = 6;
+PngCompression PngCompressionOfLevel(int level);
 
 // Scratch for FilterRow under kMinimumSum: the four candidates not kept.
 size_t FilterScratchBytes(size_t rowBytes);
@@ -59,6 +73,8 @@ struct PngBandSettings {
   PngCompression compression;
 };
 
+constexpr const char* kPngWriteFailed = "write failed";
+
 // Writes the IDAT chunks of one image. Rows must all be given, then Finish.
 class PngBandWriter {
  public:
@@ -74,7 +90,7 @@ class PngBandWriter {
   // when a band could not be deflated or written, or rows are missing.
   bool Finish();
   // Why it failed; empty while it has not. A write error of the sink reads
-  // "write failed".
+  // kPngWriteFailed.
   std::string error() const;
   // The threads that deflate bands (0 when the caller's thread does).
   int threadsStarted() const;

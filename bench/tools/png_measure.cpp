@@ -3,7 +3,8 @@
 //
 //   png_measure filters IN.png...    every filter rule at zlib 6 and libdeflate 6
 //   png_measure levels IN.png...     every engine and level, under the chosen rules
-//   png_measure bands IN.png...      band sizes and threads, at the defaults
+//   png_measure bands IN.png...      band sizes and threads, at one method (LEVEL: zlib's)
+//   png_measure presets IN.png...    --png-level 1 to 9 (flat and photographic bands told apart)
 //
 // IN.png are images as `pict convert` writes them (palette rows stay
 // indices). Each case runs the band writer on one thread (bands: as given)
@@ -97,17 +98,17 @@ const char* RuleName(PngFilterRule rule) {
   return kNames[static_cast<int>(rule)];
 }
 
-std::string EngineName(const pict_cli::PngCompression& c) {
+std::string EngineName(const pict_cli::DeflateMethod& c) {
   if (c.engine == DeflateEngine::kLibdeflate) return "libdeflate " + std::to_string(c.level);
   static const char* const kStrategies[] = {"", " filtered", " huffman", " rle", " fixed"};
   return "zlib " + std::to_string(c.level) + kStrategies[c.zlibStrategy];
 }
 
-void Print(const Rows& rows, const PngBandSettings& settings, const Outcome& outcome, const char* extra = "") {
+void Print(const Rows& rows, const std::string& rule, const std::string& engine, const Outcome& outcome,
+           const char* extra = "") {
   const double megabytes = static_cast<double>(rows.bytes.size()) / 1e6;
-  std::printf("| %-18s | %-8s | %-16s | %10zu | %7.3f | %7.1f |%s\n", rows.name.c_str(),
-              RuleName(settings.compression.filterRule), EngineName(settings.compression).c_str(), outcome.bytes,
-              outcome.seconds, megabytes / outcome.seconds, extra);
+  std::printf("| %-18s | %-8s | %-16s | %10zu | %7.3f | %7.1f |%s\n", rows.name.c_str(), rule.c_str(), engine.c_str(),
+              outcome.bytes, outcome.seconds, megabytes / outcome.seconds, extra);
   std::fflush(stdout);
 }
 
@@ -136,15 +137,19 @@ int main(int argc, char** argv) {
   }
   PngBandSettings settings;
   settings.threads = 1;
+  pict_cli::DeflateMethod method;
+  // One method for both kinds of band.
+  auto measure = [&](const Rows& rows, const char* extra = "") {
+    settings.compression = {method, method};
+    Print(rows, RuleName(method.filterRule), EngineName(method), Run(rows, settings), extra);
+  };
   if (mode == "filters") {
     Head();
     for (const Rows& rows : images)
       for (DeflateEngine engine : {DeflateEngine::kZlib, DeflateEngine::kLibdeflate})
         for (int rule = 0; rule <= static_cast<int>(PngFilterRule::kMinimumSum); ++rule) {
-          settings.compression.engine = engine;
-          settings.compression.level = 6;
-          settings.compression.filterRule = static_cast<PngFilterRule>(rule);
-          Print(rows, settings, Run(rows, settings));
+          method = {engine, 6, Z_DEFAULT_STRATEGY, static_cast<PngFilterRule>(rule)};
+          measure(rows);
         }
     return 0;
   }
@@ -153,22 +158,22 @@ int main(int argc, char** argv) {
     for (const Rows& rows : images) {
       for (PngFilterRule rule : {PngFilterRule::kMinimumSum, PngFilterRule::kNone}) {
         if (!rows.indexed && rule == PngFilterRule::kNone) continue;
-        settings.compression.filterRule = rule;
-        settings.compression.engine = DeflateEngine::kZlib;
+        method.filterRule = rule;
+        method.engine = DeflateEngine::kZlib;
         for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE}) {
-          settings.compression.zlibStrategy = strategy;
+          method.zlibStrategy = strategy;
           for (int level : {1, 2, 3, 4, 5, 6, 7, 9}) {
             if (strategy == Z_RLE && level != 1) continue;
             if (strategy == Z_FILTERED && level < 4) continue;
-            settings.compression.level = level;
-            Print(rows, settings, Run(rows, settings));
+            method.level = level;
+            measure(rows);
           }
         }
-        settings.compression.zlibStrategy = Z_DEFAULT_STRATEGY;
-        settings.compression.engine = DeflateEngine::kLibdeflate;
+        method.zlibStrategy = Z_DEFAULT_STRATEGY;
+        method.engine = DeflateEngine::kLibdeflate;
         for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
-          settings.compression.level = level;
-          Print(rows, settings, Run(rows, settings));
+          method.level = level;
+          measure(rows);
         }
       }
     }
@@ -177,18 +182,30 @@ int main(int argc, char** argv) {
   if (mode == "bands") {
     Head(" band KiB | threads |");
     const char* level = std::getenv("LEVEL");
-    settings.compression.level = level ? std::atoi(level) : 6;
     for (const Rows& rows : images)
       for (DeflateEngine engine : {DeflateEngine::kZlib, DeflateEngine::kLibdeflate})
         for (size_t kib : {64, 128, 256, 512, 1024, 4096})
           for (int threads : {1, 15}) {
-            settings.compression.engine = engine;
+            method = {engine, engine == DeflateEngine::kZlib && level ? std::atoi(level) : 6, Z_DEFAULT_STRATEGY,
+                      PngFilterRule::kMinimumSum};
+            if (engine == DeflateEngine::kZlib && !level) method = {engine, 1, Z_RLE, PngFilterRule::kMinimumSum};
             settings.bandBytes = kib * 1024;
             settings.threads = threads;
             char extra[64];
             std::snprintf(extra, sizeof extra, " %8zu | %7d |", kib, threads);
-            Print(rows, settings, Run(rows, settings), extra);
+            measure(rows, extra);
           }
+    return 0;
+  }
+  if (mode == "presets") {
+    Head();
+    for (const Rows& rows : images)
+      for (int level = 1; level <= 9; ++level) {
+        settings.compression = pict_cli::PngCompressionOfLevel(level);
+        const pict_cli::PngCompression& c = settings.compression;
+        Print(rows, "level " + std::to_string(level), EngineName(c.photographic) + "/" + EngineName(c.flat),
+              Run(rows, settings));
+      }
     return 0;
   }
   std::fprintf(stderr, "png_measure: unknown mode %s\n", mode.c_str());

@@ -8,6 +8,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ using pict_cli::PngBandWriter;
 using pict_cli::PngFilterRule;
 using Bytes = std::vector<uint8_t>;
 
-// Rows of noise over smooth shade, with flat stretches: every filter wins
-// somewhere, and deflate finds both matches and literals.
+// Rows of noise over smooth shade, with flat stretches, in blocks of 24 rows
+// that alternate with blocks that repeat one row (flat bands): every filter
+// wins somewhere, deflate finds both matches and literals, and bands of both
+// kinds meet.
 Bytes MakeRows(size_t rowBytes, int32_t rows, uint32_t seed) {
   Bytes bytes(rowBytes * static_cast<size_t>(rows));
   uint32_t state = seed;
@@ -30,7 +33,10 @@ Bytes MakeRows(size_t rowBytes, int32_t rows, uint32_t seed) {
     for (size_t x = 0; x < rowBytes; ++x) {
       state = state * 1664525u + 1013904223u;
       const bool flat = (y / 7 + x / 40) % 3 == 0;
-      bytes[y * rowBytes + x] = static_cast<uint8_t>(flat ? 0x80 : (x + 2 * y) + ((state >> 24) & 7));
+      const bool repeated = (y / 24) % 2 == 1;
+      bytes[y * rowBytes + x] = static_cast<uint8_t>(repeated ? x / 50 * 9
+                                                     : flat   ? 0x80
+                                                              : (x + 2 * y) + ((state >> 24) & 7));
     }
   return bytes;
 }
@@ -144,14 +150,28 @@ bool InflateWhole(const std::vector<Chunk>& chunks, size_t expected, Bytes* out)
   return true;
 }
 
-// The rows filtered in one piece, without bands.
-Bytes FilterWhole(const Bytes& rows, size_t rowBytes, int32_t height, size_t pixelBytes, PngFilterRule rule) {
-  Bytes out((rowBytes + 1) * static_cast<size_t>(height));
-  Bytes scratch(pict_cli::FilterScratchBytes(rowBytes));
-  for (int32_t y = 0; y < height; ++y)
-    pict_cli::FilterRow(rule, rows.data() + y * rowBytes, y ? rows.data() + (y - 1) * rowBytes : nullptr, rowBytes,
-                        pixelBytes, out.data() + y * (rowBytes + 1), scratch.data());
-  return out;
+// The rows as one piece, unfiltered: each row of the inflated stream
+// unfiltered by its type byte against the row before.
+bool Unfilter(const Bytes& inflated, size_t rowBytes, int32_t height, size_t pixelBytes, Bytes* rows) {
+  if (inflated.size() != (rowBytes + 1) * static_cast<size_t>(height)) return false;
+  rows->assign(rowBytes * static_cast<size_t>(height), 0);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* in = inflated.data() + y * (rowBytes + 1);
+    uint8_t* out = rows->data() + y * rowBytes;
+    const uint8_t* above = y ? out - rowBytes : nullptr;
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const int a = i >= pixelBytes ? out[i - pixelBytes] : 0;
+      const int b = above ? above[i] : 0;
+      const int c = above && i >= pixelBytes ? above[i - pixelBytes] : 0;
+      const int p = a + b - c;
+      const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const int predictions[5] = {0, a, b, (a + b) / 2, paeth};
+      if (in[0] > 4) return false;
+      out[i] = static_cast<uint8_t>(in[1 + i] + predictions[in[0]]);
+    }
+  }
+  return true;
 }
 
 struct BandCase {
@@ -170,17 +190,35 @@ const BandCase kBandCases[] = {
     {"GreyOnePixelWide", 1, 70, 1, 8}, {"WideRowsOfAlpha", 9000, 9, 4, 2},
 };
 
-class PngBandEdgeTest : public ::testing::TestWithParam<std::tuple<BandCase, DeflateEngine, int>> {};
+// Both kinds of band by one engine, or the methods of a --png-level (which
+// mix the engines).
+enum class Methods { kZlib, kLibdeflate, kLevelSix, kLevelNine };
+
+pict_cli::PngCompression CompressionOf(Methods methods) {
+  const pict_cli::DeflateMethod zlib{DeflateEngine::kZlib, 6, Z_DEFAULT_STRATEGY, PngFilterRule::kMinimumSum};
+  const pict_cli::DeflateMethod libdeflate{DeflateEngine::kLibdeflate, 8, 0, PngFilterRule::kPaeth};
+  switch (methods) {
+    case Methods::kZlib:
+      return {zlib, zlib};
+    case Methods::kLibdeflate:
+      return {libdeflate, libdeflate};
+    case Methods::kLevelSix:
+      return pict_cli::PngCompressionOfLevel(6);
+    default:
+      return pict_cli::PngCompressionOfLevel(9);
+  }
+}
+
+class PngBandEdgeTest : public ::testing::TestWithParam<std::tuple<BandCase, Methods, int>> {};
 
 TEST_P(PngBandEdgeTest, JoinedBandsAreTheOnePieceStream) {
-  const auto& [c, engine, threads] = GetParam();
+  const auto& [c, methods, threads] = GetParam();
   const size_t rowBytes = static_cast<size_t>(c.width) * c.pixelBytes;
   const Bytes rows = MakeRows(rowBytes, c.height, static_cast<uint32_t>(c.width + c.height));
   PngBandSettings settings;
   settings.threads = threads;
   settings.bandBytes = rowBytes * c.rowsPerBand;
-  settings.compression.engine = engine;
-  settings.compression.level = engine == DeflateEngine::kZlib ? 6 : 8;
+  settings.compression = CompressionOf(methods);
   const Encoded encoded = Encode(rows, c.width, c.height, c.pixelBytes, settings);
   ASSERT_TRUE(encoded.ok) << encoded.error;
   const int32_t bands = (c.height + c.rowsPerBand - 1) / c.rowsPerBand;
@@ -191,24 +229,28 @@ TEST_P(PngBandEdgeTest, JoinedBandsAreTheOnePieceStream) {
   int idats = 0;
   for (const Chunk& chunk : chunks) idats += chunk.type == "IDAT";
   EXPECT_EQ(idats, bands);
-  Bytes inflated;
+  Bytes inflated, unfiltered;
   ASSERT_TRUE(InflateWhole(chunks, (rowBytes + 1) * c.height, &inflated));
-  EXPECT_EQ(inflated, FilterWhole(rows, rowBytes, c.height, c.pixelBytes, settings.compression.filterRule));
+  ASSERT_TRUE(Unfilter(inflated, rowBytes, c.height, c.pixelBytes, &unfiltered));
+  EXPECT_EQ(unfiltered, rows);
 
   Bytes decoded;
   ASSERT_TRUE(DecodeWithLibpng(encoded.file, rowBytes, c.height, &decoded));
   EXPECT_EQ(decoded, rows);
 }
 
+std::string BandCaseName(const ::testing::TestParamInfo<std::tuple<BandCase, Methods, int>>& info) {
+  static const char* const kMethodNames[] = {"Zlib", "Libdeflate", "LevelSix", "LevelNine"};
+  return std::string(std::get<0>(info.param).name) + kMethodNames[static_cast<int>(std::get<1>(info.param))] +
+         (std::get<2>(info.param) == 1 ? "OneThread" : "FourThreads");
+}
+
 INSTANTIATE_TEST_SUITE_P(Bands, PngBandEdgeTest,
                          ::testing::Combine(::testing::ValuesIn(kBandCases),
-                                            ::testing::Values(DeflateEngine::kZlib, DeflateEngine::kLibdeflate),
+                                            ::testing::Values(Methods::kZlib, Methods::kLibdeflate, Methods::kLevelSix,
+                                                              Methods::kLevelNine),
                                             ::testing::Values(1, 4)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == DeflateEngine::kZlib ? "Zlib" : "Libdeflate") +
-                                  (std::get<2>(info.param) == 1 ? "OneThread" : "FourThreads");
-                         });
+                         BandCaseName);
 
 // Every filter rule and every distance to the left byte decodes back, over
 // bands, as libpng undoes the filters.
@@ -221,7 +263,9 @@ TEST(PngBandFilterTest, EveryRuleDecodesToTheRows) {
       const Bytes rows = MakeRows(rowBytes, height, 7u * rule + pixelBytes);
       PngBandSettings settings;
       settings.bandBytes = rowBytes * 5;
-      settings.compression.filterRule = static_cast<PngFilterRule>(rule);
+      const pict_cli::DeflateMethod method{DeflateEngine::kZlib, 6, Z_DEFAULT_STRATEGY,
+                                           static_cast<PngFilterRule>(rule)};
+      settings.compression = {method, method};
       const Encoded encoded = Encode(rows, width, height, pixelBytes, settings);
       ASSERT_TRUE(encoded.ok) << encoded.error;
       Bytes decoded;
