@@ -76,8 +76,9 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
+    const DrawingSize size = RenderSize(input, options.size);
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
-                                           options.size.width, options.size.height);
+                                           size.width, size.height);
     if (exported == QX_ERROR_WRITE) {
       const int reason = errno;
       RemovePartialOutput(out);

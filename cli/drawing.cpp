@@ -22,10 +22,12 @@ constexpr ObjectKind kObjectKinds[] = {
     {VECTOR_ELLIPSE, "ellipse", sizeof(VectorEllipseObject)},
     {VECTOR_CIRCLE, "circle", sizeof(VectorEllipseObject)},
     {VECTOR_ARC, "arc", sizeof(VectorArcObject)},
+    {VECTOR_ELLIPTIC_ARC, "elliptic arc", sizeof(VectorClosedArcObject)},
     {VECTOR_PIE, "pie", sizeof(VectorClosedArcObject)},
     {VECTOR_CHORD, "chord", sizeof(VectorClosedArcObject)},
     {VECTOR_PATH, "path", sizeof(VectorPathObject)},
     {VECTOR_TEXT, "text", sizeof(VectorTextObject)},
+    {VECTOR_ROUND_RECT, "rounded rectangle", sizeof(VectorRoundRectObject)},
     {VECTOR_SPLINE, "spline", sizeof(VectorSplineObject)},
     {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
 };
@@ -37,8 +39,11 @@ const ObjectKind* FindKind(int32_t type) {
 }
 
 std::string PenStyleText(int32_t style) {
-  if (style == VECTOR_PEN_SOLID) return "solid";
-  if (style == VECTOR_PEN_NULL) return "null";
+  const int32_t kind = style & VECTOR_PEN_STYLE_MASK;
+  const std::string ends = (style & VECTOR_PEN_ENDCAP_SQUARE) ? " square" : "";
+  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE)) != 0) return std::to_string(style);
+  if (kind == VECTOR_PEN_SOLID) return "solid" + ends;
+  if (kind == VECTOR_PEN_NULL) return "null" + ends;
   return std::to_string(style);
 }
 
@@ -113,13 +118,21 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
                       Number(object.arc.sweep);
       SetPen(out, object.arc.pen);
       return;
+    case VECTOR_ROUND_RECT:
+      AddPoints(out, &object.roundRect.corner1, 1);
+      AddPoints(out, &object.roundRect.corner2, 1);
+      out->geometry = "corners " + Number(object.roundRect.ovalWidth) + " " + Number(object.roundRect.ovalHeight);
+      SetPen(out, object.roundRect.pen);
+      SetBrush(out, object.roundRect.brush);
+      return;
+    case VECTOR_ELLIPTIC_ARC:
     case VECTOR_PIE:
     case VECTOR_CHORD:
       AddPoints(out, &object.closedArc.centre, 1);
       out->geometry = "radii " + Number(object.closedArc.radiusX) + " " + Number(object.closedArc.radiusY) + " start " +
                       Number(object.closedArc.startAngle) + " sweep " + Number(object.closedArc.sweep);
       SetPen(out, object.closedArc.pen);
-      SetBrush(out, object.closedArc.brush);
+      if (type != VECTOR_ELLIPTIC_ARC) SetBrush(out, object.closedArc.brush);  // an open arc has none
       return;
     case VECTOR_PATH:
       AddPoints(out, object.path.points, object.path.count);

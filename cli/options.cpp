@@ -72,7 +72,7 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 1 << 20, &o->page) || Refuse(MessageCode::kBadPage, v, e);
      }},
-    {"--size", 0, "WxH", kForEvery, "size at which a drawing is rendered (default 400x400)",
+    {"--size", 0, "WxH", kForEvery, "size at which a drawing is rendered (default: its\nframe's size at 72 dpi)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
      }},

@@ -1,5 +1,10 @@
 #include "cli/picture_query.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/vector/qxveclib.h"
+
 namespace pict_cli {
 namespace {
 
@@ -9,8 +14,25 @@ constexpr int32_t kRowOrderUnwritten = -1;
 
 }  // namespace
 
-int32_t QueryPicture(const FilterModule& filter, const PictureInput& input, int32_t page, const DrawingSize& size,
+DrawingSize RenderSize(const PictureInput& input, const DrawingSize& asked) {
+  if (asked.Given()) return asked;
+  const PictureHeader& header = input.header();
+  // Frame coordinates are signed 16-bit values.
+  const int32_t width = static_cast<int16_t>(header.frameRight) - static_cast<int16_t>(header.frameLeft);
+  const int32_t height = static_cast<int16_t>(header.frameBottom) - static_cast<int16_t>(header.frameTop);
+  if (width <= 0 || height <= 0) return DrawingSize{};
+  const int32_t longer = std::max(width, height);
+  if (longer <= kLargestDefaultSide) return DrawingSize{width, height};
+  auto scaled = [&](int32_t side) {
+    return std::max<int32_t>(
+        1, static_cast<int32_t>(std::lround(static_cast<double>(side) * kLargestDefaultSide / longer)));
+  };
+  return DrawingSize{scaled(width), scaled(height)};
+}
+
+int32_t QueryPicture(const FilterModule& filter, const PictureInput& input, int32_t page, const DrawingSize& asked,
                      PictureFacts* facts) {
+  const DrawingSize size = RenderSize(input, asked);
   KernelHandle handle(input.filterName());
   if (!handle.valid()) return ERROR_FILE_OPEN;
 
@@ -23,7 +45,8 @@ int32_t QueryPicture(const FilterModule& filter, const PictureInput& input, int3
   request.fileInfo = &info;
   request.requestedWidth = size.width;
   request.requestedHeight = size.height;
-  request.sizeMode = 1;  // the requested size as it is
+  // The requested size as it is, or the drawing's own: its frame.
+  request.sizeMode = size.Given() ? QX_SIZE_KEEP : QX_SIZE_NATURAL;
   request.mode = PICT_MODE_RASTER;
   request.xResolution = kDefaultResolution;
   request.yResolution = kDefaultResolution;

@@ -12,12 +12,14 @@
 
 namespace pict_cli {
 
-inline constexpr int32_t kDefaultDrawingSize = 400;
 inline constexpr int32_t kDefaultResolution = 72;  // QuickDraw's, for pictures whose header has none
 
+// The size at which a drawing is described and rendered; 0 by 0 (no --size)
+// is its picture frame's size at 72 dpi, one pixel a picture unit.
 struct DrawingSize {
-  int32_t width = kDefaultDrawingSize;
-  int32_t height = kDefaultDrawingSize;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool Given() const { return width > 0 && height > 0; }
 };
 
 struct PictureFacts {
@@ -26,6 +28,13 @@ struct PictureFacts {
   int32_t page = 1;      // the page asked about, as the filter clamped it
   int32_t pages = 1;
 };
+
+// The size at which a drawing is rendered: the one asked for, or the picture
+// frame's size at 72 dpi, its longer side at most kLargestDefaultSide (a
+// frame of 16000 units makes no useful image at full size). 0 by 0 when the
+// frame covers nothing: the drawing's own extent then.
+inline constexpr int32_t kLargestDefaultSide = 4096;
+DrawingSize RenderSize(const PictureInput& input, const DrawingSize& asked);
 
 // fltInfo on the open input. SUCCESS or the filter's code (or
 // ERROR_FILE_OPEN when the kernel cannot open the file).

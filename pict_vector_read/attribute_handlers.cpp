@@ -1,6 +1,10 @@
-// Pen size, text size and colours: the attributes that later shapes and text
-// copy into their objects. A record of another length changes nothing.
+// The port's attributes that later shapes and text draw with: pen size and
+// patterns, the foreground and background colours, the corner oval of
+// rounded rectangles, the text size, font and face. A record of another
+// length changes nothing.
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
@@ -12,6 +16,13 @@ constexpr size_t kPenSizeBytes = 4;
 constexpr size_t kTextSizeBytes = 2;
 constexpr size_t kRgbColourBytes = 6;
 constexpr size_t kClassicColourBytes = 4;
+constexpr size_t kPatternBytes = 8;
+constexpr size_t kOvalSizeBytes = 4;
+constexpr size_t kFontNumberBytes = 2;
+constexpr size_t kTextFaceBytes = 1;
+
+constexpr int32_t kBkPatOpcode = 0x02;
+constexpr int32_t kPnPatOpcode = 0x09;
 
 // A pen size of 0xFFFF stands for a one-unit pen.
 constexpr uint16_t kPenSizeOne = 0xFFFF;
@@ -33,27 +44,31 @@ constexpr ClassicColourEntry kClassicColours[] = {
     {69, RGB(255, 255, 0)},    // yellowColor
 };
 
-// A picture's RGB colour keeps the low-order byte of each 16-bit component.
-bool ReadRgbColour(VectorReader* reader, uint8_t& red, uint8_t& green, uint8_t& blue) {
-  if (static_cast<size_t>(reader->stream.length) != kRgbColourBytes) return false;
+size_t DataLength(const VectorReader& reader) {
+  return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;
+}
+
+// A picture's RGB colour keeps the high-order byte of each 16-bit component:
+// 0xFFFF is full intensity, 0x8000 the middle.
+bool ReadRgbColour(VectorReader* reader, COLORREF& colour) {
+  if (DataLength(*reader) != kRgbColourBytes) return false;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t r = 0, g = 0, b = 0;
   if (!data.ReadU16(r) || !data.ReadU16(g) || !data.ReadU16(b)) return false;
-  red = static_cast<uint8_t>(r);
-  green = static_cast<uint8_t>(g);
-  blue = static_cast<uint8_t>(b);
+  colour = RGB(r >> 8, g >> 8, b >> 8);
   return true;
 }
 
-// The fill brush holds the component-wise complement of the background.
-COLORREF ComplementOf(COLORREF colour) { return ~colour & 0xFFFFFFu; }
-
 bool ReadClassicColour(VectorReader* reader, COLORREF& colour) {
-  if (static_cast<size_t>(reader->stream.length) != kClassicColourBytes) return false;
+  if (DataLength(*reader) != kClassicColourBytes) return false;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint32_t number = 0;
   if (!data.ReadU32(number)) return false;
   return ClassicColour(number, colour);
+}
+
+uint8_t Mix(uint32_t fore, uint32_t back, int32_t setBits) {
+  return static_cast<uint8_t>((fore * setBits + back * (64 - setBits) + 32) / 64);
 }
 
 }  // namespace
@@ -68,17 +83,36 @@ bool ClassicColour(uint32_t number, COLORREF& colour) {
   return false;
 }
 
+COLORREF PatternColour(const VectorReader& reader, const ReaderPattern& pattern) {
+  if (pattern.hasColour) return pattern.colour;
+  int32_t setBits = 0;
+  for (uint8_t row : pattern.bits) setBits += std::popcount(row);
+  const COLORREF fore = reader.foreground, back = reader.background;
+  return RGB(Mix(GetRValue(fore), GetRValue(back), setBits), Mix(GetGValue(fore), GetGValue(back), setBits),
+             Mix(GetBValue(fore), GetBValue(back), setBits));
+}
+
+int32_t StrokeWidth(const VectorReader& reader) { return (reader.penWidth + reader.penHeight + 1) / 2; }
+
+void RefreshPens(VectorReader* reader) {
+  reader->outlinePen.width = StrokeWidth(*reader);
+  reader->outlinePen.colour = PatternColour(*reader, reader->penPattern);
+  reader->fillBrush.colour = PatternColour(*reader, reader->fillPattern);
+}
+
 Status HandlePenSize(VectorReader* reader) {
-  if (static_cast<size_t>(reader->stream.length) != kPenSizeBytes) return kSuccess;
+  if (DataLength(*reader) != kPenSizeBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);
-  uint16_t vertical = 0;
-  if (!data.ReadU16(vertical)) return kSuccess;
-  reader->outlinePen.width = vertical == kPenSizeOne ? 1 : vertical;
+  uint16_t vertical = 0, horizontal = 0;
+  if (!data.ReadU16(vertical) || !data.ReadU16(horizontal)) return kSuccess;
+  reader->penHeight = vertical == kPenSizeOne ? 1 : vertical;
+  reader->penWidth = horizontal == kPenSizeOne ? 1 : horizontal;
+  RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleTextSize(VectorReader* reader) {
-  if (static_cast<size_t>(reader->stream.length) != kTextSizeBytes) return kSuccess;
+  if (DataLength(*reader) != kTextSizeBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t size = 0;
   if (!data.ReadU16(size)) return kSuccess;
@@ -87,26 +121,81 @@ Status HandleTextSize(VectorReader* reader) {
 }
 
 Status HandleRgbForeground(VectorReader* reader) {
-  uint8_t red = 0, green = 0, blue = 0;
-  if (ReadRgbColour(reader, red, green, blue)) reader->outlinePen.colour = RGB(red, green, blue);
+  if (ReadRgbColour(reader, reader->foreground)) RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleRgbBackground(VectorReader* reader) {
-  uint8_t red = 0, green = 0, blue = 0;
-  if (ReadRgbColour(reader, red, green, blue)) reader->fillBrush.colour = ComplementOf(RGB(red, green, blue));
+  if (ReadRgbColour(reader, reader->background)) RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleClassicForeground(VectorReader* reader) {
-  COLORREF colour = 0;
-  if (ReadClassicColour(reader, colour)) reader->outlinePen.colour = colour;
+  if (ReadClassicColour(reader, reader->foreground)) RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleClassicBackground(VectorReader* reader) {
-  COLORREF colour = 0;
-  if (ReadClassicColour(reader, colour)) reader->fillBrush.colour = ComplementOf(colour);
+  if (ReadClassicColour(reader, reader->background)) RefreshPens(reader);
+  return kSuccess;
+}
+
+Status HandlePattern(VectorReader* reader) {
+  if (DataLength(*reader) != kPatternBytes) return kSuccess;
+  const int32_t opcode = reader->stream.opcode;
+  ReaderPattern& pattern = opcode == kBkPatOpcode   ? reader->backPattern
+                           : opcode == kPnPatOpcode ? reader->penPattern
+                                                    : reader->fillPattern;
+  pattern = ReaderPattern{};
+  std::memcpy(pattern.bits, reader->stream.data, kPatternBytes);
+  RefreshPens(reader);
+  return kSuccess;
+}
+
+Status HandleOvalSize(VectorReader* reader) {
+  if (DataLength(*reader) != kOvalSizeBytes) return kSuccess;
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  int16_t height = 0, width = 0;
+  if (!data.ReadS16(height) || !data.ReadS16(width)) return kSuccess;
+  reader->ovalHeight = height;
+  reader->ovalWidth = width;
+  return kSuccess;
+}
+
+Status HandleTextFont(VectorReader* reader) {
+  if (DataLength(*reader) != kFontNumberBytes) return kSuccess;
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  uint16_t number = 0;
+  if (data.ReadU16(number)) reader->fontNumber = number;
+  return kSuccess;
+}
+
+Status HandleTextFace(VectorReader* reader) {
+  if (DataLength(*reader) != kTextFaceBytes) return kSuccess;
+  reader->textFace = reader->stream.data[0];
+  return kSuccess;
+}
+
+// FontName: the font number, then the name as a Pascal string. The number
+// becomes the current font, as the TxFont that follows it would make it.
+Status HandleFontName(VectorReader* reader) {
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  uint16_t number = 0;
+  uint8_t length = 0;
+  if (!data.ReadU16(number) || !data.ReadU8(length) || length > data.remaining()) return kSuccess;
+  ReaderFontName* entry = nullptr;
+  for (int32_t i = 0; i < reader->fontNameCount; ++i) {
+    if (reader->fontNames[i].number == number) entry = &reader->fontNames[i];
+  }
+  if (!entry) {
+    // A picture names a few fonts; past the table's room the first is reused.
+    entry = &reader->fontNames[reader->fontNameCount < kReaderFontNames ? reader->fontNameCount++ : 0];
+  }
+  *entry = ReaderFontName{};
+  entry->number = number;
+  const size_t kept = length < sizeof entry->name - 1 ? length : sizeof entry->name - 1;
+  if (!data.ReadBytes(reinterpret_cast<uint8_t*>(entry->name), kept)) return kSuccess;
+  reader->fontNumber = number;
   return kSuccess;
 }
 

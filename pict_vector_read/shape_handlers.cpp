@@ -1,5 +1,8 @@
-// Lines, rectangles, ovals, arcs and polygons as objects of the drawing's
-// single layer, with the reader's pens and brushes chosen by drawing verb.
+// Lines, rectangles, rounded rectangles, ovals, arcs and polygons as objects
+// of the drawing's single layer, drawn as QuickDraw draws them: frame in the
+// pen (its pattern's colour, the pen hanging below and to the right of the
+// point it is drawn at, so that a frame lies inside its shape), paint in the
+// pen pattern, fill in the fill pattern, erase in the background pattern.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,43 +28,11 @@ constexpr size_t kPolygonPointBytes = 4;
 
 constexpr int32_t kLineOpcode = 0x20;
 constexpr int32_t kLineFromOpcode = 0x21;
-constexpr int32_t kRoundRectOffset = 0x10;  // 0x4x becomes 0x3x
 
 constexpr const char kLayerName[] = "0";
 
 // The Same forms (0x38, 0x58, 0x68 ...) reuse the last rectangle.
 bool IsSameForm(int32_t opcode) { return (opcode & 0x08) != 0; }
-
-// The verb is the opcode's low three bits: 0 frame, 1 paint, 4 fill.
-enum class Verb { kFrame, kPaint, kFill };
-
-Verb VerbOf(int32_t opcode) {
-  switch (opcode & 0x07) {
-    case 0:
-      return Verb::kFrame;
-    case 1:
-      return Verb::kPaint;
-    default:
-      return Verb::kFill;
-  }
-}
-
-const VectorPen& PenFor(const VectorReader& reader, Verb verb) {
-  return verb == Verb::kFill ? reader.invisiblePen : reader.outlinePen;
-}
-
-const VectorBrush& BrushFor(const VectorReader& reader, Verb verb) {
-  return verb == Verb::kFrame ? reader.hollowBrush : reader.fillBrush;
-}
-
-// A record zeroed, prepared by the library, then given its size and type.
-template <typename Record>
-void PrepareObject(const VectorReader& reader, Record& record, int32_t type) {
-  std::memset(&record, 0, sizeof record);
-  (void)reader.binding.initObject(&record);
-  record.header.size = static_cast<int32_t>(sizeof record);
-  record.header.type = type;
-}
 
 size_t DataLength(const VectorReader& reader) {
   return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;
@@ -76,15 +47,18 @@ bool ReadLastRectangle(VectorReader* reader, BigEndianReader& data) {
   return true;
 }
 
-struct Radii {
-  double x;
-  double y;
+// The last rectangle in drawing units: x from left to right, y from the
+// top (the larger y) down to the bottom.
+struct Box {
+  double left, top, right, bottom;
+  double Width() const { return right - left; }
+  double Height() const { return top - bottom; }
 };
 
-Radii LastRectangleRadii(const VectorReader& reader) {
+Box LastBox(const VectorReader& reader) {
   const VectorPoint& a = reader.lastRectangle[0];
   const VectorPoint& b = reader.lastRectangle[1];
-  return {std::fabs(b.x - a.x) / 2, std::fabs(b.y - a.y) / 2};
+  return {a.x, a.y, b.x, b.y};
 }
 
 bool ReadPoint(BigEndianReader& data, VectorPoint& point) {
@@ -94,13 +68,106 @@ bool ReadPoint(BigEndianReader& data, VectorPoint& point) {
   return true;
 }
 
+double HalfPenX(const VectorReader& reader) { return reader.penWidth / 2.0; }
+double HalfPenY(const VectorReader& reader) { return reader.penHeight / 2.0; }
+
+// Where the middle of the pen is when its top-left corner is at `point`.
+VectorPoint PenCentre(const VectorReader& reader, const VectorPoint& point) {
+  VectorPoint centre = point;
+  centre.x += HalfPenX(reader);
+  centre.y -= HalfPenY(reader);
+  return centre;
+}
+
+// A pen without width or height draws nothing.
+bool PenDraws(const VectorReader& reader) { return reader.penWidth > 0 && reader.penHeight > 0; }
+
+VectorBrush SolidBrush(const VectorReader& reader, COLORREF colour) {
+  VectorBrush brush = reader.fillBrush;
+  brush.style = VECTOR_BRUSH_SOLID;
+  brush.colour = colour;
+  return brush;
+}
+
+// The brush of the verbs that cover a shape's area.
+VectorBrush AreaBrush(const VectorReader& reader, Verb verb) {
+  switch (verb) {
+    case Verb::kPaint:
+      return SolidBrush(reader, PatternColour(reader, reader.penPattern));
+    case Verb::kErase:
+      return SolidBrush(reader, PatternColour(reader, reader.backPattern));
+    default:
+      return SolidBrush(reader, PatternColour(reader, reader.fillPattern));
+  }
+}
+
+// A record zeroed, prepared by the library, then given its size and type.
+template <typename Record>
+void PrepareObject(const VectorReader& reader, Record& record, int32_t type) {
+  std::memset(&record, 0, sizeof record);
+  (void)reader.binding.initObject(&record);
+  record.header.size = static_cast<int32_t>(sizeof record);
+  record.header.type = type;
+}
+
+// The pen and brush of an object by verb: a frame strokes in the pen with no
+// brush, the other verbs cover the area with no outline.
+template <typename Record>
+void SetPenAndBrush(const VectorReader& reader, Record& record, Verb verb) {
+  if (verb == Verb::kFrame) {
+    record.pen = reader.outlinePen;
+    record.brush = reader.hollowBrush;
+  } else {
+    record.pen = reader.invisiblePen;
+    record.brush = AreaBrush(reader, verb);
+  }
+}
+
 Status AddLine(VectorReader* reader, const VectorPoint& start, const VectorPoint& end) {
+  if (!PenDraws(*reader)) return kSuccess;
   VectorLineObject line;
   PrepareObject(*reader, line, VECTOR_LINE);
-  (void)reader->binding.pointCopy(&line.start, &start);
-  (void)reader->binding.pointCopy(&line.end, &end);
+  const VectorPoint from = PenCentre(*reader, start), to = PenCentre(*reader, end);
+  (void)reader->binding.pointCopy(&line.start, &from);
+  (void)reader->binding.pointCopy(&line.end, &to);
   line.pen = reader->outlinePen;
   return AddToDrawing(reader, VECTOR_LINE, &line);
+}
+
+VectorPoint At(double x, double y) {
+  VectorPoint point{};
+  point.x = x;
+  point.y = y;
+  return point;
+}
+
+Status AddRectangle(VectorReader* reader, const Box& box, Verb verb) {
+  VectorRectObject rect;
+  PrepareObject(*reader, rect, VECTOR_RECTANGLE);
+  const VectorPoint corner1 = At(box.left, box.top), corner2 = At(box.right, box.bottom);
+  (void)reader->binding.pointCopy(&rect.corner1, &corner1);
+  (void)reader->binding.pointCopy(&rect.corner2, &corner2);
+  SetPenAndBrush(*reader, rect, verb);
+  return AddToDrawing(reader, VECTOR_RECTANGLE, &rect);
+}
+
+// A frame whose pen covers the whole shape paints the shape in the pen.
+bool PenFillsShape(const VectorReader& reader, const Box& box) {
+  return 2 * reader.penWidth >= box.Width() || 2 * reader.penHeight >= box.Height();
+}
+
+// The box in which the middle of the pen runs when it frames `box`.
+Box FrameBox(const VectorReader& reader, const Box& box) {
+  return {box.left + HalfPenX(reader), box.top - HalfPenY(reader), box.right - HalfPenX(reader),
+          box.bottom + HalfPenY(reader)};
+}
+
+// Shapes that cover nothing, and verbs that draw nothing here (invert, the
+// reserved ones), add no object.
+bool Draws(const VectorReader& reader, const Box& box, Verb verb) {
+  if (verb == Verb::kInvert || verb == Verb::kNone) return false;
+  if (!(box.Width() > 0) || !(box.Height() > 0)) return false;
+  return verb != Verb::kFrame || PenDraws(reader);
 }
 
 // The reader's polygon block holds at least `count` points; it only grows.
@@ -125,7 +192,55 @@ bool TakeShapeRectangle(VectorReader* reader) {
   return DataLength(*reader) == kRectBytes && ReadLastRectangle(reader, data);
 }
 
+Status AddOval(VectorReader* reader, const Box& box, Verb verb) {
+  VectorEllipseObject ellipse;
+  PrepareObject(*reader, ellipse, VECTOR_ELLIPSE);
+  ellipse.centre.x = (box.left + box.right) / 2;
+  ellipse.centre.y = (box.top + box.bottom) / 2;
+  ellipse.centre.z = 0.0;
+  SetPenAndBrush(*reader, ellipse, verb);
+  ellipse.radiusX = box.Width() / 2;
+  ellipse.radiusY = box.Height() / 2;
+  return AddToDrawing(reader, VECTOR_ELLIPSE, &ellipse);
+}
+
+Status AddRoundRect(VectorReader* reader, const Box& box, Verb verb, double ovalWidth, double ovalHeight) {
+  VectorRoundRectObject rect;
+  PrepareObject(*reader, rect, VECTOR_ROUND_RECT);
+  rect.corner1 = At(box.left, box.top);
+  rect.corner2 = At(box.right, box.bottom);
+  SetPenAndBrush(*reader, rect, verb);
+  rect.ovalWidth = std::max(0.0, ovalWidth);
+  rect.ovalHeight = std::max(0.0, ovalHeight);
+  return AddToDrawing(reader, VECTOR_ROUND_RECT, &rect);
+}
+
+Status AddBoxShape(VectorReader* reader, const Box& box, Verb verb) {
+  if (!Draws(*reader, box, verb)) return kSuccess;
+  if (verb != Verb::kFrame) return AddRectangle(reader, box, verb);
+  if (PenFillsShape(*reader, box)) return AddRectangle(reader, box, Verb::kPaint);
+  return AddRectangle(reader, FrameBox(*reader, box), verb);
+}
+
 }  // namespace
+
+// The verb is the opcode's low three bits.
+Verb VerbOf(int32_t opcode) {
+  switch (opcode & 0x07) {
+    case 0:
+      return Verb::kFrame;
+    case 1:
+      return Verb::kPaint;
+    case 2:
+      return Verb::kErase;
+    case 3:
+      return Verb::kInvert;
+    case 4:
+      return Verb::kFill;
+    default:
+      return Verb::kNone;  // reserved opcodes
+  }
+}
 
 VectorPoint DrawingPoint(int32_t v, int32_t h) {
   VectorPoint point{};
@@ -174,16 +289,15 @@ Status HandleLineFrom(VectorReader* reader) {
   VectorPoint end{};
   if (reader->stream.opcode == kLineFromOpcode) {
     if (DataLength(*reader) != kLineFromBytes || !ReadPoint(data, end)) return kSuccess;
-    if (end.x == start.x && end.y == start.y) return kSuccess;
   } else {
     int8_t dh = 0, dv = 0;
     if (DataLength(*reader) != kShortLineFromBytes || !data.ReadS8(dh) || !data.ReadS8(dv)) return kSuccess;
-    if (dh == 0 && dv == 0) return kSuccess;
     end = start;
     end.x = start.x + dh;
     end.y = start.y - dv;
     end.z = 0.0;
   }
+  // A line to where the pen stands is a dot of the pen's size.
   const Status result = AddLine(reader, start, end);
   reader->penPosition = end;
   return result;
@@ -192,38 +306,33 @@ Status HandleLineFrom(VectorReader* reader) {
 Status HandleRect(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
   if (!TakeShapeRectangle(reader)) return kSuccess;
-  const Verb verb = VerbOf(opcode);
-  VectorRectObject rect;
-  PrepareObject(*reader, rect, VECTOR_RECTANGLE);
-  (void)reader->binding.pointCopy(&rect.corner1, &reader->lastRectangle[0]);
-  (void)reader->binding.pointCopy(&rect.corner2, &reader->lastRectangle[1]);
-  rect.pen = PenFor(*reader, verb);
-  rect.brush = BrushFor(*reader, verb);
-  return AddToDrawing(reader, VECTOR_RECTANGLE, &rect);
+  return AddBoxShape(reader, LastBox(*reader), VerbOf(opcode));
 }
 
 Status HandleRoundRect(VectorReader* reader) {
-  // The corner oval is not kept: a rounded rectangle is drawn square.
-  reader->stream.opcode -= kRoundRectOffset;
-  return HandleRect(reader);
+  const int32_t opcode = reader->stream.opcode;
+  if (!TakeShapeRectangle(reader)) return kSuccess;
+  const Box box = LastBox(*reader);
+  const Verb verb = VerbOf(opcode);
+  if (!Draws(*reader, box, verb)) return kSuccess;
+  const double ovalWidth = std::min<double>(reader->ovalWidth, box.Width());
+  const double ovalHeight = std::min<double>(reader->ovalHeight, box.Height());
+  if (verb != Verb::kFrame) return AddRoundRect(reader, box, verb, ovalWidth, ovalHeight);
+  if (PenFillsShape(*reader, box)) return AddRoundRect(reader, box, Verb::kPaint, ovalWidth, ovalHeight);
+  // The pen's middle runs on the oval inset by half the pen.
+  return AddRoundRect(reader, FrameBox(*reader, box), verb, ovalWidth - reader->penWidth,
+                      ovalHeight - reader->penHeight);
 }
 
 Status HandleOval(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
   if (!TakeShapeRectangle(reader)) return kSuccess;
+  const Box box = LastBox(*reader);
   const Verb verb = VerbOf(opcode);
-  const Radii radii = LastRectangleRadii(*reader);
-  const VectorPoint& corner = reader->lastRectangle[0];
-  VectorEllipseObject ellipse;
-  PrepareObject(*reader, ellipse, VECTOR_ELLIPSE);
-  ellipse.centre.x = corner.x + radii.x;
-  ellipse.centre.y = corner.y - radii.y;
-  ellipse.centre.z = 0.0;
-  ellipse.pen = PenFor(*reader, verb);
-  ellipse.brush = BrushFor(*reader, verb);
-  ellipse.radiusX = radii.x;
-  ellipse.radiusY = radii.y;
-  return AddToDrawing(reader, VECTOR_ELLIPSE, &ellipse);
+  if (!Draws(*reader, box, verb)) return kSuccess;
+  if (verb != Verb::kFrame) return AddOval(reader, box, verb);
+  if (PenFillsShape(*reader, box)) return AddOval(reader, box, Verb::kPaint);
+  return AddOval(reader, FrameBox(*reader, box), verb);
 }
 
 Status HandleArc(VectorReader* reader) {
@@ -236,23 +345,42 @@ Status HandleArc(VectorReader* reader) {
   }
   int16_t startAngle = 0, arcAngle = 0;
   if (!data.ReadS16(startAngle) || !data.ReadS16(arcAngle)) return kSuccess;
+  const Verb verb = VerbOf(opcode);
+  Box box = LastBox(*reader);
+  if (!Draws(*reader, box, verb) || arcAngle == 0) return kSuccess;
 
-  // The arc is circular: the largest circle in the rectangle's top-left
-  // corner. Picture angles run clockwise from twelve o'clock, the object's
-  // counter-clockwise from three o'clock.
-  const Radii radii = LastRectangleRadii(*reader);
-  const double radius = radii.x > radii.y ? radii.y : radii.x;
-  const VectorPoint& corner = reader->lastRectangle[0];
-  VectorArcObject arc;
-  PrepareObject(*reader, arc, VECTOR_ARC);
-  arc.centre.x = corner.x + radius;
-  arc.centre.y = corner.y - radius;
-  arc.centre.z = 0.0;
-  arc.pen = reader->outlinePen;
-  arc.radius = radius;
-  arc.startAngle = 90.0 - startAngle;
-  arc.sweep = -static_cast<double>(arcAngle);
-  return AddToDrawing(reader, VECTOR_ARC, &arc);
+  // The arc of the oval in the rectangle. Picture angles run clockwise from
+  // twelve o'clock, the object's counter-clockwise from three o'clock.
+  const double start = 90.0 - startAngle;
+  const double sweep = -static_cast<double>(arcAngle);
+  if (verb == Verb::kFrame) {
+    if (!PenFillsShape(*reader, box)) box = FrameBox(*reader, box);
+  }
+  const double rx = box.Width() / 2, ry = box.Height() / 2;
+  VectorPoint centre{};
+  centre.x = box.left + rx;
+  centre.y = box.top - ry;
+  if (verb == Verb::kFrame && rx == ry) {
+    VectorArcObject arc;
+    PrepareObject(*reader, arc, VECTOR_ARC);
+    arc.centre = centre;
+    arc.pen = reader->outlinePen;
+    arc.radius = rx;
+    arc.startAngle = start;
+    arc.sweep = sweep;
+    return AddToDrawing(reader, VECTOR_ARC, &arc);
+  }
+  // An arc of an ellipse, or the wedge that the other verbs cover.
+  const int32_t type = verb == Verb::kFrame ? VECTOR_ELLIPTIC_ARC : VECTOR_PIE;
+  VectorClosedArcObject arc;
+  PrepareObject(*reader, arc, type);
+  arc.centre = centre;
+  SetPenAndBrush(*reader, arc, verb);
+  arc.radiusX = rx;
+  arc.radiusY = ry;
+  arc.startAngle = start;
+  arc.sweep = sweep;
+  return AddToDrawing(reader, type, &arc);
 }
 
 Status HandlePoly(VectorReader* reader) {
@@ -265,22 +393,157 @@ Status HandlePoly(VectorReader* reader) {
   if (count < 2) return kSuccess;
   // The count comes from the record's size; its points must be in the data.
   if (static_cast<size_t>(count) > data.remaining() / kPolygonPointBytes) return kSuccess;
+  const Verb verb = VerbOf(reader->stream.opcode);
+  if (verb == Verb::kInvert || verb == Verb::kNone || (verb == Verb::kFrame && !PenDraws(*reader))) return kSuccess;
 
   RETURN_IF_FAILED(ReservePolygonPoints(reader, count));
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadPoint(data, reader->polygonPoints[i])) return kSuccess;
   }
-  if (count == 2) return AddLine(reader, reader->polygonPoints[0], reader->polygonPoints[1]);
+  if (verb == Verb::kFrame) {
+    // The lines between the points as the pen draws them; the last point is
+    // joined to the first only when the polygon repeats it.
+    if (count == 2) return AddLine(reader, reader->polygonPoints[0], reader->polygonPoints[1]);
+    for (int32_t i = 0; i < count; ++i) reader->polygonPoints[i] = PenCentre(*reader, reader->polygonPoints[i]);
+  } else if (count == 2) {
+    return kSuccess;  // no area
+  }
 
-  const Verb verb = VerbOf(reader->stream.opcode);
   VectorPolygonObject polygon;
   PrepareObject(*reader, polygon, VECTOR_POLYGON);
   polygon.points = reader->polygonPoints;
   polygon.count = count;
-  polygon.pen = PenFor(*reader, verb);
-  polygon.brush = BrushFor(*reader, verb);
-  polygon.closed = 1;
+  SetPenAndBrush(*reader, polygon, verb);
+  polygon.closed = verb == Verb::kFrame ? 0 : 1;
   return AddToDrawing(reader, VECTOR_POLYGON, &polygon);
+}
+
+namespace {
+
+// Regions: a rectangular region is its bounding box; one with scan-line data
+// is the union of its spans. The data is a list of lines, each a v and the
+// h values where the region's rows begin to differ from the rows above,
+// ended by 0x7FFF; the list ends with 0x7FFF too. Every h toggles: the spans
+// of a band of rows are the pairs of the h values toggled an odd number of
+// times so far.
+constexpr int32_t kRegionEnd = 0x7FFF;
+constexpr size_t kRegionHeaderBytes = 10;  // size and bounding box
+// Rectangles of one region: a region's spans can multiply into far more
+// rectangles than its bytes; past this many the rest is not drawn.
+constexpr int32_t kMaxRegionRectangles = 16384;
+constexpr int32_t kPointsPerRectangle = 5;
+
+// The toggled h values, kept sorted, with a second buffer to merge into.
+struct SpanSet {
+  int32_t* values = nullptr;
+  int32_t* next = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+// The symmetric difference of the set and the line's values (ascending, as
+// regions store them). False for a line out of order or too long.
+bool ToggleLine(SpanSet& set, BigEndianReader& data) {
+  int32_t kept = 0, i = 0, previous = INT32_MIN;
+  for (;;) {
+    int16_t h = 0;
+    if (!data.ReadS16(h)) return false;
+    if (h == kRegionEnd) break;
+    if (h < previous) return false;
+    previous = h;
+    while (i < set.count && set.values[i] < h) {
+      if (kept >= set.capacity) return false;
+      set.next[kept++] = set.values[i++];
+    }
+    if (i < set.count && set.values[i] == h) {
+      ++i;  // toggled off
+    } else {
+      if (kept >= set.capacity) return false;
+      set.next[kept++] = h;
+    }
+  }
+  while (i < set.count) {
+    if (kept >= set.capacity) return false;
+    set.next[kept++] = set.values[i++];
+  }
+  std::swap(set.values, set.next);
+  set.count = kept;
+  return true;
+}
+
+// Calls emit(top, left, bottom, right) in picture coordinates for every
+// rectangle of the region's scan-line data, at most `limit` of them; returns
+// how many it made, or -1 when the scratch memory is refused.
+template <typename Emit>
+int32_t DecodeRegion(const VectorReader& reader, int32_t limit, Emit&& emit) {
+  BigEndianReader data = OpcodeDataReader(reader.stream);
+  if (!data.Skip(kRegionHeaderBytes)) return 0;
+  const int32_t capacity = static_cast<int32_t>(data.remaining() / 2) + 1;
+  KernelBlock first, second;
+  if (!first.Allocate(capacity * 4).ok() || !second.Allocate(capacity * 4).ok()) return -1;
+  SpanSet set{reinterpret_cast<int32_t*>(first.bytes()), reinterpret_cast<int32_t*>(second.bytes()), 0, capacity};
+  int32_t made = 0;
+  int32_t top = 0;
+  for (;;) {
+    int16_t v = 0;
+    if (!data.ReadS16(v) || v == kRegionEnd) return made;
+    for (int32_t i = 0; i + 1 < set.count && v > top; i += 2) {
+      if (made >= limit) return made;
+      emit(top, set.values[i], static_cast<int32_t>(v), set.values[i + 1]);
+      ++made;
+    }
+    if (!ToggleLine(set, data)) return made;
+    top = v;
+  }
+}
+
+Status AddRegionPath(VectorReader* reader, Verb verb) {
+  const int32_t rectangles = DecodeRegion(*reader, kMaxRegionRectangles, [](int32_t, int32_t, int32_t, int32_t) {});
+  if (rectangles < 0) return ERROR_NO_MEMORY;
+  if (rectangles == 0) return kSuccess;
+  const int32_t count = rectangles * kPointsPerRectangle;
+  KernelBlock points, types;
+  RETURN_IF_FAILED(points.Allocate(count * static_cast<int32_t>(sizeof(VectorPoint))));
+  RETURN_IF_FAILED(types.Allocate(count));
+  auto* point = reinterpret_cast<VectorPoint*>(points.bytes());
+  uint8_t* type = types.bytes();
+  std::memset(points.bytes(), 0, static_cast<size_t>(count) * sizeof(VectorPoint));
+  int32_t n = 0;
+  const int32_t again =
+      DecodeRegion(*reader, rectangles, [&](int32_t top, int32_t left, int32_t bottom, int32_t right) {
+        const int32_t corners[kPointsPerRectangle][2] = {
+            {top, left}, {top, right}, {bottom, right}, {bottom, left}, {top, left}};
+        for (int32_t k = 0; k < kPointsPerRectangle; ++k, ++n) {
+          point[n] = DrawingPoint(corners[k][0], corners[k][1]);
+          type[n] = k == 0                        ? VECTOR_SEGMENT_MOVE
+                    : k + 1 < kPointsPerRectangle ? VECTOR_SEGMENT_LINE
+                                                  : VECTOR_SEGMENT_LINE_CLOSE;
+        }
+      });
+  if (again != rectangles) return ERROR_NO_MEMORY;
+  VectorPathObject path;
+  PrepareObject(*reader, path, VECTOR_PATH);
+  path.points = point;
+  path.count = count;
+  path.segmentTypes = type;
+  path.pen = reader->invisiblePen;
+  path.brush = AreaBrush(*reader, verb);
+  return AddToDrawing(reader, VECTOR_PATH, &path);
+}
+
+}  // namespace
+
+Status HandleRegion(VectorReader* reader) {
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  uint16_t size = 0;
+  PictRect bounds;
+  if (!data.ReadU16(size) || !data.ReadRectSigned(bounds)) return kSuccess;
+  const Verb verb = VerbOf(reader->stream.opcode);
+  const Box box{static_cast<double>(bounds.left), static_cast<double>(-bounds.top), static_cast<double>(bounds.right),
+                static_cast<double>(-bounds.bottom)};
+  if (!Draws(*reader, box, verb)) return kSuccess;
+  if (size <= kRegionHeaderBytes || verb == Verb::kFrame) return AddBoxShape(reader, box, verb);
+  return AddRegionPath(reader, verb);
 }
 
 }  // namespace pict

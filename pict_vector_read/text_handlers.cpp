@@ -1,6 +1,8 @@
 // The four text opcodes as text objects: LongText at a point, DHText, DVText
-// and DHDVText at an offset from the previous text. The height comes from the
-// text size and the colour from the outline pen; fonts are not interpreted.
+// and DHDVText at an offset from the previous text. The point is the left end
+// of the baseline; the height comes from the text size, the colour from the
+// foreground colour, and the face from the font (TxFont, FontName) and the
+// style (TxFace) in force.
 #include <cstring>
 
 #include "kernel_io/kernel_io.h"
@@ -13,10 +15,76 @@ namespace {
 constexpr int32_t kTextFlags = 4;
 constexpr int32_t kFontRecordSize = 64;
 constexpr uint8_t kFontCharSet = 1;
-constexpr const char kFontFace[] = "Arial";
 
 constexpr int32_t kDHTextOpcode = 0x29;
 constexpr int32_t kDVTextOpcode = 0x2A;
+
+// TxFace bits.
+constexpr uint8_t kFaceBold = 0x01;
+constexpr uint8_t kFaceItalic = 0x02;
+constexpr uint8_t kFaceUnderline = 0x04;
+constexpr int32_t kBoldWeight = 700;
+constexpr int32_t kRegularWeight = 400;
+
+constexpr const char kSans[] = "Liberation Sans";
+constexpr const char kSerif[] = "Liberation Serif";
+constexpr const char kMono[] = "Liberation Mono";
+
+// The classic font numbers, as the faces installed here that stand in for them.
+struct FontNumberEntry {
+  uint16_t number;
+  const char* face;
+};
+
+constexpr FontNumberEntry kFontNumbers[] = {
+    {0, kSans},      // Chicago, the system font
+    {1, kSans},      // the application font (Geneva)
+    {2, kSerif},     // New York
+    {3, kSans},      // Geneva
+    {4, kMono},      // Monaco
+    {5, kSerif},     // Venice
+    {6, kSerif},     // London
+    {7, kSerif},     // Athens
+    {8, kSans},      // San Francisco
+    {9, kSans},      // Toronto
+    {11, kSans},     // Cairo
+    {12, kSans},     // Los Angeles
+    {20, kSerif},    // Times
+    {21, kSans},     // Helvetica
+    {22, kMono},     // Courier
+    {23, "Symbol"},  // Symbol
+    {24, kSans},     // Taliesin
+};
+
+// Font names of the Macintosh, as the installed faces that look like them;
+// other names go to the library as they are.
+struct FontNameEntry {
+  const char* name;
+  const char* face;
+};
+
+constexpr FontNameEntry kFontFaces[] = {
+    {"Chicago", kSans},          {"Geneva", kSans},        {"Helvetica", kSans},   {"Arial", kSans},
+    {"Charcoal", kSans},         {"Lucida Grande", kSans}, {"New York", kSerif},   {"Times", kSerif},
+    {"Times New Roman", kSerif}, {"Palatino", kSerif},     {"Bookman", kSerif},    {"New Century Schlbk", kSerif},
+    {"Monaco", kMono},           {"Courier", kMono},       {"Courier New", kMono},
+};
+
+// The face that the text's font stands for.
+const char* FaceOf(const VectorReader& reader) {
+  for (int32_t i = 0; i < reader.fontNameCount; ++i) {
+    const ReaderFontName& named = reader.fontNames[i];
+    if (named.number != reader.fontNumber) continue;
+    for (const FontNameEntry& entry : kFontFaces) {
+      if (std::strcmp(entry.name, named.name) == 0) return entry.face;
+    }
+    if (named.name[0] != 0) return named.name;
+  }
+  for (const FontNumberEntry& entry : kFontNumbers) {
+    if (entry.number == reader.fontNumber) return entry.face;
+  }
+  return kSans;
+}
 
 // The characters of a record, as a NUL-terminated copy of the filter's own;
 // the caller has checked that the data holds them.
@@ -27,15 +95,22 @@ Status CopyText(BigEndianReader& data, uint8_t count, KernelBlock& copy) {
   return kSuccess;
 }
 
-void FillFontRecord(VectorFontRecord& font) {
+void FillFontRecord(const VectorReader& reader, VectorFontRecord& font) {
   font.size = kFontRecordSize;
   font.font.lfCharSet = kFontCharSet;
-  std::memcpy(font.font.lfFaceName, kFontFace, sizeof kFontFace);
+  font.font.lfWeight = (reader.textFace & kFaceBold) ? kBoldWeight : kRegularWeight;
+  font.font.lfItalic = (reader.textFace & kFaceItalic) ? 1 : 0;
+  font.font.lfUnderline = (reader.textFace & kFaceUnderline) ? 1 : 0;
+  const char* face = FaceOf(reader);
+  std::strncpy(font.font.lfFaceName, face, sizeof font.font.lfFaceName - 1);
 }
 
-// Fills the object prepared by the caller, adds it and moves the text
-// position there whatever the result.
-Status AddText(VectorReader* reader, VectorTextObject& text, const VectorPoint& position, char* characters) {
+// Fills the object, adds it and moves the text position there whatever the
+// result.
+Status AddText(VectorReader* reader, const VectorPoint& position, char* characters) {
+  VectorTextObject text;
+  std::memset(&text, 0, sizeof text);
+  FillFontRecord(*reader, text.font);
   (void)reader->binding.initObject(&text);
   text.header.size = sizeof text;
   text.header.type = VECTOR_TEXT;
@@ -43,7 +118,10 @@ Status AddText(VectorReader* reader, VectorTextObject& text, const VectorPoint& 
   text.text = characters;
   text.flags = kTextFlags;
   text.height = reader->textSize;
+  // Text draws in the foreground colour, whatever the pen's pattern.
   text.pen = reader->outlinePen;
+  text.pen.style = VECTOR_PEN_SOLID;
+  text.pen.colour = reader->foreground;
   const Status result = AddToDrawing(reader, VECTOR_TEXT, &text);
   reader->textPosition.x = position.x;
   reader->textPosition.y = position.y;
@@ -59,11 +137,7 @@ Status HandleLongText(VectorReader* reader) {
   if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadU8(count) || count > data.remaining()) return kSuccess;
   KernelBlock characters;
   RETURN_IF_FAILED(CopyText(data, count, characters));
-
-  VectorTextObject text;
-  std::memset(&text, 0, sizeof text);
-  FillFontRecord(text.font);
-  return AddText(reader, text, DrawingPoint(v, h), reinterpret_cast<char*>(characters.bytes()));
+  return AddText(reader, DrawingPoint(v, h), reinterpret_cast<char*>(characters.bytes()));
 }
 
 Status HandleOffsetText(VectorReader* reader) {
@@ -82,9 +156,7 @@ Status HandleOffsetText(VectorReader* reader) {
   position.x = reader->textPosition.x + dh;
   position.y = reader->textPosition.y - dv;
   position.z = 0.0;
-  VectorTextObject text;
-  std::memset(&text, 0, sizeof text);  // the font record stays empty
-  return AddText(reader, text, position, reinterpret_cast<char*>(characters.bytes()));
+  return AddText(reader, position, reinterpret_cast<char*>(characters.bytes()));
 }
 
 }  // namespace pict

@@ -13,6 +13,20 @@ namespace pict {
 
 using OpcodeHandler = Status (*)(VectorReader* reader);
 
+// What a shape opcode does with its shape: the opcode's low three bits.
+// Invert and the reserved verbs draw nothing.
+enum class Verb { kFrame, kPaint, kErase, kInvert, kFill, kNone };
+Verb VerbOf(int32_t opcode);
+
+// The colour a pattern draws in: a pixel pattern's own colour, or the mix of
+// the foreground and background colours by the share of set bits.
+COLORREF PatternColour(const VectorReader& reader, const ReaderPattern& pattern);
+// The width of the strokes that the pen draws.
+int32_t StrokeWidth(const VectorReader& reader);
+// The outline pen and fill brush made again from the port's colours, pen
+// size and patterns.
+void RefreshPens(VectorReader* reader);
+
 // Attributes: pen size, text size, foreground and background colours.
 Status HandlePenSize(VectorReader* reader);
 Status HandleTextSize(VectorReader* reader);
@@ -20,6 +34,11 @@ Status HandleRgbForeground(VectorReader* reader);
 Status HandleRgbBackground(VectorReader* reader);
 Status HandleClassicForeground(VectorReader* reader);
 Status HandleClassicBackground(VectorReader* reader);
+Status HandlePattern(VectorReader* reader);  // BkPat, PnPat, FillPat
+Status HandleOvalSize(VectorReader* reader);
+Status HandleTextFont(VectorReader* reader);
+Status HandleTextFace(VectorReader* reader);
+Status HandleFontName(VectorReader* reader);
 
 // The RGB value (0x00BBGGRR) of a classic QuickDraw colour number; false for
 // a number that names none of the eight colours.
@@ -29,10 +48,11 @@ bool ClassicColour(uint32_t number, COLORREF& colour);
 Status HandleLine(VectorReader* reader);
 Status HandleLineFrom(VectorReader* reader);
 Status HandleRect(VectorReader* reader);
-Status HandleRoundRect(VectorReader* reader);  // lowered to a rectangle
+Status HandleRoundRect(VectorReader* reader);
 Status HandleOval(VectorReader* reader);
 Status HandleArc(VectorReader* reader);
 Status HandlePoly(VectorReader* reader);
+Status HandleRegion(VectorReader* reader);
 
 // Text.
 Status HandleLongText(VectorReader* reader);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kPenRecordSize = sizeof(VectorPen);
 constexpr int32_t kBrushRecordSize = sizeof(VectorBrush);
-constexpr COLORREF kWhite = 0xFFFFFF;
 
 // The one two-byte opcode that the interpreter passes over instead of
 // refusing it.
@@ -38,7 +37,7 @@ VectorBrush MakeBrush(int32_t style, COLORREF colour) {
 }
 
 // Which handler each drawing opcode goes to; every other opcode's data is
-// dropped. Rounded rectangles are lowered to rectangles by their handler.
+// dropped.
 struct DispatchRange {
   uint8_t first;
   uint8_t last;
@@ -46,7 +45,12 @@ struct DispatchRange {
 };
 
 constexpr DispatchRange kDispatchRanges[] = {
+    {0x02, 0x02, HandlePattern},            // BkPat
+    {0x03, 0x03, HandleTextFont},           // TxFont
+    {0x04, 0x04, HandleTextFace},           // TxFace
     {0x07, 0x07, HandlePenSize},            // PnSize
+    {0x09, 0x0A, HandlePattern},            // PnPat, FillPat
+    {0x0B, 0x0B, HandleOvalSize},           // OvSize
     {0x0D, 0x0D, HandleTextSize},           // TxSize
     {0x0E, 0x0E, HandleClassicForeground},  // FgColor
     {0x0F, 0x0F, HandleClassicBackground},  // BkColor
@@ -58,24 +62,17 @@ constexpr DispatchRange kDispatchRanges[] = {
     {0x23, 0x23, HandleLineFrom},           // ShortLineFrom
     {0x28, 0x28, HandleLongText},           // LongText
     {0x29, 0x2B, HandleOffsetText},         // DHText, DVText, DHDVText
-    {0x30, 0x31, HandleRect},               // frameRect, paintRect
-    {0x34, 0x34, HandleRect},               // fillRect
-    {0x38, 0x39, HandleRect},               // frameSameRect, paintSameRect
-    {0x3C, 0x3C, HandleRect},               // fillSameRect
-    {0x40, 0x41, HandleRoundRect},          // frameRRect, paintRRect
-    {0x44, 0x44, HandleRoundRect},          // fillRRect
-    {0x48, 0x49, HandleRoundRect},          // frameSameRRect, paintSameRRect
-    {0x4C, 0x4C, HandleRoundRect},          // fillSameRRect
-    {0x50, 0x51, HandleOval},               // frameOval, paintOval
-    {0x54, 0x54, HandleOval},               // fillOval
-    {0x58, 0x59, HandleOval},               // frameSameOval, paintSameOval
-    {0x5C, 0x5C, HandleOval},               // fillSameOval
-    {0x60, 0x61, HandleArc},                // frameArc, paintArc
-    {0x64, 0x64, HandleArc},                // fillArc
-    {0x68, 0x69, HandleArc},                // frameSameArc, paintSameArc
-    {0x6C, 0x6C, HandleArc},                // fillSameArc
-    {0x70, 0x71, HandlePoly},               // framePoly, paintPoly
-    {0x74, 0x74, HandlePoly},               // fillPoly
+    {0x2C, 0x2C, HandleFontName},           // FontName
+    {0x30, 0x34, HandleRect},               // frame, paint, erase, invert, fill Rect
+    {0x38, 0x3C, HandleRect},               // ... SameRect
+    {0x40, 0x44, HandleRoundRect},          // ... RRect
+    {0x48, 0x4C, HandleRoundRect},          // ... SameRRect
+    {0x50, 0x54, HandleOval},               // ... Oval
+    {0x58, 0x5C, HandleOval},               // ... SameOval
+    {0x60, 0x64, HandleArc},                // ... Arc
+    {0x68, 0x6C, HandleArc},                // ... SameArc
+    {0x70, 0x74, HandlePoly},               // ... Poly
+    {0x80, 0x84, HandleRegion},             // ... Rgn
 };
 
 consteval std::array<OpcodeHandler, 256> BuildDispatchTable() {
@@ -119,8 +116,12 @@ void ResetVectorReader(VectorReader* reader) {
   reader->stream = OpcodeStream{};
   reader->outlinePen = MakePen(VECTOR_PEN_SOLID, 1, 0);
   reader->invisiblePen = MakePen(VECTOR_PEN_NULL, 1, 0);
-  reader->fillBrush = MakeBrush(VECTOR_BRUSH_SOLID, kWhite);
+  reader->fillBrush = MakeBrush(VECTOR_BRUSH_SOLID, 0);
   reader->hollowBrush = MakeBrush(VECTOR_BRUSH_HOLLOW, 0);
+  // QuickDraw's pen: square, hanging below and to the right of its point.
+  reader->outlinePen.style = VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE;
+  std::memset(reader->backPattern.bits, 0, sizeof reader->backPattern.bits);
+  RefreshPens(reader);
 }
 
 void ReleaseVectorReader(VectorReader* reader) {
@@ -157,8 +158,17 @@ Status RunVectorReader(VectorReader* reader, int32_t file) {
     RETURN_IF_FAILED(Dispatch(reader));
   }
 
-  // The extent from the objects, then the default origin and camera.
-  (void)reader->binding.setParallelogram(reader->drawing, nullptr, nullptr);
+  // The picture frame maps the drawing, margins included; a frame that
+  // covers nothing leaves the extent to the objects. Then the default origin
+  // and camera.
+  const PictRect& frame = stream.frame;
+  if (frame.right > frame.left && frame.bottom > frame.top) {
+    const VectorPoint low = DrawingPoint(frame.bottom, frame.left);
+    const VectorPoint high = DrawingPoint(frame.top, frame.right);
+    (void)reader->binding.setParallelogram(reader->drawing, &low, &high);
+  } else {
+    (void)reader->binding.setParallelogram(reader->drawing, nullptr, nullptr);
+  }
   (void)reader->binding.setOrigin(reader->drawing, nullptr);
   (void)reader->binding.setCamera(reader->drawing, nullptr);
   return kSuccess;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "format/big_endian.h"
 #include "format/status.h"
 #include "kernel_io/vector_binding.h"
 #include "platform/vector/qxveclib.h"
@@ -19,7 +20,27 @@ struct OpcodeStream {
   uint8_t* data = nullptr;
   int32_t length = 0;    // bytes of the current opcode's data held
   int32_t capacity = 0;  // size of the data buffer
+  // The rectangle that the drawing's coordinates fill, once the header is
+  // read: the picture frame, or an extended header's source rectangle.
+  PictRect frame{};
 };
+
+// A pattern of the port as QuickDraw keeps it: eight rows of eight bits
+// (set bits draw in the foreground colour, clear bits in the background
+// colour), or a pixel pattern's own colour.
+struct ReaderPattern {
+  uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  bool hasColour = false;  // a pixel pattern: `colour` whatever the port's colours
+  COLORREF colour = 0;
+};
+
+// A font number that a FontName record named.
+struct ReaderFontName {
+  uint16_t number = 0;
+  char name[32] = {};
+};
+
+inline constexpr int32_t kReaderFontNames = 16;
 
 struct VectorReader {
   VectorBinding binding;
@@ -37,6 +58,23 @@ struct VectorReader {
   VectorPoint textPosition{};
   VectorPoint* polygonPoints = nullptr;
   int32_t polygonCapacity = 0;
+
+  // The port as QuickDraw draws with it. The pens and brushes above are made
+  // from these for every object: frame in the pen pattern, paint in the pen
+  // pattern, fill in the fill pattern, erase in the background pattern.
+  COLORREF foreground = 0;         // black
+  COLORREF background = 0xFFFFFF;  // white
+  ReaderPattern penPattern;        // black
+  ReaderPattern fillPattern;       // black
+  ReaderPattern backPattern;       // white
+  int32_t penWidth = 1;            // the pen's horizontal and vertical size
+  int32_t penHeight = 1;
+  int32_t ovalWidth = 0;  // corners of rounded rectangles (OvSize)
+  int32_t ovalHeight = 0;
+  uint16_t fontNumber = 0;
+  uint8_t textFace = 0;
+  ReaderFontName fontNames[kReaderFontNames];
+  int32_t fontNameCount = 0;
 };
 
 // Brings every field but the binding and the owns-drawing flag to its initial

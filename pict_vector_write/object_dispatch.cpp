@@ -89,6 +89,9 @@ Status WritePolygonObject(ObjectContext& c) {
   const VectorPolygonObject& d = c.description.polygon;
   const int32_t count = UsableCount(d.points, d.count);
   ReadObjectExtent(c, d.points, count);
+  if (d.closed == 0 && d.brush.style == VECTOR_BRUSH_HOLLOW && IsQuickDrawPen(d.pen)) {
+    return WritePenPolygon(c.writer, d.points, count, d.pen);
+  }
   return WritePolygon(c.writer, d.points, count, d.pen, d.brush);
 }
 
@@ -97,7 +100,9 @@ Status WritePolygonObject(ObjectContext& c) {
 Status WriteOvalObject(ObjectContext& c, double radiusX, double radiusY) {
   const VectorEllipseObject& d = c.description.ellipse;
   RETURN_IF_FAILED(WriteOval(c.writer, d.centre, radiusX, radiusY, d.pen, d.brush));
-  if (d.pen.style == VECTOR_PEN_NULL || !c.writer.binding.objectGetPolyPoint) return kSuccess;
+  // A framed oval in QuickDraw's pen is its frameOval record alone.
+  if (IsQuickDrawPen(d.pen) && d.brush.style == VECTOR_BRUSH_HOLLOW) return kSuccess;
+  if ((d.pen.style & VECTOR_PEN_STYLE_MASK) == VECTOR_PEN_NULL || !c.writer.binding.objectGetPolyPoint) return kSuccess;
   const VectorPolyPoint* outline = c.writer.binding.objectGetPolyPoint(c.drawing, c.object);
   if (!outline) return kSuccess;
   // The outline is an addition to the oval: a path buffer that is refused
@@ -126,12 +131,22 @@ Status WriteArcObject(ObjectContext& c) {
 // library without it has the outline's box stand in.
 Status WriteClosedArcObject(ObjectContext& c) {
   const VectorClosedArcObject& d = c.description.closedArc;
+  // A pie without an outline is a painted arc: its wedge.
+  const bool wedge = c.description.header.type == VECTOR_PIE;
+  if (wedge && (d.pen.style & VECTOR_PEN_STYLE_MASK) == VECTOR_PEN_NULL) return WriteWedge(c.writer, d);
   if (!c.writer.binding.objectGetPolyPoint) return ERROR_VECTOR_LIBRARY;
   const VectorPolyPoint* list = c.writer.binding.objectGetPolyPoint(c.drawing, c.object);
   if (!list) return ERROR_VECTOR_LIBRARY;
   if (!c.writer.binding.getObjectParallelogram) ReadObjectExtent(c, list->points, list->count);
   return WritePath(c.writer, *list, d.pen, &d.brush, true);
 }
+
+Status WriteEllipticArcObject(ObjectContext& c) {
+  const VectorClosedArcObject& d = c.description.closedArc;
+  return WriteEllipticArc(c.writer, d.centre, d.radiusX, d.radiusY, d.startAngle, d.sweep, d.pen);
+}
+
+Status WriteRoundRectObject(ObjectContext& c) { return WriteRoundRect(c.writer, c.description.roundRect); }
 
 Status WritePathObjectSteps(ObjectContext& c) {
   const VectorPathObject& d = c.description.path;
@@ -169,10 +184,12 @@ constexpr ObjectRule kObjectRules[] = {
     {VECTOR_ELLIPSE, VECTOR_ELLIPSE, WriteEllipseObject},
     {VECTOR_CIRCLE, VECTOR_CIRCLE, WriteCircleObject},
     {VECTOR_ARC, VECTOR_ARC, WriteArcObject},
+    {VECTOR_ELLIPTIC_ARC, VECTOR_ELLIPTIC_ARC, WriteEllipticArcObject},
     {VECTOR_PIE, VECTOR_PIE, WriteClosedArcObject, true},
     {VECTOR_CHORD, VECTOR_PIE, WriteClosedArcObject, true},  // a chord is fetched as a pie
     {VECTOR_PATH, VECTOR_PATH, WritePathObjectSteps},
     {VECTOR_TEXT, VECTOR_TEXT, WriteTextObject},
+    {VECTOR_ROUND_RECT, VECTOR_ROUND_RECT, WriteRoundRectObject},
     {VECTOR_SPLINE, VECTOR_SPLINE, WriteSplineObject},
     {VECTOR_CLOSED_SPLINE, VECTOR_CLOSED_SPLINE, WriteSplineObject},
 };

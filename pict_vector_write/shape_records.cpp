@@ -29,7 +29,7 @@ constexpr int32_t kPolygonPointSize = 4;
 // Points of a polygon record appended per piece of the work buffer.
 constexpr int32_t kPolygonChunkPoints = 1024;
 
-bool IsNullPen(const LOGPEN& pen) { return pen.lopnStyle == PS_NULL; }
+bool IsNullPen(const LOGPEN& pen) { return (pen.lopnStyle & VECTOR_PEN_STYLE_MASK) == PS_NULL; }
 bool IsHollow(const LOGBRUSH& brush) { return brush.lbStyle == BS_HOLLOW; }
 
 // The verb of rectangles and ovals: a null pen fills whatever the brush.
@@ -200,11 +200,63 @@ Status WriteSplitPolygon(VectorWriter& writer, uint16_t opcode, const PictRect& 
   return WriteBands(split, mappedPoints, count, reinterpret_cast<PicturePoint*>(clipped.bytes()), top, bottom, true);
 }
 
+// Half the pen: how far a square pen's middle lies from the point that
+// QuickDraw draws it at (its top-left corner).
+double HalfPen(const VectorPen& pen) { return std::max(pen.width, 0) / 2.0; }
+
+// The point QuickDraw draws a square pen at, for a stroke whose middle runs
+// through `point`: half a pen to the left and up.
+VectorPoint PenCorner(const VectorPen& pen, const VectorPoint& point) {
+  VectorPoint corner = point;
+  corner.x -= HalfPen(pen);
+  corner.y += HalfPen(pen);
+  return corner;
+}
+
+// The shape box that a square pen frames when its middle runs around `box`.
+PictRect OutsetByHalfPen(const VectorWriter& writer, const VectorPen& pen, const VectorPoint& low,
+                         const VectorPoint& high) {
+  const double half = HalfPen(pen);
+  const PicturePoint topLeft = MapPoint(writer, VectorPoint{low.x - half, high.y + half, 0.0, {}});
+  const PicturePoint bottomRight = MapPoint(writer, VectorPoint{high.x + half, low.y - half, 0.0, {}});
+  return {topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+}
+
+VectorPoint LowCorner(const VectorPoint& a, const VectorPoint& b) {
+  return VectorPoint{std::min(a.x, b.x), std::min(a.y, b.y), 0.0, {}};
+}
+
+VectorPoint HighCorner(const VectorPoint& a, const VectorPoint& b) {
+  return VectorPoint{std::max(a.x, b.x), std::max(a.y, b.y), 0.0, {}};
+}
+
+constexpr uint16_t kOpOvSize = 0x000B;
+constexpr uint16_t kRoundRectOffset = 0x0010;  // frameRRect is frameRect + 0x10, and so on
+constexpr uint16_t kOpFillArc = 0x0064;
+static_assert(FixedRecordSize(kOpOvSize) && FixedRecordSize(kOpFillArc));
+
+Status WriteArcRecord(VectorWriter& writer, uint16_t opcode, const PictRect& r, double startAngle, double sweep) {
+  // Drawings measure counter-clockwise from three o'clock, pictures clockwise
+  // from twelve o'clock.
+  const auto start = static_cast<uint16_t>(TruncateTo16(90.0 - startAngle));
+  const auto arc = static_cast<uint16_t>(TruncateTo16(-sweep));
+  return AppendRecord(writer, FixedRecordSize(opcode), [&](BigEndianWriter& out) {
+    return out.PutU16(opcode) && out.PutRect(r.top, r.left, r.bottom, r.right) && out.PutU16(start) && out.PutU16(arc);
+  });
+}
+
 }  // namespace
+
+bool IsQuickDrawPen(const VectorPen& pen) {
+  return (pen.style & VECTOR_PEN_ENDCAP_SQUARE) != 0 && (pen.style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL;
+}
 
 Status WriteLine(VectorWriter& writer, const VectorPoint& first, const VectorPoint& second, VectorPen pen) {
   if (pen.width == 0) pen.width = 1;
   RETURN_IF_FAILED(WritePen(writer, pen));
+  if (IsQuickDrawPen(pen)) {
+    return WriteLineRecord(writer, MapPoint(writer, PenCorner(pen, first)), MapPoint(writer, PenCorner(pen, second)));
+  }
   return WriteLineRecord(writer, MapPoint(writer, first), MapPoint(writer, second));
 }
 
@@ -235,6 +287,12 @@ Status WriteRect(VectorWriter& writer, const VectorPoint& first, const VectorPoi
   const PicturePoint a = MapPoint(writer, first);
   const PicturePoint b = MapPoint(writer, opposite);
   const PictRect r{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  if (verb == kOpFrameRect && IsQuickDrawPen(pen)) {
+    // The pen's middle runs around the rectangle: QuickDraw frames the box
+    // half a pen larger, inside it.
+    return WriteShapeRecord(writer, verb,
+                            OutsetByHalfPen(writer, pen, LowCorner(first, opposite), HighCorner(first, opposite)));
+  }
   RETURN_IF_FAILED(WriteShapeRecord(writer, verb, r));
 
   if (IsNullPen(lp) || lp.lopnColor == lb.lbColor) return kSuccess;
@@ -257,21 +315,58 @@ Status WriteOval(VectorWriter& writer, const VectorPoint& centre, double radiusX
   if (brush.style != VECTOR_BRUSH_HOLLOW) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
   const uint16_t verb = RectVerb(lp, lb) + kOvalOffset;
   if (verb == kOpFrameRect + kOvalOffset) RETURN_IF_FAILED(WritePen(writer, pen));
+  if (verb == kOpFrameRect + kOvalOffset && IsQuickDrawPen(pen)) {
+    const VectorPoint low{centre.x - radiusX, centre.y - radiusY, 0.0, {}};
+    const VectorPoint high{centre.x + radiusX, centre.y + radiusY, 0.0, {}};
+    return WriteShapeRecord(writer, verb, OutsetByHalfPen(writer, pen, low, high));
+  }
   return WriteShapeRecord(writer, verb, OvalBox(writer, centre, radiusX, radiusY));
+}
+
+Status WriteRoundRect(VectorWriter& writer, const VectorRoundRectObject& rect) {
+  const LOGPEN lp = LogicalPen(writer, rect.pen);
+  const LOGBRUSH lb = LogicalBrush(writer, rect.brush);
+  if (!IsHollow(lb)) RETURN_IF_FAILED(WriteBrushColor(writer, rect.brush));
+  const uint16_t verb = RectVerb(lp, lb) + kRoundRectOffset;
+  const bool frame = verb == kOpFrameRect + kRoundRectOffset;
+  if (frame) RETURN_IF_FAILED(WritePen(writer, rect.pen));
+  // A square pen's middle runs on the oval inset by half the pen: QuickDraw
+  // frames the box and the corner oval a pen larger.
+  const double grow = frame && IsQuickDrawPen(rect.pen) ? std::max(rect.pen.width, 0) : 0;
+  const int16_t ovalWidth = TruncateTo16(rect.ovalWidth + grow);
+  const int16_t ovalHeight = TruncateTo16(rect.ovalHeight + grow);
+  RETURN_IF_FAILED(AppendRecord(writer, FixedRecordSize(kOpOvSize), [&](BigEndianWriter& out) {
+    return out.PutU16(kOpOvSize) && out.PutU16(static_cast<uint16_t>(ovalHeight)) &&
+           out.PutU16(static_cast<uint16_t>(ovalWidth));
+  }));
+  const VectorPoint low = LowCorner(rect.corner1, rect.corner2), high = HighCorner(rect.corner1, rect.corner2);
+  VectorPen none = rect.pen;
+  none.width = 0;
+  return WriteShapeRecord(writer, verb, OutsetByHalfPen(writer, grow > 0 ? rect.pen : none, low, high));
+}
+
+Status WriteWedge(VectorWriter& writer, const VectorClosedArcObject& wedge) {
+  if (IsHollow(LogicalBrush(writer, wedge.brush))) return kSuccess;
+  RETURN_IF_FAILED(WriteBrushColor(writer, wedge.brush));
+  return WriteArcRecord(writer, kOpFillArc, OvalBox(writer, wedge.centre, wedge.radiusX, wedge.radiusY),
+                        wedge.startAngle, wedge.sweep);
 }
 
 Status WriteArc(VectorWriter& writer, const VectorPoint& centre, double radius, double startAngle, double sweep,
                 const VectorPen& pen) {
+  return WriteEllipticArc(writer, centre, radius, radius, startAngle, sweep, pen);
+}
+
+Status WriteEllipticArc(VectorWriter& writer, const VectorPoint& centre, double radiusX, double radiusY,
+                        double startAngle, double sweep, const VectorPen& pen) {
   RETURN_IF_FAILED(WritePen(writer, pen));
-  const PictRect r = OvalBox(writer, centre, radius, radius);
-  // Drawings measure counter-clockwise from three o'clock, pictures clockwise
-  // from twelve o'clock.
-  const auto start = static_cast<uint16_t>(TruncateTo16(90.0 - startAngle));
-  const auto arc = static_cast<uint16_t>(TruncateTo16(-sweep));
-  return AppendRecord(writer, FixedRecordSize(kOpFrameArc), [&](BigEndianWriter& out) {
-    return out.PutU16(kOpFrameArc) && out.PutRect(r.top, r.left, r.bottom, r.right) && out.PutU16(start) &&
-           out.PutU16(arc);
-  });
+  PictRect r = OvalBox(writer, centre, radiusX, radiusY);
+  if (IsQuickDrawPen(pen)) {
+    const VectorPoint low{centre.x - radiusX, centre.y - radiusY, 0.0, {}};
+    const VectorPoint high{centre.x + radiusX, centre.y + radiusY, 0.0, {}};
+    r = OutsetByHalfPen(writer, pen, low, high);
+  }
+  return WriteArcRecord(writer, kOpFrameArc, r, startAngle, sweep);
 }
 
 Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen,
@@ -309,6 +404,20 @@ Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t cou
     from = to;
   }
   return kSuccess;
+}
+
+Status WritePenPolygon(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen) {
+  if (!points || count < 2) return kSuccess;
+  if (count > kMaxPolygonPointsInRecord) {
+    for (int32_t k = 0; k + 1 < count; ++k) RETURN_IF_FAILED(WriteLine(writer, points[k], points[k + 1], pen));
+    return kSuccess;
+  }
+  RETURN_IF_FAILED(WritePen(writer, pen));
+  const PicturePoint low = MapPoint(writer, PenCorner(pen, writer.objectLow));
+  const PicturePoint high = MapPoint(writer, PenCorner(pen, writer.objectHigh));
+  const PictRect box{high.v, low.h, low.v, high.h};
+  return WritePolygonRecord(writer, kOpFramePoly, box, count,
+                            [&](int32_t i) { return MapPoint(writer, PenCorner(pen, points[i])); });
 }
 
 }  // namespace pict

@@ -17,58 +17,52 @@ namespace {
 
 constexpr double kFrameShortSide = 8636.0;  // the smaller side of picFrame, in picture units
 
-// The extent rectangle: the drawing extent with a margin of half its height
-// above the low corner; no translation and no flip of y. For a drawing above
-// the x axis whose low corner is higher than half its height, that rectangle
-// would leave out the top rows of the mapped drawing, and the clip would cut
-// them away: there it is stretched to the rows that the objects map to.
+// The extent rectangle: the drawing extent as its corners map, so that the
+// picture's frame holds the drawing with its margins and nothing more.
 PictRect ExtentRectangle(const VectorWriter& writer) {
-  const VectorPoint& a = writer.extentLow;
-  const VectorPoint& b = writer.extentHigh;
-  PictRect rect{TruncateTo16(a.y - (b.y - a.y) * 0.5), TruncateTo16(a.x), TruncateTo16(b.y), TruncateTo16(b.x)};
-  if (a.y >= 0.0 && b.y >= a.y) {
-    rect.top = std::min<int32_t>(rect.top, MapPoint(writer, b).v);
-    rect.bottom = std::max<int32_t>(rect.bottom, MapPoint(writer, a).v);
-  }
-  return rect;
+  const PicturePoint high = MapPoint(writer, writer.extentHigh);
+  const PicturePoint low = MapPoint(writer, writer.extentLow);
+  return {high.v, low.h, low.v, high.h};
 }
 
 bool PutRect(BigEndianWriter& out, const PictRect& rect) {
   return out.PutRect(rect.top, rect.left, rect.bottom, rect.right);
 }
 
-// The drawing extent A, B, asked of the library after it recomputed it; a
-// library without Qx_VecGetParallelogram leaves it in the drawing's record.
+// The drawing extent A, B as the library keeps it: the objects' extent, or
+// the frame that the drawing was given (a picture's, read as a drawing),
+// which a save keeps. A library without Qx_VecGetParallelogram is asked to
+// store the objects' extent in the drawing's record.
 void ReadDrawingExtent(VectorWriter& writer, VectorHandle* drawing) {
-  writer.binding.setParallelogram(drawing, nullptr, nullptr);
   if (writer.binding.getParallelogram) {
     writer.binding.getParallelogram(drawing, &writer.extentLow, &writer.extentHigh);
     return;
   }
+  writer.binding.setParallelogram(drawing, nullptr, nullptr);
   std::memcpy(&writer.extentLow, reinterpret_cast<const uint8_t*>(drawing) + offsetof(VectorHandle, extentLow),
               sizeof(VectorPoint));
   std::memcpy(&writer.extentHigh, reinterpret_cast<const uint8_t*>(drawing) + offsetof(VectorHandle, extentHigh),
               sizeof(VectorPoint));
 }
 
-// picW and picH: the drawing's stored size scaled so that its smaller side
-// becomes 8636 units.
-void FrameSize(const VectorHandle* drawing, int16_t& picW, int16_t& picH) {
-  const double w = drawing->extentHigh.x - drawing->extentLow.x;
-  const double h = drawing->extentHigh.y - drawing->extentLow.y;
+// picW and picH: the drawing's size scaled so that its smaller side becomes
+// 8636 units.
+void FrameSize(const VectorWriter& writer, int16_t& picW, int16_t& picH) {
+  const double w = writer.extentHigh.x - writer.extentLow.x;
+  const double h = writer.extentHigh.y - writer.extentLow.y;
   double scale = 0.0;
   if (w > 0.0 && h > 0.0) scale = kFrameShortSide / (w < h ? w : h);
   picW = TruncateTo16(w * scale + 0.5);
   picH = TruncateTo16(h * scale + 0.5);
 }
 
-Status WriteHeader(VectorWriter& writer, const VectorHandle* drawing) {
+Status WriteHeader(VectorWriter& writer) {
   int16_t picW = 0;
   int16_t picH = 0;
-  FrameSize(drawing, picW, picH);
+  FrameSize(writer, picW, picH);
   RETURN_IF_FAILED(
       AppendRecord(writer, kPreambleSize, [](BigEndianWriter& out) { return out.PutZeros(kPreambleSize); }));
-  writer.frameOnFile = {0, 0, picH, picW};
+  writer.frameOnFile = ExtentRectangle(writer);
   RETURN_IF_FAILED(AppendRecord(writer, kPictureStartSize, [&](BigEndianWriter& out) {
     return PutVersion2Start(out, writer.frameOnFile, picW, picH);
   }));
@@ -143,7 +137,7 @@ Status WriteVectorPictureWith(const VectorBinding& binding, VectorHandle* drawin
   if (!fileName || !file.Open(fileName, KERNEL_OPEN_CREATE_RW, KERNEL_PERMISSION_WRITE)) return ERROR_FILE_ACCESS;
   writer.file = file.handle();
 
-  RETURN_IF_FAILED(WriteHeader(writer, drawing));
+  RETURN_IF_FAILED(WriteHeader(writer));
   writer.status = binding.enumLayers(drawing, WriteLayer, &writer);
   if (writer.status != SUCCESS) {
     // What the failing object wrote before its failure stays in the file.

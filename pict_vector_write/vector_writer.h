@@ -80,6 +80,20 @@ Status WriteArc(VectorWriter& writer, const VectorPoint& centre, double radius, 
 Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen,
                     const VectorBrush& brush);
 
+// Shapes in QuickDraw's pen. A pen with square ends (VECTOR_PEN_ENDCAP_SQUARE)
+// strokes as QuickDraw's square pen does, whose top-left corner hangs at the
+// point drawn: its lines and frames are written half a pen up and to the left
+// of the stroke's middle, so that they read back where they were.
+bool IsQuickDrawPen(const VectorPen& pen);
+Status WriteEllipticArc(VectorWriter& writer, const VectorPoint& centre, double radiusX, double radiusY,
+                        double startAngle, double sweep, const VectorPen& pen);
+Status WriteRoundRect(VectorWriter& writer, const VectorRoundRectObject& rect);
+// Pies: paintArc or fillArc of their wedge in the brush's colour.
+Status WriteWedge(VectorWriter& writer, const VectorClosedArcObject& wedge);
+// An open polygon framed by the pen: framePoly, its last point not joined to
+// its first.
+Status WritePenPolygon(VectorWriter& writer, const VectorPoint* points, int32_t count, const VectorPen& pen);
+
 // Text.
 Status WriteText(VectorWriter& writer, const VectorTextObject& text);
 Status WriteTextSize(VectorWriter& writer, int32_t size);

@@ -136,6 +136,14 @@ void TransformRecord(const ObjectLayout& layout, void* record, const VectorTrans
       map(&o->corner2);
       break;
     }
+    case VECTOR_ROUND_RECT: {
+      auto* o = reinterpret_cast<VectorRoundRectObject*>(bytes);
+      map(&o->corner1);
+      map(&o->corner2);
+      o->ovalWidth *= scaleX;
+      o->ovalHeight *= scaleY;
+      break;
+    }
     case VECTOR_ELLIPSE:
     case VECTOR_CIRCLE: {
       auto* o = reinterpret_cast<VectorEllipseObject*>(bytes);
@@ -155,6 +163,7 @@ void TransformRecord(const ObjectLayout& layout, void* record, const VectorTrans
       turnAngles(&o->startAngle, &o->sweep);
       break;
     }
+    case VECTOR_ELLIPTIC_ARC:
     case VECTOR_PIE:
     case VECTOR_CHORD: {
       auto* o = reinterpret_cast<VectorClosedArcObject*>(bytes);
@@ -297,6 +306,7 @@ QXVEC_API int32_t Qx_VecAddObject(VectorHandle* drawing, VectorLayerRef layer, i
     }
     store->extent.Add(added->bounds);
     ++store->nextId;
+    WriteExtent(drawing, ViewExtent(store));
     return QX_SUCCESS;
   });
 }
@@ -493,6 +503,7 @@ QXVEC_API int32_t Qx_VecApplyTransformation(VectorHandle* drawing, const VectorT
       }
     }
     RecomputeExtent(store);
+    WriteExtent(drawing, ViewExtent(store));
     return QX_SUCCESS;
   });
 }

@@ -177,6 +177,30 @@ const T& As(const void* record) {
   return *static_cast<const T*>(record);
 }
 
+// A rectangle with quarter-oval corners, counter-clockwise from the middle
+// of its right side (y upward). Corner radii are at most half of each side;
+// corners of no size make it the plain rectangle.
+void AppendRoundRect(Outline* outline, const VectorRoundRectObject& o) {
+  const double lowX = std::min(o.corner1.x, o.corner2.x), highX = std::max(o.corner1.x, o.corner2.x);
+  const double lowY = std::min(o.corner1.y, o.corner2.y), highY = std::max(o.corner1.y, o.corner2.y);
+  auto radius = [](double oval, double side) {
+    const double r = std::isfinite(oval) ? std::fabs(oval) / 2 : 0.0;
+    return std::min(r, side / 2);
+  };
+  const double rx = radius(o.ovalWidth, highX - lowX), ry = radius(o.ovalHeight, highY - lowY);
+  Append(outline, highX, lowY + ry, VECTOR_SEGMENT_MOVE);
+  Append(outline, highX, highY - ry, VECTOR_SEGMENT_LINE);
+  AppendArc(outline, highX - rx, highY - ry, rx, ry, 0, 90, false);
+  Append(outline, lowX + rx, highY, VECTOR_SEGMENT_LINE);
+  AppendArc(outline, lowX + rx, highY - ry, rx, ry, 90, 90, false);
+  Append(outline, lowX, lowY + ry, VECTOR_SEGMENT_LINE);
+  AppendArc(outline, lowX + rx, lowY + ry, rx, ry, 180, 90, false);
+  Append(outline, highX - rx, lowY, VECTOR_SEGMENT_LINE);
+  AppendArc(outline, highX - rx, lowY + ry, rx, ry, 270, 90, false);
+  Append(outline, highX, lowY + ry, VECTOR_SEGMENT_LINE);
+  MarkLastClosing(outline);
+}
+
 // Arc bounds: its ends and every quarter point that the sweep passes.
 void AddArcBounds(Box* box, double cx, double cy, double rx, double ry, double startDegrees, double sweepDegrees) {
   startDegrees = NormalStart(startDegrees);
@@ -277,6 +301,14 @@ bool BuildOutline(const ObjectLayout& layout, const void* record, Outline* outli
       AppendArc(outline, o.centre.x, o.centre.y, o.radius, o.radius, o.startAngle, o.sweep, true);
       return true;
     }
+    case VECTOR_ELLIPTIC_ARC: {
+      const auto& o = As<VectorClosedArcObject>(record);
+      AppendArc(outline, o.centre.x, o.centre.y, o.radiusX, o.radiusY, o.startAngle, o.sweep, true);
+      return true;
+    }
+    case VECTOR_ROUND_RECT:
+      AppendRoundRect(outline, As<VectorRoundRectObject>(record));
+      return true;
     case VECTOR_PIE: {
       const auto& o = As<VectorClosedArcObject>(record);
       Append(outline, o.centre.x, o.centre.y, VECTOR_SEGMENT_MOVE);
@@ -344,6 +376,13 @@ Box ObjectBounds(Store* store, const ObjectLayout& layout, const void* record) {
       AddArcBounds(&box, o.centre.x, o.centre.y, o.radius, o.radius, o.startAngle, o.sweep);
       return box;
     }
+    case VECTOR_ROUND_RECT: {
+      const auto& o = As<VectorRoundRectObject>(record);
+      box.Add(o.corner1.x, o.corner1.y);
+      box.Add(o.corner2.x, o.corner2.y);
+      return box;
+    }
+    case VECTOR_ELLIPTIC_ARC:
     case VECTOR_PIE:
     case VECTOR_CHORD: {
       const auto& o = As<VectorClosedArcObject>(record);

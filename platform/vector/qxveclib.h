@@ -41,10 +41,12 @@ enum VectorObjectType {
   VECTOR_ELLIPSE = 7,
   VECTOR_CIRCLE = 8,
   VECTOR_ARC = 9,
-  VECTOR_PIE = 11,   /* closed: centre, radii, start, sweep, with both radii to the centre */
-  VECTOR_CHORD = 12, /* closed: the same, closed by the chord */
+  VECTOR_ELLIPTIC_ARC = 10, /* open: an arc of an ellipse, the closed-arc layout (its brush is not used) */
+  VECTOR_PIE = 11,          /* closed: centre, radii, start, sweep, with both radii to the centre */
+  VECTOR_CHORD = 12,        /* closed: the same, closed by the chord */
   VECTOR_PATH = 13,
   VECTOR_TEXT = 14,
+  VECTOR_ROUND_RECT = 15,   /* a rectangle whose corners are quarters of an oval */
   VECTOR_SPLINE = 18,       /* open curve through its points */
   VECTOR_CLOSED_SPLINE = 19 /* closed curve through its points */
 };
@@ -52,6 +54,10 @@ enum VectorObjectType {
 /* Pen and brush styles. */
 #define VECTOR_PEN_SOLID 0
 #define VECTOR_PEN_NULL 5
+/* Style bit: the stroke goes on past each end by half its width, as a square
+ * pen drawn along the line covers (zero-length lines draw a square). */
+#define VECTOR_PEN_ENDCAP_SQUARE 0x100
+#define VECTOR_PEN_STYLE_MASK 0xFF
 #define VECTOR_BRUSH_SOLID 0
 #define VECTOR_BRUSH_HOLLOW 1
 
@@ -167,6 +173,16 @@ typedef struct VectorClosedArcObject { /* types 11 and 12, 328 bytes */
   double sweep;
 } VectorClosedArcObject;
 
+typedef struct VectorRoundRectObject { /* type 15, 340 bytes */
+  VectorObjectHeader header;
+  VectorPoint corner1;
+  VectorPoint corner2;
+  VectorPen pen;
+  VectorBrush brush;
+  double ovalWidth; /* the corner oval's full width and height, in drawing units */
+  double ovalHeight;
+} VectorRoundRectObject;
+
 typedef struct VectorPathObject { /* type 13, 280 bytes */
   VectorObjectHeader header;
   VectorPoint* points;
@@ -210,6 +226,7 @@ typedef union VectorAnyObject {
   VectorPointObject point;
   VectorLineObject line;
   VectorRectObject rectangle;
+  VectorRoundRectObject roundRect;
   VectorPolylineObject polyline;
   VectorPolygonObject polygon;
   VectorEllipseObject ellipse;
@@ -288,6 +305,11 @@ QX_STATIC_ASSERT(sizeof(VectorArcObject) == 148 && offsetof(VectorArcObject, pen
 QX_STATIC_ASSERT(sizeof(VectorClosedArcObject) == 328 && offsetof(VectorClosedArcObject, pen) == 60 &&
                      offsetof(VectorClosedArcObject, brush) == 124,
                  "closed arc object");
+QX_STATIC_ASSERT(sizeof(VectorRoundRectObject) == 340 && offsetof(VectorRoundRectObject, corner2) == 60 &&
+                     offsetof(VectorRoundRectObject, pen) == 88 && offsetof(VectorRoundRectObject, brush) == 152 &&
+                     offsetof(VectorRoundRectObject, ovalWidth) == 324 &&
+                     offsetof(VectorRoundRectObject, ovalHeight) == 332,
+                 "rounded rectangle object");
 QX_STATIC_ASSERT(sizeof(VectorPathObject) == 280 && offsetof(VectorPathObject, points) == 32 &&
                      offsetof(VectorPathObject, count) == 36 && offsetof(VectorPathObject, segmentTypes) == 40 &&
                      offsetof(VectorPathObject, pen) == 44 && offsetof(VectorPathObject, brush) == 108,
@@ -390,7 +412,11 @@ typedef struct VectorTransform {
  * segment without a move starts a figure, a short cubic segment becomes
  * lines, other type bytes skip their point. Types 11 (pie: the arc with both
  * radii to the centre) and 12 (chord: the arc closed by a straight line) take
- * the arc's angles with radii of their own. Types 18 and 19 are cardinal
+ * the arc's angles with radii of their own; type 10 is the same arc left
+ * open (an arc of an ellipse; its brush is not used). Type 15 (rounded
+ * rectangle) is the rectangle of corner1 and corner2 whose corners are the
+ * quarters of an oval of ovalWidth by ovalHeight (each at most the
+ * rectangle's side). Types 18 and 19 are cardinal
  * splines through their points (tension 0: Catmull-Rom; the closed form
  * joins the last point to the first).
  *
@@ -421,15 +447,21 @@ typedef struct VectorTransform {
  * and arc angles following the turned start direction (a mirror reverses
  * the sweep); a text's height scales with the y axis.
  *
+ * Stored extent. Without a fixed extent the two points at 565 and 593 follow
+ * the objects: adding objects, emptying and transforming keep them current,
+ * so Qx_VecGetParallelogram alone reads the drawing's extent; with a fixed
+ * extent they hold that one.
+ *
  * Rendering. Qx_VecRenderDC draws into the context's cairo surface within
  * the drawing's viewport (a zero viewport means the whole context): the
  * paper (white) first when QX_RENDER_PAPER is set, then every object of
  * every visible layer in order. The view is fitted into the viewport with
  * its aspect ratio kept and centred, y upward in the drawing and downward
- * on the surface. Pens: style 0 solid, 1 to 4 dashed, 5 nothing; the width
- * in drawing units is scaled like the drawing and never thinner than one
- * pixel. Brushes: style 1 hollow, anything else solid; closed shapes (3, 6,
- * 7, 8, 11, 12, 13, 19) are filled with the even-odd rule. Text is drawn
+ * on the surface. Pens: style 0 solid, 1 to 4 dashed, 5 nothing, with
+ * VECTOR_PEN_ENDCAP_SQUARE square ends (butt ends without it); the width in
+ * drawing units is scaled like the drawing and never thinner than one pixel.
+ * Brushes: style 1 hollow, anything else solid; closed shapes (3, 6, 7, 8,
+ * 11, 12, 13, 15, 19) are filled with the even-odd rule. Text is drawn
  * from the left end of its baseline at its height (0 means 12 units), in the
  * face its font record names as fontconfig resolves it, or the default
  * sans-serif face for an empty record; bold from weight 600, italic, and
@@ -437,7 +469,7 @@ typedef struct VectorTransform {
  * bytes are Mac OS Roman, the character set of pictures, unless a filled
  * font record names ANSI_CHARSET (0): then Windows-1252. Control characters
  * draw nothing. The colour is the pen's (nothing for a null pen),
- * or the brush's with flag 0x20. renderOption QX_RENDER_CRISP (1) turns
+ * or the brush's with flag 0x20; lfUnderline draws a line under the text. renderOption QX_RENDER_CRISP (1) turns
  * antialiasing off for shapes and text; any other value draws smoothly.
  *
  * Point lists. Qx_VecObjectGetPolyPoint gives the outline of any object but

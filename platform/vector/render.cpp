@@ -64,7 +64,8 @@ void TraceOutline(cairo_t* cr, const Outline& outline, const ViewMapping& view) 
 // Pens wider than nothing keep at least one pixel, so that hairlines and
 // strongly reduced drawings stay visible. Styles 1 to 4 are dashed.
 bool ApplyPen(cairo_t* cr, const VectorPen& pen, double scale) {
-  if (pen.style == VECTOR_PEN_NULL) return false;
+  const int32_t style = pen.style & VECTOR_PEN_STYLE_MASK;
+  if (style == VECTOR_PEN_NULL) return false;
   const double width = std::max(1.0, std::max(pen.width, 0) * scale);
   cairo_set_line_width(cr, width);
   SetColour(cr, pen.colour);
@@ -74,9 +75,9 @@ bool ApplyPen(cairo_t* cr, const VectorPen& pen, double scale) {
     int count;
   };
   const Pattern patterns[] = {{nullptr, 0}, {kDash, 2}, {kDot, 2}, {kDashDot, 4}, {kDashDotDot, 6}};
-  if (pen.style > 0 && pen.style < 5) {
+  if (style > 0 && style < 5) {
     double scaled[6];
-    const Pattern& pattern = patterns[pen.style];
+    const Pattern& pattern = patterns[style];
     for (int i = 0; i < pattern.count; ++i) scaled[i] = pattern.steps[i] * width;
     cairo_set_dash(cr, scaled, pattern.count, 0);
   } else {
@@ -105,7 +106,18 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
     cairo_rotate(cr, -text.font.font.lfEscapement / 10.0 * kPi / 180.0);
   }
   const std::string utf8 = TextAsUtf8(text);
+  double startX = 0, startY = 0, endX = 0, endY = 0;
+  cairo_get_current_point(cr, &startX, &startY);
   cairo_show_text(cr, utf8.c_str());
+  if (text.font.size != 0 && text.font.font.lfUnderline != 0) {
+    // Along the baseline from its start to where the text ended, a little below it.
+    cairo_get_current_point(cr, &endX, &endY);
+    const double below = std::max(1.0, size / 12);
+    cairo_move_to(cr, startX, startY + below);
+    cairo_line_to(cr, endX, endY + below);
+    cairo_set_line_width(cr, std::max(1.0, size / 16));
+    cairo_stroke(cr);
+  }
 }
 
 void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const ViewMapping& view, bool crisp) {
@@ -125,7 +137,8 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     cairo_fill_preserve(cr);
   }
   if (ApplyPen(cr, *PenOf(object.record, layout), view.scale)) {
-    cairo_set_line_cap(cr, layout.type == VECTOR_POINT ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+    const bool square = layout.type == VECTOR_POINT || (PenOf(object.record, layout)->style & VECTOR_PEN_ENDCAP_SQUARE);
+    cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_stroke(cr);
   }

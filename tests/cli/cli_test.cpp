@@ -70,8 +70,8 @@ PictureBuilder DrawingBuilder(bool preamble) {
   if (preamble) b.Preamble();
   b.HeaderV2(0, 0, 100, 200);
   b.Op(0x30).Rect(0, 0, 100, 200);                 // frameRect
-  b.Op(0x1B).U16(0x0000).U16(0xFFFF).U16(0xFFFF);  // RGBBkCol cyan
-  b.Op(0x34).Rect(20, 20, 80, 80);                 // fillRect
+  b.Op(0x1A).U16(0xFFFF).U16(0x0000).U16(0x0000);  // RGBFgCol red
+  b.Op(0x34).Rect(20, 20, 80, 80);                 // fillRect: the black fill pattern in red
   b.EndPic();
   return b;
 }
@@ -195,7 +195,7 @@ TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
                                "    \"pages\": 2,\n    \"page\": 2\n  }");
   EXPECT_CONTAINS(run.out, "\"file\": \"" + drawing + "\",\n    \"kind\": \"drawing\"");
   EXPECT_CONTAINS(run.out,
-                  "\"width\": 400,\n    \"height\": 400,\n    \"bitsPerPixel\": 24,\n"
+                  "\"width\": 200,\n    \"height\": 100,\n    \"bitsPerPixel\": 24,\n"
                   "    \"compression\": \"None\"");
   EXPECT_CONTAINS(run.out, "\"file\": \"" + bad +
                                "\",\n    \"error\": {\"code\": -7, "
@@ -218,8 +218,8 @@ TEST(CliInfoTest, ObjectsListsTheDrawingsShapes) {
   const RunResult run = RunPict({"info", "--objects", drawing});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_CONTAINS(run.out, "objects:     2\n");
-  // Picture points (v, h) become (h, -v).
-  EXPECT_CONTAINS(run.out, "1. rectangle (0, 0) (200, -100); pen solid 1 #000000; brush hollow");
+  // Picture points (v, h) become (h, -v); a frame's stroke runs half a pen inside.
+  EXPECT_CONTAINS(run.out, "1. rectangle (0.5, -0.5) (199.5, -99.5); pen solid square 1 #000000; brush hollow");
   EXPECT_CONTAINS(run.out, "2. rectangle (20, -20) (80, -80); pen null");
   EXPECT_CONTAINS(run.out, "brush solid #FF0000");
 }
@@ -389,8 +389,8 @@ TEST(CliConvertTest, DrawingRendersWithItsFilledShape) {
   ASSERT_EQ(RunPict({"convert", drawing, png}).exitCode, 0);
   PngFacts facts;
   ASSERT_TRUE(ReadPngFacts(png, &facts));
-  EXPECT_EQ(facts.width, 400);
-  EXPECT_EQ(facts.height, 400);
+  EXPECT_EQ(facts.width, 200) << "the frame's size at 72 dpi";
+  EXPECT_EQ(facts.height, 100);
   EXPECT_EQ(facts.colourType, 2);
 }
 

@@ -123,7 +123,7 @@ TEST(VectorSaveSweep, EveryAllocationAndWriteOfADrawingOfEveryObject) {
       "vector save", [&](const Arm& arm) { return SaveEveryObjectDrawing(path, arm); },
       static_cast<int>(Faults::kWrites),
       [](const Outcome&, const Outcome& faulted) { EXPECT_EQ(faulted.result, ERROR_FILE_WRITE); });
-  EXPECT_GE(writes.writes, 3);  // preamble, header, records
+  EXPECT_GE(writes.writes, 2);  // the header, the records (the frame is right from the start)
 }
 
 }  // namespace

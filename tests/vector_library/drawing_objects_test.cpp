@@ -233,7 +233,7 @@ TEST_P(VectorObjectRefusal, NothingIsAddedOrLeaked) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadRecords, VectorObjectRefusal,
-    ::testing::Values(Refusal{"UnknownType", 10, 280, 10, 2, false, QX_ERROR_UNKNOWN_TYPE},
+    ::testing::Values(Refusal{"UnknownType", 16, 280, 16, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"TypeZero", 0, 280, 0, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"TypeTwenty", 20, 280, 20, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"RecordTooSmall", VECTOR_POLYGON, 276, VECTOR_POLYGON, 2, false, QX_ERROR_BAD_RECORD},

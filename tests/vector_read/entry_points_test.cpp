@@ -18,11 +18,14 @@ namespace {
 
 // A picture that holds only drawing opcodes: a black frame around
 // (0, 0)-(100, 100) and a red filled rectangle in its top half.
+// A square picture whose frame is outlined in black, with a red rectangle
+// filled in its top half.
 Bytes FrameAndRedTop() {
-  PictureBuilder picture = VectorPicture(2);
+  PictureBuilder picture;
+  picture.Preamble().HeaderV2(0, 0, 100, 100);
   picture.Op(0x30).Rect(0, 0, 100, 100);                 // frameRect, black
-  picture.Op(0x1B).U16(0x0000).U16(0xFFFF).U16(0xFFFF);  // background cyan: fill red
-  picture.Op(0x34).Rect(10, 20, 40, 80);                 // fillRect
+  picture.Op(0x1A).U16(0xFFFF).U16(0x0000).U16(0x0000);  // foreground red
+  picture.Op(0x34).Rect(10, 20, 40, 80);                 // fillRect in the (black) fill pattern
   picture.EndPic();
   return picture.bytes();
 }
@@ -119,7 +122,9 @@ TEST(VectorInfo, RequestedSizeAndTheLibrarysSize) {
 
 TEST(VectorInfo, LibrarysRefusalOfTheSizeIsReturnedAndFileInfoUntouched) {
   NothingLeftBehind leaks;
-  OpenPicture file(VectorPicture(2).EndPic().bytes());  // no objects: no extent
+  PictureBuilder empty;
+  empty.Preamble().HeaderV2(0, 0, 0, 0).EndPic();
+  OpenPicture file(empty.bytes());  // no objects and a frame of no size: no extent
   FileInfo info;
   FillPattern(info);
   const Bytes before = RecordBytes(info);
@@ -228,7 +233,7 @@ TEST(VectorLoad, FillsTheCallersDrawingAndReplacesWhatItHeld) {
   EXPECT_EQ(count.objects, 2);
   const double lowX = drawing.extentLow.x, highX = drawing.extentHigh.x;  // packed: copied out
   EXPECT_EQ(lowX, 0.0);
-  EXPECT_EQ(highX, 100.0) << "the extent was set from the objects";
+  EXPECT_EQ(highX, 100.0) << "the extent is the picture frame";
 
   ASSERT_EQ(Filter().load(&request), SUCCESS);  // loaded again: emptied first
   count = CountDrawing(&drawing);

@@ -40,18 +40,22 @@ std::vector<uint32_t> At(int v, int h) {
 
 // --- Lines ------------------------------------------------------------------
 
+// A point of the picture where the middle of a one-unit pen drawn at it
+// lies: half a unit right and down.
+Point2 PenAt(double x, double y) { return {x + 0.5, y - 0.5}; }
+
 TEST(Lines, CoordinatesAndPenPosition) {
   PictureBuilder picture = VectorPicture(2);
   picture.Op(0x20).Point(10, 20).Point(-30, 40);       // Line (v, h) to (v, h)
   picture.Op(0x21).Point(50, 60);                      // LineFrom
-  picture.Op(0x21).Point(50, 60);                      // LineFrom the pen position: nothing
-  picture.Op(0x23).U8(0).U8(0);                        // ShortLineFrom 0, 0: nothing
+  picture.Op(0x21).Point(50, 60);                      // LineFrom the pen position: a dot
+  picture.Op(0x23).U8(0).U8(0);                        // ShortLineFrom 0, 0: a dot
   picture.Op(0x23).U8(5).U8(0xFE);                     // ShortLineFrom dh 5, dv -2
   picture.Op(0x22).Point(100, 200).U8(0xFF).U8(0x01);  // ShortLine: one left, one lower
   picture.Op(0x21).Point(0, 0);                        // from the ShortLine's end
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 5u);
+  ASSERT_EQ(objects.size(), 7u);
   std::vector<std::pair<Point2, Point2>> lines;
   for (const RecordedObject& object : objects) {
     ASSERT_EQ(object.type, VECTOR_LINE);
@@ -61,20 +65,23 @@ TEST(Lines, CoordinatesAndPenPosition) {
     EXPECT_EQ(line.end.z, 0.0);
     lines.push_back({XY(line.start), XY(line.end)});
   }
-  EXPECT_EQ(lines[0], (std::pair{Point2{20, -10}, Point2{40, 30}}));
-  EXPECT_EQ(lines[1], (std::pair{Point2{40, 30}, Point2{60, -50}}));
-  EXPECT_EQ(lines[2], (std::pair{Point2{60, -50}, Point2{65, -48}}));
-  EXPECT_EQ(lines[3], (std::pair{Point2{200, -100}, Point2{199, -101}}));
-  EXPECT_EQ(lines[4], (std::pair{Point2{199, -101}, Point2{0, 0}}));
+  EXPECT_EQ(lines[0], (std::pair{PenAt(20, -10), PenAt(40, 30)}));
+  EXPECT_EQ(lines[1], (std::pair{PenAt(40, 30), PenAt(60, -50)}));
+  EXPECT_EQ(lines[2], (std::pair{PenAt(60, -50), PenAt(60, -50)}));
+  EXPECT_EQ(lines[3], (std::pair{PenAt(60, -50), PenAt(60, -50)}));
+  EXPECT_EQ(lines[4], (std::pair{PenAt(60, -50), PenAt(65, -48)}));
+  EXPECT_EQ(lines[5], (std::pair{PenAt(200, -100), PenAt(199, -101)}));
+  EXPECT_EQ(lines[6], (std::pair{PenAt(199, -101), PenAt(0, 0)}));
 }
 
-TEST(Lines, CarryTheOutlinePenWithItsSizeAndColour) {
+TEST(Lines, CarryTheQuickDrawPenWithItsSizeAndColour) {
   PictureBuilder picture = VectorPicture(2);
   picture.Op(0x20).Point(0, 0).Point(1, 1);
-  picture.Op(0x07).U16(0xFFFF).U16(9).Op(0x20).Point(0, 0).Point(1, 1);  // 0xFFFF: one unit
-  picture.Op(0x07).U16(0).U16(9).Op(0x20).Point(0, 0).Point(1, 1);       // 0: none
-  picture.Op(0x07).U16(7).U16(2).Op(0x1A).U16(0x1234).U16(0x5678).U16(0x9ABC);
+  picture.Op(0x07).U16(0xFFFF).U16(0xFFFF).Op(0x20).Point(0, 0).Point(1, 1);  // 0xFFFF: one unit
+  picture.Op(0x07).U16(0).U16(9).Op(0x20).Point(0, 0).Point(1, 1);            // no height: nothing drawn
+  picture.Op(0x07).U16(4).U16(4).Op(0x1A).U16(0x1234).U16(0x5678).U16(0x9ABC);
   picture.Op(0x20).Point(0, 0).Point(1, 1);
+  picture.Op(0x07).U16(2).U16(6).Op(0x20).Point(0, 0).Point(0, 0);  // 6 wide, 2 high
   picture.EndPic();
   const auto objects = Objects(picture);
   ASSERT_EQ(objects.size(), 4u);
@@ -82,89 +89,116 @@ TEST(Lines, CarryTheOutlinePenWithItsSizeAndColour) {
   for (const RecordedObject& object : objects) {
     const VectorPen pen = object.As<VectorLineObject>().pen;
     EXPECT_EQ(pen.size, 64);
-    EXPECT_EQ(pen.style, VECTOR_PEN_SOLID);
+    EXPECT_EQ(pen.style, VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE);
     pens.push_back({pen.width, pen.colour});
   }
-  const std::vector<std::pair<int32_t, COLORREF>> expected = {{1, 0}, {1, 0}, {0, 0}, {7, 0xBC7834}};
-  EXPECT_EQ(pens, expected) << "the vertical size is the width; colours keep each component's low byte";
+  const std::vector<std::pair<int32_t, COLORREF>> expected = {{1, 0}, {1, 0}, {4, 0x9A5612}, {4, 0x9A5612}};
+  EXPECT_EQ(pens, expected) << "colours keep each component's high byte";
+  const auto wide = objects[3].As<VectorLineObject>();
+  EXPECT_EQ(XY(wide.start), (Point2{3, -1})) << "the middle of a 6 by 2 pen";
 }
 
 // --- Rectangles, ovals, arcs and the last rectangle ---------------------------
 
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kGreen = 0x00FF00;
+
 struct VerbCase {
   uint32_t opcode;
+  bool draws;
   int32_t penStyle;
   int32_t brushStyle;
-  COLORREF brushColour;
+  COLORREF colour;  // the brush's, or the pen's for a frame
+  double inset;     // of a frame's corners: half the pen
 };
 
 class RectangleVerbTest : public testing::TestWithParam<VerbCase> {};
 
+// Foreground red, background green, the default patterns: paint and fill
+// (black patterns) cover in red, erase (white background pattern) in green,
+// frame strokes in red inside the shape, invert draws nothing.
 TEST_P(RectangleVerbTest, TakesPenAndBrushByVerb) {
   const VerbCase& c = GetParam();
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x1B).U16(0x0000).U16(0x00FF).U16(0x0000);  // background green: fill brush magenta
+  picture.Op(0x1A).U16(0xFFFF).U16(0).U16(0).Op(0x1B).U16(0).U16(0xFFFF).U16(0);
+  picture.Op(0x0B).U16(6).U16(8);  // OvSize: 8 wide, 6 high
   picture.Op(c.opcode).Rect(10, 20, 30, 40);
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 1u);
-  ASSERT_EQ(objects[0].type, VECTOR_RECTANGLE);
-  ASSERT_EQ(objects[0].record.size(), 324u);
-  const auto rect = objects[0].As<VectorRectObject>();
+  ASSERT_EQ(objects.size(), c.draws ? 1u : 0u);
+  if (!c.draws) return;
+  const bool rounded = c.opcode >= 0x40;
+  ASSERT_EQ(objects[0].type, rounded ? VECTOR_ROUND_RECT : VECTOR_RECTANGLE);
+  ASSERT_EQ(objects[0].record.size(), rounded ? 340u : 324u);
+  const auto rect = objects[0].As<VectorRoundRectObject>();
   EXPECT_EQ(rect.header.flags, 0x5A) << "what the library's InitObject set stays";
-  EXPECT_EQ(XY(rect.corner1), (Point2{20, -10}));
-  EXPECT_EQ(XY(rect.corner2), (Point2{40, -30}));
+  EXPECT_EQ(XY(rect.corner1), (Point2{20 + c.inset, -10 - c.inset}));
+  EXPECT_EQ(XY(rect.corner2), (Point2{40 - c.inset, -30 + c.inset}));
   EXPECT_EQ(rect.pen.style, c.penStyle);
   EXPECT_EQ(rect.pen.width, 1);
   EXPECT_EQ(rect.brush.size, 172);
   EXPECT_EQ(rect.brush.style, c.brushStyle);
-  EXPECT_EQ(rect.brush.colour, c.brushColour);
+  EXPECT_EQ(c.penStyle == VECTOR_PEN_NULL ? rect.brush.colour : rect.pen.colour, c.colour);
+  if (rounded) {
+    EXPECT_EQ(rect.ovalWidth, 8 - 2 * c.inset);
+    EXPECT_EQ(rect.ovalHeight, 6 - 2 * c.inset);
+  }
 }
 
-constexpr COLORREF kMagenta = 0xFF00FF;
-
 std::string VerbName(const testing::TestParamInfo<VerbCase>& info) {
-  static const char* const kVerbs[] = {"frame", "paint", "", "", "fill"};
+  static const char* const kVerbs[] = {"frame", "paint", "erase", "invert", "fill"};
   return std::string(kVerbs[info.param.opcode & 7]) + (info.param.opcode >= 0x40 ? "RRect" : "Rect");
 }
 
+constexpr int32_t kQuickDrawPen = VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE;
+
 INSTANTIATE_TEST_SUITE_P(Verbs, RectangleVerbTest,
-                         testing::Values(VerbCase{0x30, VECTOR_PEN_SOLID, VECTOR_BRUSH_HOLLOW, 0},  // frameRect
-                                         VerbCase{0x31, VECTOR_PEN_SOLID, VECTOR_BRUSH_SOLID, kMagenta},
-                                         VerbCase{0x34, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kMagenta},
-                                         VerbCase{0x40, VECTOR_PEN_SOLID, VECTOR_BRUSH_HOLLOW, 0},  // frameRRect
-                                         VerbCase{0x41, VECTOR_PEN_SOLID, VECTOR_BRUSH_SOLID, kMagenta},
-                                         VerbCase{0x44, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kMagenta}),
+                         testing::Values(VerbCase{0x30, true, kQuickDrawPen, VECTOR_BRUSH_HOLLOW, kRed, 0.5},
+                                         VerbCase{0x31, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0},
+                                         VerbCase{0x32, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kGreen, 0},
+                                         VerbCase{0x33, false, 0, 0, 0, 0},
+                                         VerbCase{0x34, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0},
+                                         VerbCase{0x40, true, kQuickDrawPen, VECTOR_BRUSH_HOLLOW, kRed, 0.5},
+                                         VerbCase{0x41, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0},
+                                         VerbCase{0x42, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kGreen, 0},
+                                         VerbCase{0x43, false, 0, 0, 0, 0},
+                                         VerbCase{0x44, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0}),
                          VerbName);
 
-TEST(Rectangles, SameFormsUseTheLastRectangleThatAReadFormSet) {
+TEST(Rectangles, SameFormsUseTheLastRectangleOfAnyVerb) {
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x40).Rect(1, 2, 3, 4).Op(0x48);  // frameRRect, frameSameRRect
+  picture.Op(0x40).Rect(1, 2, 3, 4).Op(0x48);  // frameRRect, frameSameRRect: the pen covers it all
   picture.Op(0x30).Rect(10, 20, 30, 40);       // frameRect
-  picture.Op(0x32).Rect(99, 99, 199, 199);     // eraseRect: nothing, last rectangle kept
-  picture.Op(0x3B);                            // invertSameRect: nothing
-  picture.Op(0x39);                            // paintSameRect
+  picture.Op(0x32).Rect(99, 99, 199, 199);     // eraseRect
+  picture.Op(0x3B);                            // invertSameRect: nothing drawn
+  picture.Op(0x39);                            // paintSameRect: the erased rectangle
   picture.Op(0x50).Rect(0, 0, 50, 100);        // frameOval sets it too
   picture.Op(0x3C);                            // fillSameRect
+  picture.Op(0x30).Rect(5, 5, 5, 50);          // covers nothing: nothing drawn
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 6u);
+  ASSERT_EQ(objects.size(), 7u);
   auto corners = [&](size_t i) {
     const auto rect = objects[i].As<VectorRectObject>();
     return std::pair{XY(rect.corner1), XY(rect.corner2)};
   };
+  EXPECT_EQ(objects[0].type, VECTOR_ROUND_RECT);
   EXPECT_EQ(corners(0), (std::pair{Point2{2, -1}, Point2{4, -3}}));
+  EXPECT_EQ(objects[0].As<VectorRoundRectObject>().pen.style, VECTOR_PEN_NULL) << "painted in the pen";
   EXPECT_EQ(corners(1), corners(0));
-  EXPECT_EQ(corners(3), (std::pair{Point2{20, -10}, Point2{40, -30}}));
-  EXPECT_EQ(objects[3].As<VectorRectObject>().brush.style, VECTOR_BRUSH_SOLID);
-  EXPECT_EQ(objects[4].type, VECTOR_ELLIPSE);
-  EXPECT_EQ(corners(5), (std::pair{Point2{0, 0}, Point2{100, -50}}));
-  EXPECT_EQ(objects[5].As<VectorRectObject>().pen.style, VECTOR_PEN_NULL);
+  EXPECT_EQ(corners(2), (std::pair{PenAt(20, -10), Point2{39.5, -29.5}}));
+  EXPECT_EQ(corners(3), (std::pair{Point2{99, -99}, Point2{199, -199}}));
+  EXPECT_EQ(objects[3].As<VectorRectObject>().brush.colour, kWhite);
+  EXPECT_EQ(corners(4), corners(3));
+  EXPECT_EQ(objects[4].As<VectorRectObject>().brush.colour, 0u);
+  EXPECT_EQ(objects[5].type, VECTOR_ELLIPSE);
+  EXPECT_EQ(corners(6), (std::pair{Point2{0, 0}, Point2{100, -50}}));
+  EXPECT_EQ(objects[6].As<VectorRectObject>().pen.style, VECTOR_PEN_NULL);
 }
 
 TEST(Ovals, CentreAndRadiiFromTheRectangle) {
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x50).Rect(0, 0, 50, 100);    // frameOval
+  picture.Op(0x50).Rect(0, 0, 50, 100);    // frameOval: inside, half a pen in
   picture.Op(0x5C);                        // fillSameOval
   picture.Op(0x51).Rect(-10, 10, 10, 20);  // paintOval
   picture.EndPic();
@@ -176,46 +210,57 @@ TEST(Ovals, CentreAndRadiiFromTheRectangle) {
   }
   const auto frame = objects[0].As<VectorEllipseObject>();
   EXPECT_EQ(XY(frame.centre), (Point2{50, -25}));
-  EXPECT_EQ(frame.radiusX, 50.0);
-  EXPECT_EQ(frame.radiusY, 25.0);
+  EXPECT_EQ(frame.radiusX, 49.5);
+  EXPECT_EQ(frame.radiusY, 24.5);
   EXPECT_EQ(frame.brush.style, VECTOR_BRUSH_HOLLOW);
   const auto fill = objects[1].As<VectorEllipseObject>();
   EXPECT_EQ(XY(fill.centre), (Point2{50, -25}));
+  EXPECT_EQ(fill.radiusX, 50.0);
   EXPECT_EQ(fill.pen.style, VECTOR_PEN_NULL);
-  EXPECT_EQ(fill.brush.colour, kWhite);
+  EXPECT_EQ(fill.brush.colour, 0u) << "the fill pattern, black";
   const auto paint = objects[2].As<VectorEllipseObject>();
   EXPECT_EQ(XY(paint.centre), (Point2{15, 0}));
   EXPECT_EQ(paint.radiusX, 5.0);
   EXPECT_EQ(paint.radiusY, 10.0);
 }
 
-TEST(Arcs, CircleInTheTopLeftCornerWithAnglesTurnedAndAlwaysAnOutline) {
+TEST(Arcs, OfTheOvalWithAnglesTurnedAndWedgesForTheAreaVerbs) {
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);       // frameArc
+  picture.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);       // frameArc of an ellipse
   picture.Op(0x64).Rect(0, 0, 100, 40).U16(45).U16(0xFF4C);  // fillArc, arc angle -180
   picture.Op(0x69).U16(0xFFF6).U16(30);                      // paintSameArc, start -10
-  picture.Op(0x62).Rect(0, 0, 10, 10).U16(0).U16(10);        // eraseArc: nothing, rectangle kept
-  picture.Op(0x68).U16(0).U16(1);                            // frameSameArc
+  picture.Op(0x62).Rect(0, 0, 10, 10).U16(0).U16(10);        // eraseArc
+  picture.Op(0x68).U16(0).U16(1);                            // frameSameArc of a circle
+  picture.Op(0x68).U16(0).U16(0);                            // no arc angle: nothing
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 4u);
+  ASSERT_EQ(objects.size(), 5u);
   struct Arc {
+    int32_t type;
     Point2 centre;
-    double radius, start, sweep;
+    double rx, ry, start, sweep;
     bool operator==(const Arc&) const = default;
   };
   std::vector<Arc> arcs;
   for (const RecordedObject& object : objects) {
-    ASSERT_EQ(object.type, VECTOR_ARC);
-    EXPECT_EQ(object.record.size(), 148u);
-    const auto arc = object.As<VectorArcObject>();
-    EXPECT_EQ(arc.pen.style, VECTOR_PEN_SOLID);
-    arcs.push_back({XY(arc.centre), arc.radius, arc.startAngle, arc.sweep});
+    if (object.type == VECTOR_ARC) {
+      EXPECT_EQ(object.record.size(), 148u);
+      const auto arc = object.As<VectorArcObject>();
+      EXPECT_EQ(arc.pen.style, kQuickDrawPen);
+      arcs.push_back({object.type, XY(arc.centre), arc.radius, arc.radius, arc.startAngle, arc.sweep});
+      continue;
+    }
+    EXPECT_EQ(object.record.size(), 328u);
+    const auto arc = object.As<VectorClosedArcObject>();
+    EXPECT_EQ(arc.pen.style, object.type == VECTOR_PIE ? VECTOR_PEN_NULL : kQuickDrawPen);
+    arcs.push_back({object.type, XY(arc.centre), arc.radiusX, arc.radiusY, arc.startAngle, arc.sweep});
   }
-  EXPECT_EQ(arcs[0], (Arc{{25, -25}, 25, 90, -90}));
-  EXPECT_EQ(arcs[1], (Arc{{20, -20}, 20, 45, 180}));
-  EXPECT_EQ(arcs[2], (Arc{{20, -20}, 20, 100, -30}));
-  EXPECT_EQ(arcs[3], (Arc{{20, -20}, 20, 90, -1}));
+  EXPECT_EQ(arcs[0], (Arc{VECTOR_ELLIPTIC_ARC, {50, -25}, 49.5, 24.5, 90, -90}));
+  EXPECT_EQ(arcs[1], (Arc{VECTOR_PIE, {20, -50}, 20, 50, 45, 180}));
+  EXPECT_EQ(arcs[2], (Arc{VECTOR_PIE, {20, -50}, 20, 50, 100, -30}));
+  EXPECT_EQ(arcs[3], (Arc{VECTOR_PIE, {5, -5}, 5, 5, 90, -10}));
+  EXPECT_EQ(objects[3].As<VectorClosedArcObject>().brush.colour, kWhite) << "erased in the background";
+  EXPECT_EQ(arcs[4], (Arc{VECTOR_ARC, {5, -5}, 4.5, 4.5, 90, -1}));
 }
 
 TEST(Shapes, RecordsOfAnotherLengthArePassedOver) {
@@ -255,37 +300,36 @@ TEST(Polygons, PointsInFileOrderWithPenAndBrushByVerb) {
   PictureBuilder picture = VectorPicture(2);
   Polygon(picture, 0x70, {{0, 0}, {0, 10}, {-10, 10}});
   Polygon(picture, 0x74, {{1, 2}, {3, 4}, {5, 6}, {7, 8}});
-  Polygon(picture, 0x71, {{5, 5}, {6, 6}});  // two points: a line with the outline pen
-  Polygon(picture, 0x74, {{9, 9}, {8, 8}});  // whatever the verb
-  Polygon(picture, 0x70, {{1, 1}});          // one point: nothing
-  picture.Op(0x70).U16(9).Zeros(7);          // shorter than a polygon record: nothing
+  Polygon(picture, 0x70, {{5, 5}, {6, 6}});          // two points framed: a line
+  Polygon(picture, 0x74, {{9, 9}, {8, 8}});          // two points filled: no area
+  Polygon(picture, 0x73, {{1, 2}, {3, 4}, {5, 6}});  // invertPoly: nothing drawn
+  Polygon(picture, 0x70, {{1, 1}});                  // one point: nothing
+  picture.Op(0x70).U16(9).Zeros(7);                  // shorter than a polygon record: nothing
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 4u);
+  ASSERT_EQ(objects.size(), 3u);
 
   ASSERT_EQ(objects[0].type, VECTOR_POLYGON);
   ASSERT_EQ(objects[0].record.size(), 280u);
   const auto frame = objects[0].As<VectorPolygonObject>();
   EXPECT_EQ(frame.count, 3);
-  EXPECT_EQ(frame.closed, 1);
-  EXPECT_EQ(frame.pen.style, VECTOR_PEN_SOLID);
+  EXPECT_EQ(frame.closed, 0) << "framePoly joins the last point to the first only when it repeats it";
+  EXPECT_EQ(frame.pen.style, kQuickDrawPen);
   EXPECT_EQ(frame.brush.style, VECTOR_BRUSH_HOLLOW);
   std::vector<Point2> points;
   for (const VectorPoint& p : objects[0].points) points.push_back(XY(p));
-  EXPECT_EQ(points, (std::vector<Point2>{{0, 0}, {10, 0}, {10, 10}}));
+  EXPECT_EQ(points, (std::vector<Point2>{PenAt(0, 0), PenAt(10, 0), PenAt(10, 10)}));
 
   const auto fill = objects[1].As<VectorPolygonObject>();
   EXPECT_EQ(fill.count, 4);
+  EXPECT_EQ(fill.closed, 1);
   EXPECT_EQ(fill.pen.style, VECTOR_PEN_NULL);
   EXPECT_EQ(fill.brush.style, VECTOR_BRUSH_SOLID);
   EXPECT_EQ(XY(objects[1].points[3]), (Point2{8, -7}));
 
-  for (size_t i : {2u, 3u}) {
-    ASSERT_EQ(objects[i].type, VECTOR_LINE);
-    EXPECT_EQ(objects[i].As<VectorLineObject>().pen.style, VECTOR_PEN_SOLID);
-  }
-  EXPECT_EQ(XY(objects[2].As<VectorLineObject>().start), (Point2{5, -5}));
-  EXPECT_EQ(XY(objects[3].As<VectorLineObject>().end), (Point2{8, -8}));
+  ASSERT_EQ(objects[2].type, VECTOR_LINE);
+  EXPECT_EQ(objects[2].As<VectorLineObject>().pen.style, kQuickDrawPen);
+  EXPECT_EQ(XY(objects[2].As<VectorLineObject>().start), PenAt(5, -5));
 }
 
 TEST(Polygons, BlockGrowsForALargePolygonAndIsReused) {
@@ -293,9 +337,9 @@ TEST(Polygons, BlockGrowsForALargePolygonAndIsReused) {
   PictureBuilder picture = VectorPicture(2);
   std::vector<std::pair<int, int>> many;
   for (int i = 0; i < 500; ++i) many.push_back({i, -i});
-  Polygon(picture, 0x70, {{0, 0}, {1, 1}, {2, 2}});
-  Polygon(picture, 0x70, many);  // 2010 bytes: the stream buffer grows as well
-  Polygon(picture, 0x70, {{3, 3}, {4, 4}, {5, 5}});
+  Polygon(picture, 0x74, {{0, 0}, {1, 1}, {2, 2}});
+  Polygon(picture, 0x74, many);  // 2010 bytes: the stream buffer grows as well
+  Polygon(picture, 0x74, {{3, 3}, {4, 4}, {5, 5}});
   picture.EndPic();
   const auto objects = Objects(picture);
   ASSERT_EQ(objects.size(), 3u);
@@ -306,25 +350,59 @@ TEST(Polygons, BlockGrowsForALargePolygonAndIsReused) {
   EXPECT_EQ(XY(objects[2].points[2]), (Point2{5, -5}));
 }
 
+// --- Regions ------------------------------------------------------------------
+
+TEST(Regions, RectangularRegionIsItsBoxAndScanLinesTheUnionOfTheirSpans) {
+  PictureBuilder picture = VectorPicture(2);
+  picture.Op(0x81).U16(10).Rect(10, 20, 30, 40);  // paintRgn of a rectangle
+  picture.Op(0x80).U16(10).Rect(10, 20, 30, 40);  // frameRgn of a rectangle: inside it
+  // fillRgn of an L: rows 0-10 cover h 0-30, rows 10-20 h 0-10.
+  picture.Op(0x84).U16(10 + 2 * 14).Rect(0, 0, 20, 30);
+  picture.U16(0).U16(0).U16(30).U16(0x7FFF);
+  picture.U16(10).U16(10).U16(30).U16(0x7FFF);
+  picture.U16(20).U16(0).U16(10).U16(0x7FFF);
+  picture.U16(0x7FFF);
+  picture.Op(0x83).U16(10).Rect(10, 20, 30, 40);  // invertRgn: nothing drawn
+  picture.EndPic();
+  const auto objects = Objects(picture);
+  ASSERT_EQ(objects.size(), 3u);
+  ASSERT_EQ(objects[0].type, VECTOR_RECTANGLE);
+  EXPECT_EQ(XY(objects[0].As<VectorRectObject>().corner1), (Point2{20, -10}));
+  EXPECT_EQ(objects[0].As<VectorRectObject>().pen.style, VECTOR_PEN_NULL);
+  ASSERT_EQ(objects[1].type, VECTOR_RECTANGLE);
+  EXPECT_EQ(XY(objects[1].As<VectorRectObject>().corner1), PenAt(20, -10));
+  ASSERT_EQ(objects[2].type, VECTOR_PATH);
+  const auto path = objects[2].As<VectorPathObject>();
+  ASSERT_EQ(path.count, 10);
+  EXPECT_EQ(path.pen.style, VECTOR_PEN_NULL);
+  EXPECT_EQ(path.brush.style, VECTOR_BRUSH_SOLID);
+  std::vector<Point2> corners;
+  for (size_t i = 0; i < objects[2].points.size(); i += 5) {
+    corners.push_back(XY(objects[2].points[i]));
+    corners.push_back(XY(objects[2].points[i + 2]));
+  }
+  EXPECT_EQ(corners, (std::vector<Point2>{{0, 0}, {30, -10}, {0, -10}, {10, -20}}));
+  EXPECT_EQ(objects[2].segmentTypes, (std::vector<uint8_t>{6, 2, 2, 2, 3, 6, 2, 2, 2, 3}));
+}
+
 // --- Colours --------------------------------------------------------------
 
 struct ColourCase {
   const char* name;
   Bytes records;  // attribute opcodes of a version-1 picture
-  COLORREF pen;
-  COLORREF fill;
+  COLORREF paint;
+  COLORREF erase;
 };
 
 class ColourTest : public testing::TestWithParam<ColourCase> {};
 
-TEST_P(ColourTest, SetsPenAndFillColours) {
+TEST_P(ColourTest, PaintInTheForegroundAndEraseInTheBackground) {
   PictureBuilder picture = VectorPicture(1);
-  picture.Raw(GetParam().records).Op(0x31).Rect(0, 0, 5, 5).EndPic();
+  picture.Raw(GetParam().records).Op(0x31).Rect(0, 0, 5, 5).Op(0x32).Rect(0, 0, 5, 5).EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 1u);
-  const auto rect = objects[0].As<VectorRectObject>();
-  EXPECT_EQ(rect.pen.colour, GetParam().pen);
-  EXPECT_EQ(rect.brush.colour, GetParam().fill);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0].As<VectorRectObject>().brush.colour, GetParam().paint);
+  EXPECT_EQ(objects[1].As<VectorRectObject>().brush.colour, GetParam().erase);
 }
 
 Bytes Classic(uint8_t opcode, uint32_t number) {
@@ -342,31 +420,49 @@ Bytes Rgb(uint8_t opcode, uint16_t r, uint16_t g, uint16_t b) {
           static_cast<uint8_t>(b)};
 }
 
+Bytes Pattern(uint8_t opcode, std::initializer_list<uint8_t> rows) {
+  Bytes out{opcode};
+  for (uint8_t row : rows) out.push_back(row);
+  return out;
+}
+
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
+constexpr uint8_t kBkPat = 0x02, kPnPat = 0x09;
+
 INSTANTIATE_TEST_SUITE_P(
     Colours, ColourTest,
-    testing::Values(ColourCase{"Initial", {}, 0x000000, kWhite},
-                    ColourCase{"RgbForegroundKeepsLowBytes", Rgb(0x1A, 0x1234, 0x5678, 0x9ABC), 0xBC7834, kWhite},
-                    ColourCase{"RgbBackgroundWhiteFillsBlack", Rgb(0x1B, 0xFFFF, 0xFFFF, 0xFFFF), 0, 0x000000},
-                    ColourCase{"RgbBackgroundIsComplemented", Rgb(0x1B, 0x0010, 0x0020, 0x0030), 0, 0xCFDFEF},
-                    ColourCase{"ClassicRedForeground", Classic(0x0E, 205), 0x0000FF, kWhite},
-                    ColourCase{"ClassicGreenForeground", Classic(0x0E, 341), 0x00FF00, kWhite},
-                    ColourCase{"ClassicBlueForeground", Classic(0x0E, 409), 0xFF0000, kWhite},
-                    ColourCase{"ClassicCyanForeground", Classic(0x0E, 273), 0xFFFF00, kWhite},
-                    ColourCase{"ClassicMagentaForeground", Classic(0x0E, 137), 0xFF00FF, kWhite},
-                    ColourCase{"ClassicYellowForeground", Classic(0x0E, 69), 0x00FFFF, kWhite},
-                    ColourCase{"ClassicWhiteForeground", Classic(0x0E, 30), 0xFFFFFF, kWhite},
-                    ColourCase{"ClassicBlackAfterRed", Cat(Classic(0x0E, 205), Classic(0x0E, 33)), 0x000000, kWhite},
-                    ColourCase{"ClassicUnknownLeavesThePen", Cat(Classic(0x0E, 205), Classic(0x0E, 34)), 0x0000FF,
-                               kWhite},
-                    ColourCase{"ClassicBackgroundStoredLikeRgb", Classic(0x0F, 30), 0, 0x000000},
-                    ColourCase{"ClassicBackgroundYellow", Classic(0x0F, 69), 0, 0xFF0000},
-                    ColourCase{"ClassicBackgroundUnknownLeavesTheFill",
-                               Cat(Rgb(0x1B, 0x0010, 0x0020, 0x0030), Classic(0x0F, 0x10000 | 30)), 0, 0xCFDFEF}),
+    testing::Values(
+        ColourCase{"Initial", {}, 0x000000, kWhite},
+        ColourCase{"RgbForegroundKeepsHighBytes", Rgb(0x1A, 0x1234, 0x5678, 0x9ABC), 0x9A5612, kWhite},
+        ColourCase{"RgbBackgroundKeepsHighBytes", Rgb(0x1B, 0x1000, 0x2000, 0x3000), 0, 0x302010},
+        ColourCase{"ClassicRedForeground", Classic(0x0E, 205), 0x0000FF, kWhite},
+        ColourCase{"ClassicGreenForeground", Classic(0x0E, 341), 0x00FF00, kWhite},
+        ColourCase{"ClassicBlueForeground", Classic(0x0E, 409), 0xFF0000, kWhite},
+        ColourCase{"ClassicCyanForeground", Classic(0x0E, 273), 0xFFFF00, kWhite},
+        ColourCase{"ClassicMagentaForeground", Classic(0x0E, 137), 0xFF00FF, kWhite},
+        ColourCase{"ClassicYellowForeground", Classic(0x0E, 69), 0x00FFFF, kWhite},
+        ColourCase{"ClassicWhiteForeground", Classic(0x0E, 30), 0xFFFFFF, kWhite},
+        ColourCase{"ClassicBlackAfterRed", Cat(Classic(0x0E, 205), Classic(0x0E, 33)), 0x000000, kWhite},
+        ColourCase{"ClassicUnknownLeavesTheForeground", Cat(Classic(0x0E, 205), Classic(0x0E, 34)), 0x0000FF, kWhite},
+        ColourCase{"ClassicBackgroundBlack", Classic(0x0F, 33), 0, 0x000000},
+        ColourCase{"ClassicBackgroundYellow", Classic(0x0F, 69), 0, 0x00FFFF},
+        ColourCase{"ClassicBackgroundUnknownLeavesIt",
+                   Cat(Rgb(0x1B, 0x1000, 0x2000, 0x3000), Classic(0x0F, 0x10000 | 30)), 0, 0x302010},
+        // Half the pen pattern's bits set: the middle of black and white.
+        ColourCase{"HalfPenPattern", Pattern(kPnPat, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}), 0x808080,
+                   kWhite},
+        // A quarter of red on blue.
+        ColourCase{"QuarterPenPatternMixesTheColours",
+                   Cat(Cat(Classic(0x0E, 205), Classic(0x0F, 409)),
+                       Pattern(kPnPat, {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22})),
+                   0xBF0040, 0xFF0000},
+        ColourCase{"SolidBackgroundPatternErasesInTheForeground",
+                   Cat(Classic(0x0E, 205), Pattern(kBkPat, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), 0x0000FF,
+                   0x0000FF}),
     [](const testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
 
 TEST(Colours, ClassicBackgroundAgreesWithTheSameColourAsRgb) {
@@ -384,7 +480,6 @@ TEST(Colours, ClassicBackgroundAgreesWithTheSameColourAsRgb) {
     const auto a = Objects(classic)[0].As<VectorRectObject>();
     const auto b = Objects(rgb)[0].As<VectorRectObject>();
     EXPECT_EQ(a.brush.colour, b.brush.colour) << p.number;
-    EXPECT_EQ(a.pen.colour, b.pen.colour) << p.number;
   }
 }
 
@@ -415,34 +510,44 @@ TEST(Text, PositionsChainFromThePreviousText) {
   EXPECT_EQ(texts, expected);
 }
 
-TEST(Text, LongTextCarriesTheFontRecordAndOffsetTextAnEmptyOne) {
+TEST(Text, CarriesTheForegroundColourAndTheFontInForce) {
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x0D).U16(18).Op(0x1A).U16(0x00FF).U16(0).U16(0).Op(0x07).U16(3).U16(3);
+  picture.Op(0x0D).U16(18).Op(0x1A).U16(0xFFFF).U16(0).U16(0).Op(0x07).U16(3).U16(3);
+  picture.Op(0x09).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});  // the pen's pattern: not for text
   Text(picture, 0x28, At(5, 6), "A");
+  picture.Op(0x03).U16(22).Op(0x04).U8(0x07);  // TxFont Courier, TxFace bold, italic, underline
   Text(picture, 0x29, {4}, "B");
+  picture.Op(0x2C).U16(11).U16(300).U8(8).Raw({'P', 'a', 'l', 'a', 't', 'i', 'n', 'o'}).Align();
+  Text(picture, 0x29, {4}, "C");
+  picture.Op(0x2C).U16(7).U16(301).U8(4).Raw({'Z', 'a', 'p', 'f'}).Align();
+  Text(picture, 0x29, {4}, "D");
+  picture.Op(0x03).U16(300);
+  Text(picture, 0x29, {4}, "E");
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 2u);
-  const auto longText = objects[0].As<VectorTextObject>();
-  EXPECT_EQ(longText.flags, 4);
-  EXPECT_EQ(longText.height, 18.0);
-  EXPECT_EQ(longText.pen.colour, 0x0000FFu);
-  EXPECT_EQ(longText.pen.width, 3);
-  EXPECT_EQ(longText.font.size, 64);
-  EXPECT_EQ(longText.font.font.lfCharSet, 1);
-  EXPECT_STREQ(longText.font.font.lfFaceName, "Arial");
-  LOGFONTA expectedFont{};
-  expectedFont.lfCharSet = 1;
-  std::memcpy(expectedFont.lfFaceName, "Arial", 6);
-  EXPECT_EQ(std::memcmp(&longText.font.font, &expectedFont, sizeof expectedFont), 0) << "nothing else is set";
+  ASSERT_EQ(objects.size(), 5u);
+  const auto first = objects[0].As<VectorTextObject>();
+  EXPECT_EQ(first.flags, 4);
+  EXPECT_EQ(first.height, 18.0);
+  EXPECT_EQ(first.pen.colour, 0x0000FFu);
+  EXPECT_EQ(first.pen.style, VECTOR_PEN_SOLID);
+  EXPECT_EQ(first.font.size, 64);
+  EXPECT_EQ(first.font.font.lfCharSet, 1);
+  EXPECT_STREQ(first.font.font.lfFaceName, "Liberation Sans") << "font 0, the system font";
+  EXPECT_EQ(first.font.font.lfWeight, 400);
+  EXPECT_EQ(first.font.font.lfItalic, 0);
 
-  const auto offsetText = objects[1].As<VectorTextObject>();
-  EXPECT_EQ(offsetText.flags, 4);
-  EXPECT_EQ(offsetText.height, 18.0);
-  const VectorFontRecord empty{};
-  EXPECT_EQ(std::memcmp(&offsetText.font, &empty, sizeof empty), 0);
+  const auto second = objects[1].As<VectorTextObject>();
+  EXPECT_EQ(second.height, 18.0);
+  EXPECT_STREQ(second.font.font.lfFaceName, "Liberation Mono");
+  EXPECT_EQ(second.font.font.lfWeight, 700);
+  EXPECT_EQ(second.font.font.lfItalic, 1);
+  EXPECT_EQ(second.font.font.lfUnderline, 1);
   VectorBrush noBrush{};
-  EXPECT_EQ(std::memcmp(&offsetText.brush, &noBrush, sizeof noBrush), 0);
+  EXPECT_EQ(std::memcmp(&second.brush, &noBrush, sizeof noBrush), 0);
+  EXPECT_STREQ(objects[2].As<VectorTextObject>().font.font.lfFaceName, "Liberation Serif") << "FontName";
+  EXPECT_STREQ(objects[3].As<VectorTextObject>().font.font.lfFaceName, "Zapf") << "a name of its own";
+  EXPECT_STREQ(objects[4].As<VectorTextObject>().font.font.lfFaceName, "Liberation Serif") << "by its number";
 }
 
 TEST(Text, CountsAreTakenWholeAndANulEndsTheTextEarly) {

@@ -92,6 +92,11 @@ int32_t FakeAddObject(VectorHandle*, VectorLayerRef layer, int32_t type, const v
     const auto* polygon = static_cast<const VectorPolygonObject*>(record);
     object.points.assign(polygon->points, polygon->points + polygon->count);
   }
+  if (type == VECTOR_PATH) {
+    const auto* path = static_cast<const VectorPathObject*>(record);
+    object.points.assign(path->points, path->points + path->count);
+    object.segmentTypes.assign(path->segmentTypes, path->segmentTypes + path->count);
+  }
   if (type == VECTOR_TEXT) {
     const auto* text = static_cast<const VectorTextObject*>(record);
     object.text = text->text ? text->text : "(null)";

@@ -43,8 +43,9 @@ PictureBuilder VectorPicture(int version = 2);
 struct RecordedObject {
   int32_t type = 0;
   Bytes record;
-  std::vector<VectorPoint> points;  // polygon
-  std::string text;                 // text object
+  std::vector<VectorPoint> points;    // polygon, path
+  std::vector<uint8_t> segmentTypes;  // path
+  std::string text;                   // text object
 
   template <typename Record>
   Record As() const {

@@ -53,7 +53,7 @@ TEST(VectorReader, GoldenLogOfAPictureWithEveryShape) {
   picture.Op(0x20).Point(10, 20).Point(30, 40);         // Line
   picture.Op(0x30).Rect(10, 20, 30, 40);                // frameRect
   picture.Op(0x50).Rect(0, 0, 50, 100);                 // frameOval
-  picture.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);  // frameArc
+  picture.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);  // frameArc of an ellipse
   Polygon(picture, 0x70, {{0, 0}, {0, 10}, {10, 10}});  // framePoly
   LongText(picture, 100, 10, "AB");
   picture.EndPic();
@@ -68,10 +68,10 @@ TEST(VectorReader, GoldenLogOfAPictureWithEveryShape) {
             "AddObject 2\n"
             "AddObject 3\n"
             "AddObject 7\n"
-            "AddObject 9\n"
+            "AddObject 10\n"
             "AddObject 6\n"
             "AddObject 14\n"
-            "SetParallelogram\n"
+            "SetParallelogram points\n"
             "SetOrigin\n"
             "SetCamera\n"
             "Free\n");
@@ -89,7 +89,8 @@ TEST(VectorReader, EndOpcodeFirstGivesAnEmptyDrawingWithoutALayer) {
   KernelLeakCheck leaks;
   Recorder recorder;
   EXPECT_EQ(ReadWithRecorder(VectorPicture(2).EndPic().bytes(), recorder).code, SUCCESS);
-  EXPECT_EQ(Joined(recorder.log), "Init\nEmpty\nSetParallelogram\nSetOrigin\nSetCamera\nFree\n");
+  // The extent is the picture frame, objects or none.
+  EXPECT_EQ(Joined(recorder.log), "Init\nEmpty\nSetParallelogram points\nSetOrigin\nSetCamera\nFree\n");
   EXPECT_TRUE(recorder.layers.empty());
 }
 
@@ -114,8 +115,8 @@ TEST(VectorReader, Version1PictureReadsOneByteOpcodes) {
   const auto objects = Objects(picture);
   ASSERT_EQ(objects.size(), 1u);
   const auto line = objects[0].As<VectorLineObject>();
-  EXPECT_EQ(XY(line.start), (Point2{6, -5}));
-  EXPECT_EQ(XY(line.end), (Point2{7, -7}));
+  EXPECT_EQ(XY(line.start), (Point2{6.5, -5.5})) << "the middle of the pen";
+  EXPECT_EQ(XY(line.end), (Point2{7.5, -7.5}));
 }
 
 TEST(VectorReader, Opcode0xFF00IsPassedOverAndReadingGoesOn) {
@@ -130,11 +131,11 @@ TEST(VectorReader, OtherOpcodesAreReadAndDropped) {
   PictureBuilder picture = VectorPicture(2);
   picture.Op(0x03).U16(3).Op(0x05).U16(1).Op(0x08).U16(8).Op(0x09).Zeros(8).Op(0x0B).U16(4).U16(4);
   picture.Op(0x0C).U16(0).U16(0).Op(0x2C).U16(5).U8(0).U8(0).U8(0).U8(0).U8(0);
-  picture.Op(0xA1).U16(100).U16(2).U16(0).Op(0xA0).U16(5).Op(0x81).U16(10).Rect(0, 0, 1, 1);
-  picture.Op(0x32).Rect(0, 0, 1, 1).Op(0x33).Rect(0, 0, 1, 1).Op(0x52).Rect(0, 0, 1, 1).Op(0x62).Zeros(12);
-  picture.Op(0x72).U16(22).Zeros(20).Op(0x3A).Op(0x5B).Op(0x6A).U32(0);
+  picture.Op(0xA1).U16(100).U16(2).U16(0).Op(0xA0).U16(5).Op(0x83).U16(10).Rect(0, 0, 1, 1);
+  picture.Op(0x33).Rect(0, 0, 1, 1).Op(0x43).Rect(0, 0, 1, 1).Op(0x53).Rect(0, 0, 1, 1).Op(0x63).Zeros(12);
+  picture.Op(0x73).U16(22).Zeros(20).Op(0x3B).Op(0x5B).Op(0x6B).U32(0).Op(0x35).Rect(0, 0, 1, 1);
   picture.EndPic();
-  EXPECT_TRUE(Objects(picture).empty()) << "erase and invert forms, patterns, fonts, comments draw nothing";
+  EXPECT_TRUE(Objects(picture).empty()) << "invert and reserved forms, patterns, fonts, comments draw nothing";
 }
 
 struct FailureCase {
@@ -326,7 +327,7 @@ TEST_F(HandlerTest, AttributeRecordsOfAnotherLengthChangeNothing) {
   EXPECT_EQ(reader_.outlinePen.width, 1);
   EXPECT_EQ(reader_.textSize, 0);
   EXPECT_EQ(reader_.outlinePen.colour, 0u);
-  EXPECT_EQ(reader_.fillBrush.colour, kWhite);
+  EXPECT_EQ(reader_.fillBrush.colour, 0u);
 }
 
 TEST_F(HandlerTest, ResetRestoresTheInitialAttributesAndKeepsTheCallersDrawing) {
@@ -338,14 +339,18 @@ TEST_F(HandlerTest, ResetRestoresTheInitialAttributesAndKeepsTheCallersDrawing) 
   EXPECT_EQ(reader_.stream.file, -1);
   const VectorPen& pen = reader_.outlinePen;
   EXPECT_EQ(pen.size, 64);
-  EXPECT_EQ(pen.style, VECTOR_PEN_SOLID);
+  EXPECT_EQ(pen.style, VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE) << "QuickDraw's square pen";
   EXPECT_EQ(pen.width, 1);
   EXPECT_EQ(pen.colour, 0u);
+  EXPECT_EQ(reader_.penWidth, 1);
+  EXPECT_EQ(reader_.penHeight, 1);
+  EXPECT_EQ(reader_.foreground, 0u);
+  EXPECT_EQ(reader_.background, kWhite);
   EXPECT_EQ(reader_.invisiblePen.style, VECTOR_PEN_NULL);
   EXPECT_EQ(reader_.invisiblePen.width, 1);
   EXPECT_EQ(reader_.fillBrush.size, 172);
   EXPECT_EQ(reader_.fillBrush.style, VECTOR_BRUSH_SOLID);
-  EXPECT_EQ(reader_.fillBrush.colour, kWhite);
+  EXPECT_EQ(reader_.fillBrush.colour, 0u) << "the fill pattern, black";
   EXPECT_EQ(reader_.hollowBrush.style, VECTOR_BRUSH_HOLLOW);
   EXPECT_EQ(reader_.hollowBrush.colour, 0u);
   EXPECT_EQ(XY(reader_.lastRectangle[1]), (Point2{0, 0}));

@@ -24,12 +24,12 @@ TEST(VectorFrame, EmptyDrawingIsHeaderClipAndEnd) {
   const Bytes file = SaveFake(drawing);
   ASSERT_EQ(file.size(), 566u);
   EXPECT_EQ(Slice(file, 0, 512), Bytes(512, 0));
-  // picSize, picFrame (0, 0, picH 8636, picW 17272), VersionOp, version 2,
-  // HeaderOp, -1, reserved, 0, 0, picW and picH as 16.16, 0.
-  EXPECT_EQ(Hex(Slice(file, 512, 40)), Hex(Cat({Be16({0, 0, 0, 0x21BC, 0x4378, 0x0011, 0x02FF, 0x0C00, 0xFFFF, 0xFFFF}),
+  // picSize, picFrame (the extent: 0, 0, 100, 200), VersionOp, version 2,
+  // HeaderOp, -1, reserved, 0, 0, picW 17272 and picH 8636 as 16.16, 0.
+  EXPECT_EQ(Hex(Slice(file, 512, 40)), Hex(Cat({Be16({0, 0, 0, 100, 200, 0x0011, 0x02FF, 0x0C00, 0xFFFF, 0xFFFF}),
                                                 Bytes(8, 0), Be16({0x4378, 0, 0x21BC, 0}), Bytes(4, 0)})));
-  // Clip: the extent rectangle, top = 0 - 100 * 0.5.
-  EXPECT_EQ(Hex(Slice(file, 552, 12)), Hex(Be16({0x0001, 0x000A, -50, 0, 100, 200})));
+  // Clip: the extent rectangle, the drawing's extent as its corners map.
+  EXPECT_EQ(Hex(Slice(file, 552, 12)), Hex(Be16({0x0001, 0x000A, 0, 0, 100, 200})));
   EXPECT_EQ(Hex(Slice(file, 564, 2)), "00 FF ");
 }
 
@@ -56,23 +56,22 @@ TEST_P(VectorFrameSize, ScalesTheStoredSizeAndClipsToTheExtent) {
 INSTANTIATE_TEST_SUITE_P(Cases, VectorFrameSize,
                          ::testing::Values(
                              // 400 x 100: picW 34544 wraps into 16 bits as 86 F0.
-                             FrameCase{0, 0, 400, 100, Be16({0x86F0, 0, 0x21BC, 0}), Be16({1, 10, -50, 0, 100, 400})},
+                             FrameCase{0, 0, 400, 100, Be16({0x86F0, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 100, 400})},
                              FrameCase{0, 0, 640, 480, Be16({0x2CFB, 0, 0x21BC, 0}),
-                                       Be16({1, 10, 0xFF10, 0, 0x01E0, 0x0280})},
-                             FrameCase{0, -480, 640, 0, Be16({0x2CFB, 0, 0x21BC, 0}), Be16({1, 10, -720, 0, 0, 640})},
+                                       Be16({1, 10, 0, 0, 0x01E0, 0x0280})},
+                             FrameCase{0, -480, 640, 0, Be16({0x2CFB, 0, 0x21BC, 0}), Be16({1, 10, -480, 0, 0, 640})},
                              // No width: scale 0, everything zero.
-                             FrameCase{5, 5, 5, 105, Bytes(8, 0), Be16({1, 10, -45, 5, 105, 5})},
-                             FrameCase{0, 10, 100, 0, Bytes(8, 0), Be16({1, 10, 15, 0, 0, 100})},
-                             // Above the x axis and high up: the objects map to rows 0 to 100,
-                             // which a top of 100 - 50 would clip; the top is stretched to 0.
-                             FrameCase{0, 100, 100, 200, Be16({0x21BC, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 200, 100})}));
+                             FrameCase{5, 5, 5, 105, Bytes(8, 0), Be16({1, 10, 0, 5, 100, 5})},
+                             FrameCase{0, 10, 100, 0, Bytes(8, 0), Be16({1, 10, 0, 0, -10, 100})},
+                             // Above the x axis and high up: the objects map to rows 0 to 100.
+                             FrameCase{0, 100, 100, 200, Be16({0x21BC, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 100, 100})}));
 
 TEST(VectorFrame, PictureFrameFollowsTheExtentAfterEveryObject) {
   FakeDrawing drawing(0, 0, 200, 100);
-  AddBare(drawing, 10);
+  AddBare(drawing, 16);
   const Bytes file = SaveFake(drawing);
   ASSERT_EQ(file.size(), 566u) << "an unknown type writes no records";
-  EXPECT_EQ(Hex(Slice(file, 514, 8)), Hex(Be16({-50, 0, 100, 200})));
+  EXPECT_EQ(Hex(Slice(file, 514, 8)), Hex(Be16({0, 0, 100, 200})));
   EXPECT_EQ(drawing.gets, 0);
 }
 
@@ -81,8 +80,8 @@ TEST(VectorFrame, ExtentThatGrowsDuringTheWalkIsRewritten) {
   AddLine(drawing, P(1, 2), P(3, 4), Pen(0));
   AddLine(drawing, P(5, 6), P(7, 8), Pen(0)).growExtentTo = P(400, 300);
   const Bytes file = SaveFake(drawing);
-  EXPECT_EQ(Hex(Slice(file, 514, 8)), Hex(Be16({-150, 0, 300, 400})));
-  EXPECT_EQ(Hex(Slice(file, 552, 12)), Hex(Be16({1, 10, -50, 0, 100, 200}))) << "the clip keeps the first extent";
+  EXPECT_EQ(Hex(Slice(file, 514, 8)), Hex(Be16({0, 0, 300, 400})));
+  EXPECT_EQ(Hex(Slice(file, 552, 12)), Hex(Be16({1, 10, 0, 0, 100, 200}))) << "the clip keeps the first extent";
   const auto records = ParseRecords(RecordsOf(file));
   ASSERT_EQ(records.size(), 6u);
   EXPECT_EQ(Hex(records[5].bytes), Hex(Be16({0x20, 94, 5, 92, 7}))) << "mapped with the extent before it";
@@ -120,7 +119,7 @@ TEST(VectorFrame, FailedObjectEndsTheSaveWithoutEndRecord) {
   const Bytes file = SaveFake(drawing, &status);
   EXPECT_EQ(status, -77);
   ASSERT_EQ(file.size(), 564u);
-  EXPECT_EQ(Hex(Slice(file, 514, 8)), Hex(Be16({-50, 0, 100, 200}))) << "the frame is updated all the same";
+  EXPECT_EQ(Hex(Slice(file, 514, 8)), Hex(Be16({0, 0, 100, 200}))) << "the frame is updated all the same";
   EXPECT_EQ(drawing.frees, 0) << "nothing to release when the description was refused";
 }
 
@@ -168,7 +167,7 @@ TEST(VectorFrame, ShortWriteAnywhereIsFileWriteWithoutLeak) {
   const int32_t before = KernelWriteCount();
   const Bytes good = SaveFake(drawing);
   const int32_t writes = KernelWriteCount() - before;
-  ASSERT_GE(writes, 4);
+  ASSERT_GE(writes, 3);
   ASSERT_EQ(Hex(Slice(good, good.size() - 2, 2)), "00 FF ");
   for (int32_t n = 1; n <= writes; ++n) {
     KernelLeakCheck leaks;

@@ -93,16 +93,19 @@ std::vector<std::string> Describe(VectorHandle* drawing, double dy) {
         s << "rect ";
         pt(o.rect.corner1);
         pt(o.rect.corner2);
-        s << " brush " << o.rect.brush.style;
+        s << " brush " << o.rect.brush.style << "/" << o.rect.brush.colour << " pen " << o.rect.pen.style << "/"
+          << o.rect.pen.colour;
         break;
       case VECTOR_POLYGON:
         s << "polygon";
         for (int i = 0; i < o.polygon.count; ++i) pt(o.polygon.points[i]);
+        s << " brush " << o.polygon.brush.style << "/" << o.polygon.brush.colour;
         break;
       case VECTOR_ELLIPSE:
         s << "ellipse ";
         pt(o.ellipse.centre);
-        s << " " << o.ellipse.radiusX << " " << o.ellipse.radiusY;
+        s << " " << o.ellipse.radiusX << " " << o.ellipse.radiusY << " brush " << o.ellipse.brush.style << "/"
+          << o.ellipse.brush.colour;
         break;
       case VECTOR_ARC:
         s << "arc ";
@@ -170,13 +173,13 @@ TEST(VectorWriteLibrary, RoundTripGivesTheSameObjectsMoved) {
   Drawing second;
   ASSERT_EQ(LoadThroughFilter(written, &second.handle), SUCCESS);
 
-  // The writer maps y to v = B.y - (y - A.y) for a drawing below the x axis:
-  // read back, every y moves by -(A.y + B.y).
+  // The drawing's extent is the picture frame. The writer maps y to
+  // v = B.y - (y - A.y) for a drawing below the x axis: read back, every y
+  // moves by -(A.y + B.y).
   VectorPoint low{}, high{};
-  Qx_VecSetParallelogram(&first.handle, nullptr, nullptr);
   ASSERT_EQ(Qx_VecGetParallelogram(&first.handle, &low, &high), SUCCESS);
-  ASSERT_EQ(low.y, -290.0);
-  ASSERT_EQ(high.y, -10.0);
+  ASSERT_EQ(low.y, -300.0);
+  ASSERT_EQ(high.y, 0.0);
   const std::vector<std::string> before = Describe(&first.handle, 0);
   const std::vector<std::string> after = Describe(&second.handle, -(low.y + high.y));
   ASSERT_EQ(before.size(), 7u);
@@ -282,7 +285,7 @@ TEST(VectorWriteLibrary, DrawingMadeInTheLibrary) {
   const Bytes file = ReadFileBytes(path);
   // Stored size 200 x 100; extent (0, 0)-(200, 100).
   ASSERT_GT(file.size(), 566u);
-  EXPECT_EQ(Hex(Bytes(file.begin() + 514, file.begin() + 522)), Hex(Be16({-50, 0, 100, 200})));
+  EXPECT_EQ(Hex(Bytes(file.begin() + 514, file.begin() + 522)), Hex(Be16({0, 0, 100, 200})));
   EXPECT_EQ(Hex(Bytes(file.begin() + 540, file.begin() + 548)), Hex(Be16({0x4378, 0, 0x21BC, 0})));
   const auto records = ParseRecords(RecordsOf(file));
   ASSERT_GE(records.size(), 6u);
@@ -324,8 +327,11 @@ TEST(VectorWriteLibrary, ShortWritesThroughTheFilter) {
   const std::string path = TempDir() + "/short-filter.pict";
   // The library keeps the outlines that it hands out with its objects: the
   // first save makes them.
+  const int32_t before = KernelWriteCount();
   ASSERT_EQ(SaveThroughFilter(&drawing.handle, path), SUCCESS);
-  for (int n = 1; n <= 4; ++n) {
+  const int32_t writes = KernelWriteCount() - before;
+  ASSERT_GE(writes, 2);  // the header, the records
+  for (int n = 1; n <= writes; ++n) {
     NothingLeftBehind leaks;
     KernelArmShortWrite(n);
     EXPECT_EQ(SaveThroughFilter(&drawing.handle, path), ERROR_FILE_WRITE) << n;

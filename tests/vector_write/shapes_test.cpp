@@ -204,7 +204,7 @@ TEST(VectorShapes, CircleUsesOneRadiusAndNullPenHasNoOutline) {
 }
 
 TEST(VectorShapes, UnknownTypesWriteNothing) {
-  for (int32_t type : {0, 10, 15, 16, 17, 20, 99}) {
+  for (int32_t type : {0, 16, 17, 20, 99}) {
     FakeDrawing drawing(0, 0, 200, 100);
     AddBare(drawing, type);
     int32_t status = 0;
