@@ -192,6 +192,19 @@ bool ChooseOne(const std::string& path, const std::string& resource, std::string
   return true;
 }
 
+bool FirstPicture(const std::string& path, std::string* choice, std::string* error) {
+  choice->clear();
+  InputFile file;
+  if (!ExamineInput(path, &file, error)) return false;
+  if (!file.container) return true;
+  if (file.pictures.empty()) {
+    *error = Message(MessageCode::kContainerEmpty, {ContainerDescription(file)});
+    return false;
+  }
+  *choice = ChoiceOf(file.pictures[0]);
+  return true;
+}
+
 namespace {
 
 // The container at `path` and its picture named by `choice`.

@@ -62,6 +62,10 @@ bool ChosenPictures(const InputFile& file, const std::string& resource, std::vec
 bool ChooseOne(const std::string& path, const std::string& resource, std::string* choice, bool* ambiguous,
                std::string* error);
 
+// The picture that stands for a file (a thumbnail's): `choice` empty for a
+// file that is no container, else the container's first picture.
+bool FirstPicture(const std::string& path, std::string* choice, std::string* error);
+
 // Opens the file at `path` as the filter's input: the file itself when
 // `choice` is empty, else the picture of its container that `choice` names.
 bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error);

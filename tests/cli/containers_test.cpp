@@ -164,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- One picture, the data fork, plain pictures ----
 
+TEST(ContainerCliTest, InfoOfOneResourceAndBadResourceValues) {
+  const std::string file = WriteTempFile("clipart.rsrc", TwoPictureFork().bytes);
+  RunResult run = RunPict({"info", "--resource", "129", file});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, file + ", resource 129 \"Logo\"\n");
+  EXPECT_EQ(run.out.find(", resource 128"), std::string::npos) << run.out;
+  for (const std::string value : {"abc", "40000", "", "12x"}) {
+    run = RunPict({"convert", "--resource", value, file, TempDir() + "/x.ppm"});
+    EXPECT_EQ(run.exitCode, 2) << value;
+    EXPECT_CONTAINS(run.err, "--resource wants a resource ID from -32768 to 32767, or 'data', not '" + value + "'");
+  }
+}
+
 TEST(ContainerCliTest, AContainerOfOnePictureConvertsWithoutChoosing) {
   const Bytes fork = ResourceForkBuilder().AddNamed("PICT", 1000, FlatPicture(3, 3, 0xFF0000), "Only").Build().bytes;
   const std::string file = WriteTempFile("one.rsrc", fork);
