@@ -138,7 +138,6 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
 
   ReadBuffer buffer{handle, readBlock.bytes(), 0, 0};
   RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, scan, format, record));
-  ReadBufferFill(buffer, readBufferSize);
 
   const int64_t height = info->height;
   // The limit counts from the first line as the host gave it: a first line
@@ -146,6 +145,9 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
   const int64_t firstRow = request->partialLoad ? std::max<int64_t>(request->firstLine, 0) : 0;
   const int64_t limit =
       request->partialLoad ? std::min<int64_t>(int64_t{request->firstLine} + request->lineCount, height) : height;
+  // Rows that the file cannot hold are never decoded, nor made up by a host.
+  RETURN_IF_FAILED(CheckRowsFitInFile(handle, format, limit));
+  ReadBufferFill(buffer, readBufferSize);
   int32_t rowsLeft = record.rows;
   for (int64_t next = 0; next < limit; ++next) {
     while (rowsLeft <= 0) {  // on to the next bit-map record

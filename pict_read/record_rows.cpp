@@ -205,6 +205,20 @@ Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan&
   return SeekTo(buffer.handle, rowsStart);
 }
 
+Status CheckRowsFitInFile(int32_t file, const RowFormat& format, int64_t rows) {
+  const int32_t position = FilePosition(file);
+  const int32_t size = FileSize(file);
+  if (position < 0 || size < 0 || size == INT32_MAX) return kSuccess;
+  constexpr int64_t kLongestRun = 128;
+  const bool sixteenBit = format.bitsPerPixel == 16;
+  const int64_t items = sixteenBit ? (format.unpackedRowBytes + 1) / 2 : format.unpackedRowBytes;
+  const int64_t runs = (items + kLongestRun - 1) / kLongestRun;
+  // A row stored plain (narrow records, BitsRect) costs its bytes, which
+  // may be fewer for rows of one or two bytes.
+  const int64_t leastRowBytes = std::min<int64_t>(1 + runs * (sixteenBit ? 3 : 2), format.unpackedRowBytes);
+  return rows * leastRowBytes > int64_t{size} - position ? Status(ERROR_FILE_READ) : kSuccess;
+}
+
 Status ReadRecordRow(ReadBuffer& buffer, const RowFormat& format, const RowLayout& layout, bool deliver,
                      uint8_t* decode, int32_t decodeSize, uint8_t* row) {
   const int32_t rowBytes = format.unpackedRowBytes;

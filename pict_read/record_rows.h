@@ -71,6 +71,14 @@ Status SkipRecordRegion(int32_t file, const BitMapScan& scan);
 Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format,
                        RecordRows& record);
 
+// ERROR_FILE_READ when the file, from its position on, cannot hold `rows`
+// rows of the format even at PackBits' densest (a count byte and runs of
+// 128 items in two bytes, three for 16-bit items; plain rows when fewer):
+// a picture that claims a
+// larger image than its file can hold is refused before any row is decoded.
+// A file whose size the kernel's positions cannot give is not refused.
+Status CheckRowsFitInFile(int32_t file, const RowFormat& format, int64_t rows);
+
 // Reads one row. Delivered rows are decoded into `row` (unpackedRowBytes
 // bytes); a packed row passes through `decode` (decodeSize bytes). A count
 // beyond the decode buffer is cut to it, and the rest of its bytes passed

@@ -174,6 +174,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ClaimCase{"Png", "claims.png", ClaimingPng()}),
     [](const auto& info) { return info.param.name; });
 
+// ---- pictures that claim more than their files hold ----
+
+// 200 x 30000 claimed, three rows held: refused by the filter before a row
+// is decoded, so that no image of made-up rows is written.
+TEST(CliClaims, PictureClaimingMoreRowsThanItsFileHoldsIsRefused) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 30000, 200);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 200;
+  pm.bottom = 30000;
+  pm.right = 200;
+  pm.palette = {0x000000, 0xFFFFFF};
+  b.PixMapRecord(0x98, pm).PackedRows(NoisyRows(200, 3), false).EndPic();
+  const std::string picture = WriteTempFile("claims.pict", b.bytes());
+  for (const char* extension : {"png", "ppm"}) {
+    const std::string out = TempDir() + "/claims." + extension;
+    const RunResult run = RunPict({"convert", picture, out});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // The words are those of the filter's drawing attempt, which follows the
+    // refused bit map.
+    EXPECT_CONTAINS(run.err, picture + ": ERROR_");
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  }
+}
+
 // ---- memory that runs out ----
 
 // A binary PPM of 8000 x 8000 whose samples are a hole: the file holds what

@@ -70,9 +70,10 @@ FileInfo RasterInfoOf(const char* name) {
   return info;
 }
 
-// A tiny file that claims 30000 by 30000 pixels: the load delivers the rows
-// that the file holds and stops at its end, after a handful of reads.
-TEST(PictureSize, HugeClaimInATinyFileStopsWhereTheFileEnds) {
+// A tiny file that claims 30000 by 30000 pixels: the file cannot hold that
+// image even at PackBits' densest, so the load refuses it before decoding a
+// row, after a handful of reads.
+TEST(PictureSize, HugeClaimInATinyFileIsRefusedBeforeAnyRow) {
   PictureBuilder::PixMap pm;
   pm.rowBytes = 30000;
   pm.bottom = 30000;
@@ -90,9 +91,73 @@ TEST(PictureSize, HugeClaimInATinyFileStopsWhereTheFileEnds) {
   ASSERT_EQ(info.height, 30000);
   const DirectLoad load = LoadDirectly(picture.name(), info, 8, 4096);
   EXPECT_EQ(load.result, ERROR_FILE_READ);
-  EXPECT_EQ(load.lines, 3);
+  EXPECT_EQ(load.lines, 0);
   EXPECT_LT(load.reads, 16);
 }
+
+// The refusal's edge: rows at PackBits' densest (runs of 128 items: two
+// bytes each, three for 16-bit items) or plain rows narrower than that, as
+// many as the file holds, then EndPic. Claiming them all loads every row;
+// claiming two more (more than EndPic's bytes could hold) is refused before
+// any row.
+struct DensestCase {
+  const char* name;
+  int pixelSize;
+  int width;
+  int rowBytes;
+  Bytes row;  // as stored, count first
+};
+
+class DensestRows : public ::testing::TestWithParam<DensestCase> {};
+
+TEST_P(DensestRows, AsManyRowsAsTheFileHoldsLoadAndTwoMoreAreRefused) {
+  const DensestCase& c = GetParam();
+  constexpr int kRows = 40;
+  for (const int claimed : {kRows, kRows + 2}) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = c.rowBytes;
+    pm.bottom = claimed;
+    pm.right = c.width;
+    pm.pixelSize = c.pixelSize;
+    pm.palette = {0x000000, 0xFFFFFF};
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, claimed, c.width);
+    if (c.pixelSize == 16) {
+      pm.packType = 3;
+      pm.pixelType = 16;
+      pm.cmpCount = 3;
+      pm.cmpSize = 5;
+      pm.palette.clear();
+      b.DirectRecord(0x9A, pm);
+    } else {
+      b.PixMapRecord(0x98, pm);
+    }
+    for (int row = 0; row < kRows; ++row) b.Raw(c.row);
+    b.EndPic();
+    const MemoryPicture picture(c.name, b.bytes());
+    pict_test::KernelLeakCheck leaks;
+    const FileInfo info = RasterInfoOf(picture.name());
+    ASSERT_EQ(info.height, claimed);
+    const DirectLoad load = LoadDirectly(picture.name(), info, c.width, 4096);
+    if (claimed == kRows) {
+      EXPECT_EQ(load.result, SUCCESS) << claimed;
+      EXPECT_EQ(load.lines, kRows);
+    } else {
+      EXPECT_EQ(load.result, ERROR_FILE_READ) << claimed;
+      EXPECT_EQ(load.lines, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DensestRows,
+                         ::testing::Values(
+                             // 200 bytes: a count byte and runs of 128 and 72.
+                             DensestCase{"EightBits", 8, 200, 200, {4, 0x81, 1, 0xB9, 0}},
+                             // 100 16-bit pixels: one run of 100 items, three bytes.
+                             DensestCase{"SixteenBits", 16, 100, 200, {3, 0x9D, 0x7F, 0xFF}},
+                             // rowBytes below 8: rows are stored plain, two bytes each.
+                             DensestCase{"NarrowPlainRows", 8, 2, 2, {1, 0}}),
+                         [](const auto& info) { return info.param.name; });
 
 // A drawing of many opcodes that carry no data is read with one read per
 // opcode, by both the raster scanner and the vector reader.
