@@ -1,5 +1,6 @@
 #include "cli/convert_command.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,14 @@ FileOutcome Failed(int32_t code, const std::string& reason) {
   return outcome;
 }
 
+// The cores that this process may run on (all of them, unless it is
+// confined, as by taskset).
+int CoresAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
                            const std::string& choice, const std::string& out, OutputFormat format) {
@@ -97,7 +106,10 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
                                   : format == OutputFormat::kPpm ? ImageFormat::kPpm
                                                                  : ImageFormat::kPam;
-  const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat);
+  PngOutput png;
+  png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
+  png.compression = PngCompressionOfLevel(options.pngLevel);
+  const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, png);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   if (result.ok && result.partial) {
     outcome.partial = true;
@@ -243,6 +255,8 @@ std::string BaseName(const std::string& path) {
 }
 
 int RunBatch(const FilterModule& filter, const Options& options) {
+  // Each file's options: its threads are set once the jobs are known.
+  Options fileOptions = options;
   const OutputFormat format = options.format.empty() ? OutputFormat::kPng : FormatOfName(options.format);
   if (format == OutputFormat::kUnknown) {
     PrintError(Message(MessageCode::kUnknownFormat, {options.format}));
@@ -291,7 +305,7 @@ int RunBatch(const FilterModule& filter, const Options& options) {
         } else if (writer != kNone) {
           outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputClash, {out, inputs[writer].label}));
         } else {
-          outcomes[i] = ConvertFile(filter, options, inputs[i].path, inputs[i].choice, out, format, &output);
+          outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output);
           CommitOutput(&output, &outcomes[i]);
           if (outcomes[i].ok) writer = i;
         }
@@ -302,10 +316,11 @@ int RunBatch(const FilterModule& filter, const Options& options) {
       }
     }
   };
-  // By default, as many jobs as the machine has cores.
-  const size_t wanted =
-      options.jobs > 0 ? static_cast<size_t>(options.jobs) : std::max<size_t>(1, std::thread::hardware_concurrency());
+  // By default, as many jobs as there are cores; with fewer files than jobs,
+  // the cores left compress each file's PNG on threads of its own.
+  const size_t wanted = static_cast<size_t>(options.jobs > 0 ? options.jobs : CoresAvailable());
   const size_t jobs = std::min(wanted, groups.size());
+  fileOptions.jobs = static_cast<int>(std::max<size_t>(1, wanted / std::max<size_t>(jobs, 1)));
   std::vector<std::thread> threads;
   try {
     for (size_t j = 1; j < jobs; ++j) threads.emplace_back(work);

@@ -37,6 +37,7 @@ inline constexpr int kExitPartial = 3;  // an image was written with rows missin
   X(kBadSize, "--size wants WIDTHxHEIGHT (for example 400x300), not '{1}'")                                     \
   X(kBadDepth, "--depth wants 1, 4, 8, 16 or 24, not '{1}'")                                                    \
   X(kBadJobs, "-j wants a number of jobs from 1 to 256, not '{1}'")                                             \
+  X(kBadPngLevel, "--png-level wants a level from 1 (fastest) to 9 (smallest), not '{1}'")                      \
   X(kUnknownFormat, "unknown format '{1}' (png, ppm, pam, pict, svg or pdf)")                                   \
   X(kUnknownOutputFormat, "{1}: unknown output format (use .png, .ppm, .pam, .svg, .pdf or .pict)")             \
   X(kVectorNeedsPict, "--vector writes a picture: OUT must end in .pict")                                       \

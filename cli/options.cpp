@@ -99,9 +99,16 @@ constexpr OptionRule kOptionRules[] = {
        o->format = v;
        return true;
      }},
-    {"--jobs", 'j', "N", kForConvert, "convert N files at a time (default: the number of cores)",
+    {"--jobs", 'j', "N", kForConvert,
+     "threads that compress one PNG; with --out-dir,\nthe files converted at a time and their threads\n"
+     "(default: the cores this process may run on)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 256, &o->jobs) || Refuse(MessageCode::kBadJobs, v, e);
+     }},
+    {"--png-level", 0, "1-9", kForConvert,
+     "PNG compression: 1 fastest, 9 smallest (default 6;\nphotographs take no longer up to 7)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 9, &o->pngLevel) || Refuse(MessageCode::kBadPngLevel, v, e);
      }},
     {"--filter", 0, "PATH", kForEvery,
      "the filter plug-in to use (also $PICT_FILTER;\ndefault: ../lib/libpictfilter.so beside the program)",

@@ -30,7 +30,8 @@ struct Options {
   bool vector = false;
   std::string outDir;
   std::string format;  // --format
-  int jobs = 0;        // 0: as many as the machine has cores
+  int jobs = 0;        // 0: as many as the cores this process may run on
+  int pngLevel = 0;    // --png-level 1 (fastest) to 9 (smallest); 0: the default
 };
 
 // Parses argv. False with a message in `error` on a usage error.

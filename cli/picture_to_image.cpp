@@ -56,6 +56,7 @@ struct LineSink {
   // Writing.
   std::string outPath;
   ImageFormat format = ImageFormat::kPng;
+  PngOutput png;
   bool alpha = false;
   ImageWriter writer;
   bool opened = false;
@@ -184,7 +185,8 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   layout.alpha = sink->alpha && sink->bitsPerPixel == 32 && sink->format != ImageFormat::kPpm;
   sink->alpha = layout.alpha;
   std::string error;
-  if (!sink->writer.Open(sink->outPath, sink->format, layout, &error)) return Fail(sink, ERROR_FILE_ACCESS, error);
+  if (!sink->writer.Open(sink->outPath, sink->format, layout, &error, sink->png))
+    return Fail(sink, ERROR_FILE_ACCESS, error);
   sink->outRow.assign(sink->writer.rowBytes(), 0);
   sink->opened = true;
   return SUCCESS;
@@ -272,7 +274,7 @@ void PadMissingRows(LineSink* sink) {
 }  // namespace
 
 ConversionResult ConvertPictureToImage(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
-                                       const std::string& outPath, ImageFormat format) {
+                                       const std::string& outPath, ImageFormat format, const PngOutput& png) {
   ConversionResult result;
   if (facts.info.width <= 0 || facts.info.height <= 0) {
     result.ok = false;
@@ -284,6 +286,7 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
   sink.facts = &facts;
   sink.outPath = outPath;
   sink.format = format;
+  sink.png = png;
   // The fourth component of a 32-bit picture becomes alpha only when it is
   // used; a first pass finds out, so that the image is never held.
   if (facts.info.bitsPerPixel == 32 && !facts.drawing && format != ImageFormat::kPpm) {

@@ -24,7 +24,7 @@ struct ConversionResult {
 // `facts` from QueryPicture on the same input. A drawing is rendered at the
 // size that the facts report.
 ConversionResult ConvertPictureToImage(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
-                                       const std::string& outPath, ImageFormat format);
+                                       const std::string& outPath, ImageFormat format, const PngOutput& png = {});
 
 }  // namespace pict_cli
 

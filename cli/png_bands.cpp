@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -503,8 +504,14 @@ PngBandWriter::PngBandWriter(const PngBandSettings& settings, ByteSink sink) : s
     s.inlineDeflater = std::make_unique<Deflater>(s.settings);
     return;
   }
-  s.maxInFlight = 2 * static_cast<size_t>(threads);
-  for (int t = 0; t < threads; ++t) s.threads.emplace_back([&s] { s.Work(); });
+  try {
+    for (int t = 0; t < threads; ++t) s.threads.emplace_back([&s] { s.Work(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for (the system refused one): those that
+    // started deflate every band, or the caller's thread does.
+  }
+  s.maxInFlight = 2 * s.threads.size();
+  if (s.threads.empty()) s.inlineDeflater = std::make_unique<Deflater>(s.settings);
 }
 
 PngBandWriter::~PngBandWriter() {
