@@ -148,7 +148,7 @@ void BM_Interleave24(benchmark::State& state) {
   const int width = 4000;
   Bytes planes(3 * width, 9), line(3 * width);
   for (auto _ : state) {
-    pict::InterleavePlanes24(planes.data(), width, line.data());
+    pict::InterleavePlanes24(planes.data(), width, width, line.data());
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));

@@ -1,103 +1,156 @@
-// How the raster side passes over each PICT opcode: one table of opcode
-// ranges with the rule that their data follows. The same table serves both
-// picture versions; a version-1 picture can only hold the one-byte values.
+// The one table of PICT opcodes: for each range of opcodes, how its data is
+// laid out in the file (by the PICT format, in both picture versions), and
+// beside it what each of the two readers does there: the raster scan, which
+// looks for bit maps and passes everything else, and the vector stream, which
+// hands drawing opcodes to its handlers.
+//
+// Version-1 opcodes are one byte, version-2 opcodes two bytes at even
+// offsets: a version-2 picture follows data of odd length with a pad byte,
+// which both readers pass. Sizes are the same in both versions but where the
+// entry gives a version-1 size of its own.
 #ifndef PICT_FORMAT_OPCODE_TABLE_H
 #define PICT_FORMAT_OPCODE_TABLE_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pict {
 
-enum class OpcodeRule : uint8_t {
-  kNoData,        // nothing follows the opcode
-  kFixed,         // `size` bytes
+// How the data that follows an opcode is laid out.
+enum class OpcodeData : uint8_t {
+  kNone,          // nothing follows the opcode
+  kFixed,         // `size` bytes (`sizeV1` in a version-1 picture)
   kSelfSized,     // a 16-bit size that counts its own two bytes, then size - 2 bytes
   kLength16,      // a 16-bit length, then that many bytes
   kLongComment,   // a 16-bit kind, a 16-bit length, then that many bytes
   kLength32,      // a 32-bit length, then that many bytes
   kCountLast,     // `size` bytes, the last of them a count, then count bytes
-  kBitMap,        // a bit-map record: the scan stops here
-  kEndOfPicture,  // OpEndPic
   kPixelPattern,  // a PixPat, measured by walking its structure (format/pixel_pattern.h)
-  kQuickTime,     // a compressed or uncompressed QuickTime image: a 32-bit length, then that many bytes
-  kPolygon,       // refused before the first bit map; between bands, self-sized
-  kRefused,       // data whose length the raster side cannot tell
+  kBitMap,        // a bit-map or pixel-map record with its rows, measured by its structure
+  kUnknown,       // reserved opcodes whose data no reader can measure
+};
+
+// What the raster scan does at the opcode.
+enum class RasterRule : uint8_t {
+  kSkip,       // passes the data
+  kBitMap,     // stops: the record's rows are the image
+  kEnd,        // OpEndPic
+  kQuickTime,  // passes the image by its length and looks for a bit map behind it
+  kPolygon,    // before the first bit map the picture is a drawing: refused; between bands passed
+  kRefuse,     // stops with ERROR_FILE_READ
+};
+
+// What the vector stream does at the opcode.
+enum class VectorRule : uint8_t {
+  kHold,    // reads the data into its buffer for the handlers (who drop what they do not draw)
+  kPass,    // passes the data without holding it
+  kRefuse,  // ERROR_INVALID_REQUEST, nothing more read; every opcode above 0xFF
 };
 
 struct OpcodeRange {
   uint16_t first;
   uint16_t last;
-  OpcodeRule rule;
-  uint16_t size;
+  OpcodeData data;
+  uint8_t size;    // kFixed: data bytes; kCountLast: bytes up to and including the count
+  uint8_t sizeV1;  // kFixed in a version-1 picture
+  RasterRule raster;
+  VectorRule vector;
 };
+
+namespace opcode_table {
+using D = OpcodeData;
+using R = RasterRule;
+using V = VectorRule;
+constexpr OpcodeRange Range(uint16_t first, uint16_t last, D data, uint8_t size, R raster = R::kSkip,
+                            V vector = V::kHold) {
+  return {first, last, data, size, size, raster, vector};
+}
+constexpr OpcodeRange None(uint16_t first, uint16_t last) { return Range(first, last, D::kNone, 0); }
+constexpr OpcodeRange Fixed(uint16_t first, uint16_t last, uint8_t size) { return Range(first, last, D::kFixed, size); }
+// Two-byte opcodes exist in version 2 only; the vector stream refuses them all.
+constexpr OpcodeRange Wide(uint16_t first, uint16_t last, D data, uint8_t size, R raster = R::kSkip) {
+  return Range(first, last, data, size, raster, V::kRefuse);
+}
+}  // namespace opcode_table
 
 // Sorted by `first`; the ranges cover 0x0000 to 0xFFFF without gaps.
 inline constexpr OpcodeRange kOpcodeTable[] = {
-    {0x0000, 0x0000, OpcodeRule::kNoData, 0},
-    {0x0001, 0x0001, OpcodeRule::kSelfSized, 0},     // Clip region
-    {0x0002, 0x0002, OpcodeRule::kFixed, 8},         // BkPat
-    {0x0003, 0x0005, OpcodeRule::kFixed, 2},         // TxFont, TxFace, TxMode
-    {0x0006, 0x0007, OpcodeRule::kFixed, 4},         // SpExtra, PnSize
-    {0x0008, 0x0008, OpcodeRule::kFixed, 2},         // PnMode
-    {0x0009, 0x000A, OpcodeRule::kFixed, 8},         // PnPat, FillPat
-    {0x000B, 0x000C, OpcodeRule::kFixed, 4},         // OvSize, Origin
-    {0x000D, 0x000D, OpcodeRule::kFixed, 2},         // TxSize
-    {0x000E, 0x000F, OpcodeRule::kFixed, 4},         // FgColor, BkColor
-    {0x0010, 0x0010, OpcodeRule::kFixed, 8},         // TxRatio
-    {0x0011, 0x0011, OpcodeRule::kFixed, 2},         // VersionOp
-    {0x0012, 0x0014, OpcodeRule::kPixelPattern, 0},  // BkPixPat, PnPixPat, FillPixPat
-    {0x0015, 0x0016, OpcodeRule::kFixed, 2},         // PnLocHFrac, ChExtra
-    {0x0017, 0x0019, OpcodeRule::kRefused, 0},
-    {0x001A, 0x001B, OpcodeRule::kFixed, 6},      // RGBFgCol, RGBBkCol
-    {0x001C, 0x001C, OpcodeRule::kNoData, 0},     // HiliteMode
-    {0x001D, 0x001D, OpcodeRule::kFixed, 6},      // HiliteColor
-    {0x001E, 0x001E, OpcodeRule::kNoData, 0},     // DefHilite
-    {0x001F, 0x001F, OpcodeRule::kFixed, 6},      // OpColor
-    {0x0020, 0x0020, OpcodeRule::kFixed, 8},      // Line
-    {0x0021, 0x0021, OpcodeRule::kFixed, 4},      // LineFrom
-    {0x0022, 0x0022, OpcodeRule::kFixed, 6},      // ShortLine
-    {0x0023, 0x0023, OpcodeRule::kFixed, 2},      // ShortLineFrom
-    {0x0024, 0x0027, OpcodeRule::kLength16, 0},   // reserved: a length, then data
-    {0x0028, 0x0028, OpcodeRule::kCountLast, 5},  // LongText
-    {0x0029, 0x002A, OpcodeRule::kCountLast, 2},  // DHText, DVText
-    {0x002B, 0x002B, OpcodeRule::kCountLast, 3},  // DHDVText
-    {0x002C, 0x002C, OpcodeRule::kCountLast, 5},  // fontName
-    {0x002D, 0x002D, OpcodeRule::kFixed, 10},     // lineJustify
-    {0x002E, 0x002E, OpcodeRule::kLength16, 0},   // glyphState: a length (4), then the flags
-    {0x002F, 0x002F, OpcodeRule::kLength16, 0},   // reserved
-    {0x0030, 0x0037, OpcodeRule::kFixed, 8},      // rectangles
-    {0x0038, 0x003F, OpcodeRule::kNoData, 0},     // rectangles, same as last
-    {0x0040, 0x0047, OpcodeRule::kFixed, 8},      // rounded rectangles
-    {0x0048, 0x004F, OpcodeRule::kNoData, 0},
-    {0x0050, 0x0057, OpcodeRule::kFixed, 8},  // ovals
-    {0x0058, 0x005F, OpcodeRule::kNoData, 0},
-    {0x0060, 0x0067, OpcodeRule::kFixed, 12},   // arcs
-    {0x0068, 0x006F, OpcodeRule::kFixed, 4},    // arcs, same rectangle
-    {0x0070, 0x0077, OpcodeRule::kPolygon, 0},  // polygons
-    {0x0078, 0x007F, OpcodeRule::kNoData, 0},
-    {0x0080, 0x0087, OpcodeRule::kSelfSized, 0},  // regions
-    {0x0088, 0x008F, OpcodeRule::kNoData, 0},
-    {0x0090, 0x0091, OpcodeRule::kBitMap, 0},    // BitsRect, BitsRgn
-    {0x0092, 0x0097, OpcodeRule::kLength16, 0},  // reserved
-    {0x0098, 0x009B, OpcodeRule::kBitMap, 0},    // PackBitsRect/Rgn, DirectBitsRect/Rgn
-    {0x009C, 0x009F, OpcodeRule::kLength16, 0},  // reserved
-    {0x00A0, 0x00A0, OpcodeRule::kFixed, 2},     // ShortComment
-    {0x00A1, 0x00A1, OpcodeRule::kLongComment, 0},
-    {0x00A2, 0x00AF, OpcodeRule::kLength16, 0},
-    {0x00B0, 0x00CF, OpcodeRule::kNoData, 0},
-    {0x00D0, 0x00FE, OpcodeRule::kLength32, 0},
-    {0x00FF, 0x00FF, OpcodeRule::kEndOfPicture, 0},
-    {0x0100, 0x01FF, OpcodeRule::kFixed, 2},
-    {0x0200, 0x02FE, OpcodeRule::kFixed, 4},
-    {0x02FF, 0x0BFE, OpcodeRule::kFixed, 2},
-    {0x0BFF, 0x0BFF, OpcodeRule::kFixed, 22},
-    {0x0C00, 0x7EFF, OpcodeRule::kFixed, 24},  // HeaderOp and the reserved opcodes after it
-    {0x7F00, 0x7FFF, OpcodeRule::kFixed, 254},
-    {0x8000, 0x80FF, OpcodeRule::kNoData, 0},
-    {0x8100, 0x81FF, OpcodeRule::kLength32, 0},
-    {0x8200, 0x8201, OpcodeRule::kQuickTime, 0},  // CompressedQuickTime, UncompressedQuickTime
-    {0x8202, 0xFFFE, OpcodeRule::kRefused, 0},
-    {0xFFFF, 0xFFFF, OpcodeRule::kLength32, 0},
+    opcode_table::None(0x0000, 0x0000),                                                // NOP
+    opcode_table::Range(0x0001, 0x0001, OpcodeData::kSelfSized, 0),                    // Clip region
+    opcode_table::Fixed(0x0002, 0x0002, 8),                                            // BkPat
+    opcode_table::Fixed(0x0003, 0x0003, 2),                                            // TxFont
+    opcode_table::Fixed(0x0004, 0x0004, 1),                                            // TxFace: a style byte
+    opcode_table::Fixed(0x0005, 0x0005, 2),                                            // TxMode
+    opcode_table::Fixed(0x0006, 0x0007, 4),                                            // SpExtra, PnSize
+    opcode_table::Fixed(0x0008, 0x0008, 2),                                            // PnMode
+    opcode_table::Fixed(0x0009, 0x000A, 8),                                            // PnPat, FillPat
+    opcode_table::Fixed(0x000B, 0x000C, 4),                                            // OvSize, Origin
+    opcode_table::Fixed(0x000D, 0x000D, 2),                                            // TxSize
+    opcode_table::Fixed(0x000E, 0x000F, 4),                                            // FgColor, BkColor
+    opcode_table::Fixed(0x0010, 0x0010, 8),                                            // TxRatio
+    {0x0011, 0x0011, OpcodeData::kFixed, 2, 1, RasterRule::kSkip, VectorRule::kHold},  // VersionOp: 0x02FF / 1
+    // Pixel patterns: the raster scan measures and passes them; the vector
+    // stream's handlers do not take them yet.
+    opcode_table::Range(0x0012, 0x0014, OpcodeData::kPixelPattern, 0, RasterRule::kSkip, VectorRule::kRefuse),
+    opcode_table::Fixed(0x0015, 0x0016, 2),  // PnLocHFrac, ChExtra
+    // Reserved: the PICT format gives them no data.
+    opcode_table::None(0x0017, 0x0019),
+    opcode_table::Fixed(0x001A, 0x001B, 6),                          // RGBFgCol, RGBBkCol
+    opcode_table::None(0x001C, 0x001C),                              // HiliteMode
+    opcode_table::Fixed(0x001D, 0x001D, 6),                          // HiliteColor
+    opcode_table::None(0x001E, 0x001E),                              // DefHilite
+    opcode_table::Fixed(0x001F, 0x001F, 6),                          // OpColor
+    opcode_table::Fixed(0x0020, 0x0020, 8),                          // Line
+    opcode_table::Fixed(0x0021, 0x0021, 4),                          // LineFrom
+    opcode_table::Fixed(0x0022, 0x0022, 6),                          // ShortLine
+    opcode_table::Fixed(0x0023, 0x0023, 2),                          // ShortLineFrom
+    opcode_table::Range(0x0024, 0x0027, OpcodeData::kLength16, 0),   // reserved
+    opcode_table::Range(0x0028, 0x0028, OpcodeData::kCountLast, 5),  // LongText: v, h, count
+    opcode_table::Range(0x0029, 0x002A, OpcodeData::kCountLast, 2),  // DHText, DVText: offset, count
+    opcode_table::Range(0x002B, 0x002B, OpcodeData::kCountLast, 3),  // DHDVText: dh, dv, count
+    opcode_table::Range(0x002C, 0x002F, OpcodeData::kLength16, 0),   // fontName, lineJustify, glyphState, reserved
+    opcode_table::Fixed(0x0030, 0x0037, 8),                          // rectangles
+    opcode_table::None(0x0038, 0x003F),                              // rectangles, same as last
+    opcode_table::Fixed(0x0040, 0x0047, 8),                          // rounded rectangles
+    opcode_table::None(0x0048, 0x004F),                              // rounded rectangles, same as last
+    opcode_table::Fixed(0x0050, 0x0057, 8),                          // ovals
+    opcode_table::None(0x0058, 0x005F),                              // ovals, same as last
+    opcode_table::Fixed(0x0060, 0x0067, 12),                         // arcs: rectangle, start and arc angles
+    opcode_table::Fixed(0x0068, 0x006F, 4),                          // arcs, same rectangle: the angles
+    opcode_table::Range(0x0070, 0x0074, OpcodeData::kSelfSized, 0, RasterRule::kPolygon),  // polygons
+    // Reserved: the PICT format gives them a polygon's data.
+    opcode_table::Range(0x0075, 0x0077, OpcodeData::kSelfSized, 0),
+    opcode_table::None(0x0078, 0x007F),                              // polygons, same as last
+    opcode_table::Range(0x0080, 0x0084, OpcodeData::kSelfSized, 0),  // regions
+    // Reserved: the PICT format gives them a region's data.
+    opcode_table::Range(0x0085, 0x0087, OpcodeData::kSelfSized, 0),
+    opcode_table::None(0x0088, 0x008F),  // regions, same as last
+    // BitsRect, BitsRgn.
+    opcode_table::Range(0x0090, 0x0091, OpcodeData::kBitMap, 0, RasterRule::kBitMap, VectorRule::kRefuse),
+    opcode_table::Range(0x0092, 0x0097, OpcodeData::kLength16, 0),  // reserved
+    // PackBitsRect, PackBitsRgn, DirectBitsRect, DirectBitsRgn: the PICT
+    // format lays the direct records out as the others, a pixel map and its
+    // rows, not as a self-sized record.
+    opcode_table::Range(0x0098, 0x009B, OpcodeData::kBitMap, 0, RasterRule::kBitMap, VectorRule::kRefuse),
+    opcode_table::Range(0x009C, 0x009F, OpcodeData::kLength16, 0),  // reserved
+    opcode_table::Fixed(0x00A0, 0x00A0, 2),                         // ShortComment
+    opcode_table::Range(0x00A1, 0x00A1, OpcodeData::kLongComment, 0),
+    opcode_table::Range(0x00A2, 0x00AF, OpcodeData::kLength16, 0),                                        // reserved
+    opcode_table::None(0x00B0, 0x00CF),                                                                   // reserved
+    opcode_table::Range(0x00D0, 0x00FE, OpcodeData::kLength32, 0, RasterRule::kSkip, VectorRule::kPass),  // reserved
+    opcode_table::Range(0x00FF, 0x00FF, OpcodeData::kNone, 0, RasterRule::kEnd),                          // OpEndPic
+    opcode_table::Wide(0x0100, 0x01FF, OpcodeData::kFixed, 2),
+    opcode_table::Wide(0x0200, 0x02FE, OpcodeData::kFixed, 4),
+    opcode_table::Wide(0x02FF, 0x0BFE, OpcodeData::kFixed, 2),
+    opcode_table::Wide(0x0BFF, 0x0BFF, OpcodeData::kFixed, 22),
+    opcode_table::Wide(0x0C00, 0x7EFF, OpcodeData::kFixed, 24),  // HeaderOp and the reserved opcodes after it
+    opcode_table::Wide(0x7F00, 0x7FFF, OpcodeData::kFixed, 254),
+    opcode_table::Wide(0x8000, 0x80FF, OpcodeData::kNone, 0),
+    opcode_table::Wide(0x8100, 0x81FF, OpcodeData::kLength32, 0),
+    // CompressedQuickTime, UncompressedQuickTime.
+    opcode_table::Wide(0x8200, 0x8201, OpcodeData::kLength32, 0, RasterRule::kQuickTime),
+    opcode_table::Wide(0x8202, 0xFFFE, OpcodeData::kUnknown, 0, RasterRule::kRefuse),
+    opcode_table::Wide(0xFFFF, 0xFFFF, OpcodeData::kLength32, 0),
 };
 
 // The range that holds `opcode`.
@@ -114,12 +167,29 @@ constexpr const OpcodeRange& FindOpcodeRange(uint16_t opcode) {
   return kOpcodeTable[low];
 }
 
+// Data bytes of an opcode of fixed size in a picture of `version`.
+constexpr int32_t FixedDataSize(const OpcodeRange& range, int32_t version) {
+  return version == 1 ? range.sizeV1 : range.size;
+}
+
 // Bytes of a version-2 record whose opcode has data of a fixed size: the
 // two-byte opcode and its data. 0 for opcodes whose data size varies.
 constexpr int32_t FixedRecordSize(uint16_t opcode) {
   const OpcodeRange& range = FindOpcodeRange(opcode);
-  return range.rule == OpcodeRule::kFixed ? 2 + range.size : 0;
+  return range.data == OpcodeData::kFixed ? 2 + range.size : 0;
 }
+
+constexpr bool OpcodeTableCoversAllOpcodes() {
+  uint32_t next = 0;
+  for (const OpcodeRange& range : kOpcodeTable) {
+    if (range.first != next || range.last < range.first) return false;
+    // The vector stream reads one-byte opcodes only.
+    if (range.first > 0xFF && range.vector != VectorRule::kRefuse) return false;
+    next = static_cast<uint32_t>(range.last) + 1;
+  }
+  return next == 0x10000;
+}
+static_assert(OpcodeTableCoversAllOpcodes(), "the opcode table must cover every opcode once, in order");
 
 }  // namespace pict
 

@@ -16,10 +16,10 @@ inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 }  // namespace
 
-void InterleavePlanes24(const uint8_t* planes, int32_t width, uint8_t* line) {
+void InterleavePlanes24(const uint8_t* planes, int32_t planeStride, int32_t width, uint8_t* line) {
   const uint8_t* red = planes;
-  const uint8_t* green = planes + width;
-  const uint8_t* blue = planes + 2 * width;
+  const uint8_t* green = planes + planeStride;
+  const uint8_t* blue = planes + 2 * planeStride;
   int32_t i = 0;
   // Sixteen pixels at a time: the planes are interleaved into four-byte
   // pixels (blue, green, red, 0) and each 64-bit half of a register is
@@ -62,11 +62,11 @@ void InterleavePlanes24(const uint8_t* planes, int32_t width, uint8_t* line) {
   }
 }
 
-void InterleavePlanes32(const uint8_t* planes, int32_t width, uint8_t* line) {
+void InterleavePlanes32(const uint8_t* planes, int32_t planeStride, int32_t width, uint8_t* line) {
   const uint8_t* first = planes;
-  const uint8_t* red = planes + width;
-  const uint8_t* green = planes + 2 * width;
-  const uint8_t* blue = planes + 3 * width;
+  const uint8_t* red = planes + planeStride;
+  const uint8_t* green = planes + 2 * planeStride;
+  const uint8_t* blue = planes + 3 * planeStride;
   int32_t i = 0;
   for (; i + 16 <= width; i += 16) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + i));
@@ -99,6 +99,31 @@ void SwapPixels16(const uint8_t* row, int32_t width, uint8_t* line) {
   for (; i < width; ++i) {
     line[2 * i] = row[2 * i + 1];
     line[2 * i + 1] = row[2 * i];
+  }
+}
+
+void ChunkyToLine(const uint8_t* row, int32_t pixelBytes, int32_t lineBits, int32_t width, uint8_t* line) {
+  const int32_t red = pixelBytes - 3;  // behind the alpha or pad byte of 4-byte pixels
+  for (int32_t i = 0; i < width; ++i, row += pixelBytes) {
+    *line++ = row[red + 2];
+    *line++ = row[red + 1];
+    *line++ = row[red];
+    if (lineBits == 32) *line++ = pixelBytes == 4 ? row[0] : 0;
+  }
+}
+
+void WidenTwoBitIndexes(const uint8_t* row, int32_t first, int32_t width, uint8_t* line) {
+  auto index = [row](int32_t pixel) { return (row[pixel / 4] >> (6 - 2 * (pixel % 4))) & 3; };
+  int32_t i = 0;
+  for (; i + 1 < width; i += 2) *line++ = static_cast<uint8_t>((index(first + i) << 4) | index(first + i + 1));
+  if (i < width) *line = static_cast<uint8_t>(index(first + i) << 4);
+}
+
+void ShiftBitsLeft(const uint8_t* row, int32_t rowBytes, int32_t bitShift, int32_t lineBytes, uint8_t* line) {
+  for (int32_t i = 0; i < lineBytes; ++i) {
+    const uint32_t high = i < rowBytes ? row[i] : 0;
+    const uint32_t low = i + 1 < rowBytes ? row[i + 1] : 0;
+    line[i] = static_cast<uint8_t>((high << bitShift) | (low >> (8 - bitShift)));
   }
 }
 

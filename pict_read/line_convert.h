@@ -8,14 +8,24 @@
 
 namespace pict {
 
-// Three planes of `width` bytes (red, green, blue) into pixels of blue,
-// green, red.
-void InterleavePlanes24(const uint8_t* planes, int32_t width, uint8_t* line);
-// Four planes (the first, then red, green, blue) into pixels of blue, green,
-// red, first.
-void InterleavePlanes32(const uint8_t* planes, int32_t width, uint8_t* line);
+// Three planes (red, green, blue), each `planeStride` bytes apart, into
+// `width` pixels of blue, green, red.
+void InterleavePlanes24(const uint8_t* planes, int32_t planeStride, int32_t width, uint8_t* line);
+// Four planes (the first, then red, green, blue), `planeStride` bytes apart,
+// into pixels of blue, green, red, first.
+void InterleavePlanes32(const uint8_t* planes, int32_t planeStride, int32_t width, uint8_t* line);
 // Swaps the bytes of each 2-byte pixel.
 void SwapPixels16(const uint8_t* row, int32_t width, uint8_t* line);
+// Pixels of `pixelBytes` bytes as they lie in memory (4: alpha or pad, red,
+// green, blue; 3: red, green, blue) into lines of 24 bits (blue, green, red)
+// or 32 bits (blue, green, red, alpha).
+void ChunkyToLine(const uint8_t* row, int32_t pixelBytes, int32_t lineBits, int32_t width, uint8_t* line);
+// 2-bit indexes from pixel `first` of `row` on, each widened to a 4-bit
+// index: `width` pixels, (width + 1) / 2 bytes.
+void WidenTwoBitIndexes(const uint8_t* row, int32_t first, int32_t width, uint8_t* line);
+// `lineBytes` bytes of bits that start `bitShift` (1 to 7) bits into `row`;
+// the bits after the row's `rowBytes` bytes are zero.
+void ShiftBitsLeft(const uint8_t* row, int32_t rowBytes, int32_t bitShift, int32_t lineBytes, uint8_t* line);
 
 }  // namespace pict
 

@@ -7,19 +7,10 @@
 namespace pict {
 namespace {
 
-constexpr bool OpcodeTableCoversAllOpcodes() {
-  uint32_t next = 0;
-  for (const OpcodeRange& range : kOpcodeTable) {
-    if (range.first != next || range.last < range.first) return false;
-    next = static_cast<uint32_t>(range.last) + 1;
-  }
-  return next == 0x10000;
-}
-static_assert(OpcodeTableCoversAllOpcodes(), "the opcode table must cover every opcode once, in order");
-
 // Field offsets inside a bit-map record, counted from the byte after the
 // opcode (a direct record's baseAddr moves them by 4).
 constexpr int32_t kPixMapHeadSize = 34;  // rowBytes .. cmpSize
+constexpr int32_t kPackTypeOffset = 12;
 constexpr int32_t kPixelSizeOffset = 28;
 constexpr int32_t kBitMapSrcRectOffset = 10;
 constexpr int32_t kBitMapHeadSize = 28;  // rowBytes, bounds, srcRect, dstRect, mode
@@ -59,29 +50,38 @@ struct ScanCursor {
   }
 };
 
+Status PassPixelPattern(ScanCursor& cursor) {
+  PixelPattern pattern;
+  RETURN_IF_FAILED(ReadPixelPatternFromFile(cursor.file, pattern));
+  cursor.position += pattern.size;
+  return kSuccess;
+}
+
 // Passes over the data of an opcode that the scan does not stop at.
-Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range) {
+Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range, int32_t version) {
   uint32_t value = 0;
-  switch (range.rule) {
-    case OpcodeRule::kNoData:
+  switch (range.data) {
+    case OpcodeData::kNone:
       return kSuccess;
-    case OpcodeRule::kFixed:
-      return cursor.Skip(range.size);
-    case OpcodeRule::kSelfSized:
+    case OpcodeData::kFixed:
+      return cursor.Skip(FixedDataSize(range, version));
+    case OpcodeData::kSelfSized:
       // A size below 2 cannot count its own field: nothing more is skipped.
       RETURN_IF_FAILED(cursor.ReadU16(value));
       return cursor.Skip(value > 2 ? value - 2 : 0);
-    case OpcodeRule::kLength16:
+    case OpcodeData::kLength16:
       RETURN_IF_FAILED(cursor.ReadU16(value));
       return cursor.Skip(value);
-    case OpcodeRule::kLongComment:
+    case OpcodeData::kLongComment:
       RETURN_IF_FAILED(cursor.Skip(2));  // kind
       RETURN_IF_FAILED(cursor.ReadU16(value));
       return cursor.Skip(value);
-    case OpcodeRule::kLength32:
+    case OpcodeData::kLength32:
       RETURN_IF_FAILED(cursor.ReadU32(value));
       return cursor.Skip(value);
-    case OpcodeRule::kCountLast: {
+    case OpcodeData::kPixelPattern:
+      return PassPixelPattern(cursor);
+    case OpcodeData::kCountLast: {
       uint8_t head[8];
       RETURN_IF_FAILED(cursor.Read(head, range.size));
       return cursor.Skip(head[range.size - 1]);
@@ -91,11 +91,29 @@ Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range) {
   }
 }
 
+// rowBytes and bounds, where bit maps and pixel maps both begin.
+void ReadRowFields(const uint8_t* head, BitMapScan& scan) {
+  scan.rowBytes = LoadU16Unchecked(head) & 0x7FFF;
+  BigEndianReader reader(head + 2, 8);
+  (void)reader.ReadRectUnsigned(scan.bounds);
+}
+
 void ReadBitMapFields(const uint8_t* head, BitMapScan& scan) {
+  ReadRowFields(head, scan);
   BigEndianReader reader(head + kBitMapSrcRectOffset, 8);
   (void)reader.ReadRectUnsigned(scan.imageRect);
   scan.depthFactor1 = 1;
   scan.depthFactor2 = 1;
+  scan.pixelSize = 1;
+  scan.packType = 0;
+  scan.cmpCount = 1;
+}
+
+void ReadPixMapFields(const uint8_t* pixMap, BitMapScan& scan) {
+  ReadRowFields(pixMap, scan);
+  scan.packType = LoadU16Unchecked(pixMap + kPackTypeOffset);
+  scan.pixelSize = LoadU16Unchecked(pixMap + kPixelSizeOffset);
+  scan.cmpCount = LoadU16Unchecked(pixMap + kPixelSizeOffset + 2);
 }
 
 Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMapScan& scan) {
@@ -110,14 +128,17 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
   if (opcode == kOpDirectBitsRect || opcode == kOpDirectBitsRgn) {
     if (version == 1) {
       RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
-      scan.rowBytes = LoadU16Unchecked(head + kBaseAddrSize) & 0x7FFF;
+      ReadRowFields(head + kBaseAddrSize, scan);
       scan.depthFactor1 = 1;
       scan.depthFactor2 = 1;
       return kSuccess;
     }
     RETURN_IF_FAILED(cursor.Read(head, kBaseAddrSize + kPixMapHeadSize));
     const uint8_t* pixMap = head + kBaseAddrSize;
-    scan.rowBytes = LoadU16Unchecked(pixMap) & 0x7FFF;
+    ReadPixMapFields(pixMap, scan);
+    // packType 1 (rows as in memory) and 2 (red, green, blue without the pad
+    // byte) store their rows unpacked.
+    if (scan.packType == 1 || scan.packType == 2) scan.packed = 0;
     scan.depthFactor1 = LoadU16Unchecked(pixMap + kPixelSizeOffset + 2);  // cmpCount
     scan.depthFactor2 = LoadU16Unchecked(pixMap + kPixelSizeOffset + 4);  // cmpSize
     return kSuccess;
@@ -125,16 +146,15 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
 
   if (version == 1) {
     RETURN_IF_FAILED(cursor.Read(head, kBitMapHeadSize));
-    scan.rowBytes = LoadU16Unchecked(head) & 0x7FFF;
     ReadBitMapFields(head, scan);
     return kSuccess;
   }
   RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
-  scan.rowBytes = LoadU16Unchecked(head) & 0x7FFF;
   const uint16_t pixelSize = LoadU16Unchecked(head + kPixelSizeOffset);
   const uint16_t cmpCount = LoadU16Unchecked(head + kPixelSizeOffset + 2);
   const uint16_t cmpSize = LoadU16Unchecked(head + kPixelSizeOffset + 4);
   if (cmpCount == 1 || cmpSize == 8) {
+    ReadPixMapFields(head, scan);
     scan.depthFactor1 = pixelSize;
     scan.depthFactor2 = cmpCount;
     return kSuccess;
@@ -162,13 +182,6 @@ Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, BitMapScan& scan) {
   return cursor.Skip(length);
 }
 
-Status PassPixelPattern(ScanCursor& cursor) {
-  PixelPattern pattern;
-  RETURN_IF_FAILED(ReadPixelPatternFromFile(cursor.file, pattern));
-  cursor.position += pattern.size;
-  return kSuccess;
-}
-
 Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFrom from) {
   for (;;) {
     uint16_t opcode = 0;
@@ -183,29 +196,26 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
       opcode = static_cast<uint16_t>(value);
     }
     const OpcodeRange& range = FindOpcodeRange(opcode);
-    switch (range.rule) {
-      case OpcodeRule::kBitMap:
+    switch (range.raster) {
+      case RasterRule::kBitMap:
         return StopAtBitMap(cursor, version, opcode, scan);
-      case OpcodeRule::kEndOfPicture:
+      case RasterRule::kEnd:
         scan.opcode = opcode;
         return END_OF_PICTURE;
-      case OpcodeRule::kQuickTime:
+      case RasterRule::kQuickTime:
         RETURN_IF_FAILED(PassQuickTime(cursor, opcode, scan));
         break;
-      case OpcodeRule::kPixelPattern:
-        RETURN_IF_FAILED(PassPixelPattern(cursor));
-        break;
-      case OpcodeRule::kPolygon:
+      case RasterRule::kPolygon:
         if (from == ScanFrom::kBetweenBands) {
-          RETURN_IF_FAILED(SkipOpcodeData(cursor, {opcode, opcode, OpcodeRule::kSelfSized, 0}));
+          RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
           break;
         }
         [[fallthrough]];
-      case OpcodeRule::kRefused:
+      case RasterRule::kRefuse:
         scan.opcode = opcode;
         return ERROR_FILE_READ;
-      default:
-        RETURN_IF_FAILED(SkipOpcodeData(cursor, range));
+      case RasterRule::kSkip:
+        RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
     }
   }
 }
@@ -231,8 +241,7 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
 
 bool IsPlausibleNextOpcode(uint16_t opcode) {
   if (opcode == 0 || opcode > 0xFF) return false;
-  const OpcodeRule rule = FindOpcodeRange(opcode).rule;
-  return rule != OpcodeRule::kRefused;
+  return FindOpcodeRange(opcode).raster != RasterRule::kRefuse;
 }
 
 }  // namespace pict

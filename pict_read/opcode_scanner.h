@@ -26,11 +26,18 @@ struct BitMapScan {
   int32_t depthFactor2 = 0;  // cmpCount (pixel map), cmpSize (direct), 1 (bit map)
   PictRect imageRect;        // preset by the caller; a bit map's srcRect replaces it
   int32_t recordOffset = 0;  // PackBitsRect: file offset of its opcode
-  int32_t packed = 0;        // 0x98 to 0x9B: rows are PackBits-compressed
+  int32_t packed = 0;        // 0x98 to 0x9B but direct records of packType 1 and 2: rows are PackBits-compressed
   int32_t hasRegion = 0;     // BitsRgn and PackBitsRgn
   int32_t isPackBitsRect = 0;
   int32_t bitMapInVersion2 = 0;  // a version-2 record taken as a one-bit bit map
   int32_t rowBytes = 0;          // the record's rowBytes, low 15 bits
+  // The stored rows: the record's bounds (rows are stored at the bounds'
+  // width), and for a pixel map its pixelSize, packType and cmpCount (for a
+  // bit map 1, 0, 1).
+  PictRect bounds;
+  int32_t pixelSize = 1;
+  int32_t packType = 0;
+  int32_t cmpCount = 1;
   // The first QuickTime image (CompressedQuickTime 0x8200 or
   // UncompressedQuickTime 0x8201) that the scan passed, 0s when none: its
   // opcode, and where its data (behind the 32-bit length) lies in the file.

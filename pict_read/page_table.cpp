@@ -66,7 +66,7 @@ Status SkipPage(int32_t file, const BitMapScan& scan, const RowFormat& format, i
       ReadBufferFill(buffer, kPageCountBufferSize);
       rowsLeft = record.rows;
     }
-    RETURN_IF_FAILED(ReadRecordRow(buffer, format, record.layout, false, nullptr, 0, nullptr));
+    RETURN_IF_FAILED(ReadRecordRow(buffer, record, false, nullptr, 0, nullptr));
     --rowsLeft;
   }
   endOffset = ReadBufferFileOffset(buffer);

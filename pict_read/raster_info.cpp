@@ -34,19 +34,21 @@ Status GetRasterInfo(InfoRequest* request) {
   // all, and a host must never be told of a negative one.
   if (width < 0 || height < 0) return ERROR_INVALID_REQUEST;
 
+  // Pixels of 15 bits are delivered in 16, and 2-bit indexes widened to 4.
+  const int32_t reportedDepth = bitsPerPixel == 15 ? 16 : bitsPerPixel == 2 ? 4 : bitsPerPixel;
+
   // Pages are counted in version-2 pictures that start with a PackBitsRect;
   // a failure while counting keeps the pages found so far.
   PageTable pages;
   if (header.version == 2 && scan.isPackBitsRect && pages.Add(scan.recordOffset).ok()) {
     RowFormat format;
-    if (MakeRowFormat(header.version, bitsPerPixel, width, format).ok())
+    if (MakeRowFormat(header.version, reportedDepth, width, format).ok())
       (void)CountPages(file, scan, format, height, pages);
   }
   const int32_t count = pages.count();
 
   int32_t page = std::min(request->pageNumber, count);
   if (page <= 0) page = 1;
-  const int32_t reportedDepth = bitsPerPixel == 15 ? 16 : bitsPerPixel;
 
   if (count > 1) info->pageCount = count;
   request->pageNumber = page;

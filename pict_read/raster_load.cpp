@@ -71,23 +71,26 @@ Status FindRequestedPage(int32_t file, const RowFormat& format, LoadRequest* req
   return ScanToBitMap(file, format.version, scan, ScanFrom::kBetweenBands);
 }
 
-// The line as delivered: rows of 16, 24 and 32 bits are reordered into the
-// decode buffer, whose packed bytes are no longer needed.
-const uint8_t* MakeLine(const RowFormat& format, const uint8_t* row, uint8_t* decode) {
-  switch (format.bitsPerPixel) {
-    case 32:
-      InterleavePlanes32(row, format.width, decode);
-      return decode;
-    case 24:
-      InterleavePlanes24(row, format.width, decode);
-      return decode;
-    case 16:
-      SwapPixels16(row, format.width, decode);
-      return decode;
-    default:
-      return row;
+// The row and decode buffers of a load: each holds 4 x the widest line + 16
+// bytes, and at least a stored row + 16 (rows stored at bounds wider than
+// the line); the decode buffer at least 4000. They grow when a later record
+// stores wider rows.
+struct RowBuffers {
+  KernelBlock row, decode;
+  int32_t rowSize = 0, decodeSize = 0;
+
+  Status Fit(int64_t lineWidth, int32_t storedRowBytes) {
+    const int64_t rowSizeWanted = std::max<int64_t>(4 * lineWidth, storedRowBytes) + kRowBufferSlack;
+    if (rowSizeWanted <= rowSize) return kSuccess;
+    if (rowSizeWanted > kMaxRowBufferBytes) return ERROR_NO_MEMORY;
+    const int32_t size = static_cast<int32_t>(rowSizeWanted);
+    RETURN_IF_FAILED(row.Allocate(size));
+    rowSize = size;
+    RETURN_IF_FAILED(decode.Allocate(std::max(size, kMinimumDecodeBufferSize)));
+    decodeSize = std::max(size, kMinimumDecodeBufferSize);
+    return kSuccess;
   }
-}
+};
 
 }  // namespace
 
@@ -124,14 +127,10 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
       request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBufferSize) : kPageCountBufferSize;
   const int64_t widest = std::max<int64_t>(format.width, bitmap->width);
   if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
-  const int64_t rowBufferSize = 4 * widest + kRowBufferSlack;
-  const int32_t decodeSize = std::max(static_cast<int32_t>(rowBufferSize), kMinimumDecodeBufferSize);
-  KernelBlock readBlock, rowBlock, decodeBlock;
+  KernelBlock readBlock;
   RETURN_IF_FAILED(readBlock.Allocate(readBufferSize));
-  RETURN_IF_FAILED(rowBlock.Allocate(static_cast<int32_t>(rowBufferSize)));
-  RETURN_IF_FAILED(decodeBlock.Allocate(decodeSize));
-  uint8_t* row = rowBlock.bytes();
-  uint8_t* decode = decodeBlock.bytes();
+  RowBuffers buffers;
+  RETURN_IF_FAILED(buffers.Fit(widest, record.storedRowBytes));
   // The region comes after the palette and the buffers: a region cut short
   // leaves the host's palette and orders set, as any later failure does.
   RETURN_IF_FAILED(SkipRecordRegion(handle, scan));
@@ -146,7 +145,11 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
   const int64_t limit =
       request->partialLoad ? std::min<int64_t>(int64_t{request->firstLine} + request->lineCount, height) : height;
   // Rows that the file cannot hold are never decoded, nor made up by a host.
-  RETURN_IF_FAILED(CheckRowsFitInFile(handle, format, limit));
+  // Stored rows may be narrower than the lines (2-bit pixels): the bound
+  // takes the smaller.
+  RowFormat leastRows = format;
+  leastRows.unpackedRowBytes = std::min(format.unpackedRowBytes, record.storedRowBytes);
+  RETURN_IF_FAILED(CheckRowsFitInFile(handle, leastRows, limit));
   ReadBufferFill(buffer, readBufferSize);
   int32_t rowsLeft = record.rows;
   for (int64_t next = 0; next < limit; ++next) {
@@ -157,19 +160,22 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
       if (found.code == END_OF_PICTURE) return kSuccess;
       RETURN_IF_FAILED(found);
       RETURN_IF_FAILED(ReadRecordHeader(handle, band, format, nullptr, record));
+      RETURN_IF_FAILED(buffers.Fit(widest, record.storedRowBytes));
       RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, band, format, record));
       ReadBufferFill(buffer, readBufferSize);
       rowsLeft = record.rows;
     }
     const bool deliver = next >= firstRow;
-    RETURN_IF_FAILED(ReadRecordRow(buffer, format, record.layout, deliver, decode, decodeSize, row));
+    uint8_t* row = buffers.row.bytes();
+    uint8_t* decode = buffers.decode.bytes();
+    RETURN_IF_FAILED(ReadRecordRow(buffer, record, deliver, decode, buffers.decodeSize, row));
     --rowsLeft;
     if (!deliver) continue;
     int32_t flags = PICT_LINE_ALWAYS;
     if (next == 0) flags |= PICT_LINE_FIRST;
     if (next == height - 1) flags |= PICT_LINE_LAST;
-    const int32_t result = request->lineCallback(request->fileInfo, bitmap, MakeLine(format, row, decode), flags,
-                                                 static_cast<int32_t>(next), 1, request->userData);
+    const int32_t result = request->lineCallback(request->fileInfo, bitmap, MakeLine(format, record, row, decode),
+                                                 flags, static_cast<int32_t>(next), 1, request->userData);
     if (result != SUCCESS) {
       if (stoppedByHost) *stoppedByHost = true;
       return result;

@@ -5,6 +5,7 @@
 
 #include "format/big_endian.h"
 #include "kernel_io/kernel_io.h"
+#include "pict_read/line_convert.h"
 #include "pict_read/packbits_decode.h"
 
 namespace pict {
@@ -68,41 +69,73 @@ struct Candidates {
   void Add(const RowLayout& layout) { layouts[count++] = layout; }
 };
 
+bool IsDirect(const BitMapScan& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
+
 // The standard layout first, then the layouts of other writers that apply.
-Candidates LayoutCandidates(const BitMapScan& scan, const RowFormat& format) {
+Candidates LayoutCandidates(const BitMapScan& scan, const RecordRows& record, int32_t countWidthRowBytes) {
   Candidates candidates;
-  const RowLayout standard{scan.packed != 0, CountWidthFor(format.countWidthRowBytes), format.unpackedRowBytes};
+  const RowLayout standard{scan.packed != 0, CountWidthFor(countWidthRowBytes), record.storedRowBytes};
   candidates.Add(standard);
   if (standard.packed) {
     // Other writers decide the count width by the packed row's own length,
     // by the record's rowBytes, or switch above 200 instead of 250.
-    const int32_t sizes[] = {format.countWidthRowBytes, format.unpackedRowBytes, scan.rowBytes};
+    const int32_t sizes[] = {countWidthRowBytes, record.storedRowBytes, scan.rowBytes};
     bool otherWidth = false;
     for (int32_t size : sizes) {
       const int32_t width250 = size > kOneByteCountLimit ? 2 : 1;
       const int32_t width200 = size > kOtherWritersCountLimit ? 2 : 1;
       otherWidth = otherWidth || width250 != standard.countWidth || width200 != standard.countWidth;
     }
-    if (otherWidth) candidates.Add({true, 3 - standard.countWidth, format.unpackedRowBytes});
+    if (otherWidth) candidates.Add({true, 3 - standard.countWidth, record.storedRowBytes});
     const bool packBits = scan.opcode == kOpPackBitsRect || scan.opcode == kOpPackBitsRgn;
-    if (packBits && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= format.unpackedRowBytes)
+    if (packBits && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= record.storedRowBytes)
       candidates.Add({false, 1, scan.rowBytes});
-  } else if (scan.rowBytes > format.unpackedRowBytes) {
+  } else if (scan.rowBytes > record.storedRowBytes) {
     candidates.Add({false, 1, scan.rowBytes});  // rows padded to the record's rowBytes
   }
   return candidates;
 }
 
-// Passes over `rows` rows in `layout` and tells whether they end on the end
-// of the file or on a plausible next opcode.
+// Walks the PackBits groups of one packed row of `count` bytes and tells
+// whether they use up exactly those bytes and unpack to exactly a stored
+// row (of the stored row bytes, or of the record's rowBytes, which some
+// writers pack whole).
+bool PackedRowFits(ReadBuffer& buffer, int32_t count, const RecordRows& record) {
+  int64_t unpacked = 0;
+  int32_t left = count;
+  const int64_t longest = std::max(record.storedRowBytes, record.recordRowBytes);
+  while (left > 0) {
+    uint8_t flag = 0;
+    if (!ReadBufferBytes(buffer, &flag, 1, false).ok()) return false;
+    --left;
+    const int32_t items = flag < 0x80 ? flag + 1 : 257 - flag;
+    const int32_t stored = (flag < 0x80 ? items : 1) * record.itemBytes;
+    if (stored > left || !ReadBufferBytes(buffer, nullptr, stored, true).ok()) return false;
+    left -= stored;
+    unpacked += int64_t{items} * record.itemBytes;
+    if (unpacked > longest) return false;
+  }
+  return unpacked == record.storedRowBytes || unpacked == record.recordRowBytes;
+}
+
+// Passes over `rows` rows in `layout` and tells whether each packed row
+// unpacks exactly and the rows end on the end of the file or on an opcode
+// that can follow them.
 bool RowsAreConsistent(ReadBuffer& buffer, int32_t bufferSize, int32_t rowsStart, int32_t fileSize,
-                       const RowFormat& format, const RowLayout& layout, int32_t rows) {
+                       const RowFormat& format, const RecordRows& record, const RowLayout& layout) {
   if (!SeekTo(buffer.handle, rowsStart).ok()) return false;
   ReadBufferFill(buffer, bufferSize);
-  for (int32_t i = 0; i < rows; ++i) {
-    int32_t bytes = layout.stride;
-    if (layout.packed && !ReadPackedCount(buffer, format.unpackedRowBytes, layout.countWidth, bytes).ok()) return false;
-    if (!ReadBufferBytes(buffer, nullptr, bytes, true).ok()) return false;
+  for (int32_t i = 0; i < record.rows; ++i) {
+    if (!layout.packed) {
+      if (!ReadBufferBytes(buffer, nullptr, layout.stride, true).ok()) return false;
+      continue;
+    }
+    // The count as it stands: a reading that must resynchronise is not the
+    // writer's layout.
+    uint8_t countBytes[2] = {};
+    if (!ReadBufferBytes(buffer, countBytes, layout.countWidth, false).ok()) return false;
+    const int32_t count = layout.countWidth == 2 ? LoadU16Unchecked(countBytes) : countBytes[0];
+    if (!PackedRowFits(buffer, count, record)) return false;
   }
   int32_t end = ReadBufferFileOffset(buffer);
   if (end < 0 || end > fileSize) return false;
@@ -112,6 +145,53 @@ bool RowsAreConsistent(ReadBuffer& buffer, int32_t bufferSize, int32_t rowsStart
   const int32_t opcodeSize = format.version == 2 ? 2 : 1;
   if (!SeekTo(buffer.handle, end).ok() || !ReadExact(buffer.handle, next, opcodeSize).ok()) return false;
   return IsPlausibleNextOpcode(format.version == 2 ? LoadU16Unchecked(next) : next[0]);
+}
+
+// Bytes of `width` pixels stored as `pixels` at the delivered depth.
+int64_t StoredRowBytes(StoredPixels pixels, int32_t bitsPerPixel, int64_t width) {
+  switch (pixels) {
+    case StoredPixels::kTwoBit:
+      return (width + 3) / 4;
+    case StoredPixels::kChunky32:
+      return 4 * width;
+    case StoredPixels::kChunky24:
+      return 3 * width;
+    case StoredPixels::kPlanes:
+      return (bitsPerPixel == 32 ? 4 : 3) * width;
+    case StoredPixels::kAsDelivered:
+      break;
+  }
+  return (width * bitsPerPixel + 7) / 8;
+}
+
+// How the record stores its rows, from its bounds, srcRect and pixel map.
+void DescribeStoredRows(const BitMapScan& scan, const RowFormat& format, const PictRect& srcRect, bool bitMap,
+                        RecordRows& record) {
+  StoredPixels pixels = StoredPixels::kAsDelivered;
+  if (!bitMap && scan.pixelSize == 2 && format.bitsPerPixel == 4) pixels = StoredPixels::kTwoBit;
+  if (IsDirect(scan) && format.bitsPerPixel >= 24) {
+    pixels = StoredPixels::kPlanes;
+    if (scan.packType == 1) pixels = StoredPixels::kChunky32;
+    if (scan.packType == 2 && format.bitsPerPixel == 24) pixels = StoredPixels::kChunky24;
+  }
+  record.pixels = pixels;
+  record.recordRowBytes = scan.rowBytes;
+  record.itemBytes = format.bitsPerPixel == 16 ? 2 : 1;
+  // Rows at the bounds' width when the bounds hold the whole srcRect part
+  // that is delivered; otherwise (bounds that do not describe the rows) at
+  // the delivered width.
+  const int64_t boundsWidth = int64_t{scan.bounds.right} - scan.bounds.left;
+  const int64_t left = int64_t{srcRect.left} - scan.bounds.left;
+  const bool boundsHoldTheLine = left >= 0 && boundsWidth >= left + format.width && boundsWidth <= kMaxImageWidth;
+  record.storedWidth = boundsHoldTheLine ? static_cast<int32_t>(boundsWidth) : format.width;
+  record.left = boundsHoldTheLine ? static_cast<int32_t>(left) : 0;
+  record.storedRowBytes = static_cast<int32_t>(StoredRowBytes(pixels, format.bitsPerPixel, record.storedWidth));
+}
+
+// The count width that the standard layout takes for the stored rows.
+int32_t CountWidthRowBytes(const RowFormat& format, const RecordRows& record) {
+  if (record.pixels == StoredPixels::kPlanes && format.bitsPerPixel == 24) return 4 * record.storedWidth;
+  return record.storedRowBytes;
 }
 
 }  // namespace
@@ -166,7 +246,9 @@ Status SkipRecordRegion(int32_t file, const BitMapScan& scan) {
 
 Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
                                     RecordRows& record) {
-  if (IsBitMapKind(scan, format)) {
+  const bool bitMap = IsBitMapKind(scan, format);
+  PictRect srcRect = scan.imageRect;
+  if (bitMap) {
     record.rows = RowsOf(scan.imageRect);
   } else {
     if (format.bitsPerPixel <= 8) {
@@ -179,25 +261,25 @@ Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const 
     }
     uint8_t rects[kRectsAndModeSize];
     RETURN_IF_FAILED(ReadExact(file, rects, kRectsAndModeSize));
-    PictRect srcRect;
     BigEndianReader reader(rects, kRectsAndModeSize);
     if (!reader.ReadRectUnsigned(srcRect)) return ERROR_FILE_READ;
     record.rows = RowsOf(srcRect);
   }
-  record.layout = {scan.packed != 0, CountWidthFor(format.countWidthRowBytes), format.unpackedRowBytes};
+  DescribeStoredRows(scan, format, srcRect, bitMap, record);
+  record.layout = LayoutCandidates(scan, record, CountWidthRowBytes(format, record)).layouts[0];
   return kSuccess;
 }
 
 Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format,
                        RecordRows& record) {
-  const Candidates candidates = LayoutCandidates(scan, format);
+  const Candidates candidates = LayoutCandidates(scan, record, CountWidthRowBytes(format, record));
   record.layout = candidates.layouts[0];
   if (candidates.count == 1 || record.rows <= 0) return kSuccess;
   const int32_t rowsStart = FilePosition(buffer.handle);
   const int32_t fileSize = FileSize(buffer.handle);
   if (rowsStart < 0 || fileSize < 0) return ERROR_FILE_READ;
   for (int32_t i = 0; i < candidates.count; ++i) {
-    if (RowsAreConsistent(buffer, bufferSize, rowsStart, fileSize, format, candidates.layouts[i], record.rows)) {
+    if (RowsAreConsistent(buffer, bufferSize, rowsStart, fileSize, format, record, candidates.layouts[i])) {
       record.layout = candidates.layouts[i];
       break;
     }
@@ -219,9 +301,10 @@ Status CheckRowsFitInFile(int32_t file, const RowFormat& format, int64_t rows) {
   return rows * leastRowBytes > int64_t{size} - position ? Status(ERROR_FILE_READ) : kSuccess;
 }
 
-Status ReadRecordRow(ReadBuffer& buffer, const RowFormat& format, const RowLayout& layout, bool deliver,
-                     uint8_t* decode, int32_t decodeSize, uint8_t* row) {
-  const int32_t rowBytes = format.unpackedRowBytes;
+Status ReadRecordRow(ReadBuffer& buffer, const RecordRows& record, bool deliver, uint8_t* decode, int32_t decodeSize,
+                     uint8_t* row) {
+  const RowLayout& layout = record.layout;
+  const int32_t rowBytes = record.storedRowBytes;
   if (!layout.packed) {
     if (!deliver && !row) return ReadBufferBytes(buffer, nullptr, layout.stride, true);
     RETURN_IF_FAILED(ReadBufferRow(buffer, row, rowBytes));
@@ -231,18 +314,52 @@ Status ReadRecordRow(ReadBuffer& buffer, const RowFormat& format, const RowLayou
   RETURN_IF_FAILED(ReadPackedCount(buffer, rowBytes, layout.countWidth, count));
   if (!deliver) return ReadBufferBytes(buffer, nullptr, count, true);
   const std::span<uint8_t> out(row, static_cast<size_t>(rowBytes));
+  const bool items16 = record.itemBytes == 2;
   if (static_cast<uint32_t>(count) < buffer.filledCount - buffer.position) {
     // The whole packed row is in the read buffer: decoded where it lies.
     UnpackBitsRow(
         std::span<const uint8_t>(buffer.block + buffer.position, static_cast<size_t>(std::min(count, decodeSize))), out,
-        format.bitsPerPixel == 16);
+        items16);
     return ReadBufferBytes(buffer, nullptr, count, true);
   }
   const int32_t held = std::min(count, decodeSize);
   RETURN_IF_FAILED(ReadBufferBytes(buffer, decode, held, false));
   RETURN_IF_FAILED(ReadBufferBytes(buffer, nullptr, count - held, true));
-  UnpackBitsRow(std::span<const uint8_t>(decode, static_cast<size_t>(held)), out, format.bitsPerPixel == 16);
+  UnpackBitsRow(std::span<const uint8_t>(decode, static_cast<size_t>(held)), out, items16);
   return kSuccess;
+}
+
+const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const uint8_t* row, uint8_t* out) {
+  const int32_t width = format.width;
+  const int32_t left = record.left;
+  switch (record.pixels) {
+    case StoredPixels::kTwoBit:
+      WidenTwoBitIndexes(row, left, width, out);
+      return out;
+    case StoredPixels::kPlanes:
+      if (format.bitsPerPixel == 32)
+        InterleavePlanes32(row + left, record.storedWidth, width, out);
+      else
+        InterleavePlanes24(row + left, record.storedWidth, width, out);
+      return out;
+    case StoredPixels::kChunky32:
+      ChunkyToLine(row + 4 * static_cast<int64_t>(left), 4, format.bitsPerPixel, width, out);
+      return out;
+    case StoredPixels::kChunky24:
+      ChunkyToLine(row + 3 * static_cast<int64_t>(left), 3, format.bitsPerPixel, width, out);
+      return out;
+    case StoredPixels::kAsDelivered:
+      break;
+  }
+  if (format.bitsPerPixel == 16) {
+    SwapPixels16(row + 2 * static_cast<int64_t>(left), width, out);
+    return out;
+  }
+  const int64_t firstBit = int64_t{left} * format.bitsPerPixel;
+  if (firstBit % 8 == 0) return row + firstBit / 8;
+  ShiftBitsLeft(row + firstBit / 8, record.storedRowBytes - static_cast<int32_t>(firstBit / 8),
+                static_cast<int32_t>(firstBit % 8), format.unpackedRowBytes, out);
+  return out;
 }
 
 }  // namespace pict

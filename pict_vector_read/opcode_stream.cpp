@@ -1,6 +1,5 @@
 #include "pict_vector_read/opcode_stream.h"
 
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -10,109 +9,13 @@
 namespace pict {
 namespace {
 
-using Rule = OpcodeRule;
-
-// The data of every one-byte opcode, as ranges. Drawing opcodes keep their
-// data in the buffer for the handlers; the rest is read the same way and
-// dropped by the interpreter, except the long reserved records (skipped) and
-// the opcodes whose data cannot be measured without reading it as pixels or
-// patterns (refused).
-struct VectorOpcodeRange {
-  uint8_t first;
-  uint8_t last;
-  OpcodeData data;
-};
-
-constexpr OpcodeData None() { return {Rule::kNoData, 0}; }
-constexpr OpcodeData Fixed(uint8_t n) { return {Rule::kFixed, n}; }
-constexpr OpcodeData SelfSized() { return {Rule::kSelfSized, 0}; }
-constexpr OpcodeData LengthPrefixed() { return {Rule::kLength16, 0}; }
-constexpr OpcodeData Text(uint8_t headerBytes) { return {Rule::kCountLast, headerBytes}; }
-constexpr OpcodeData LongComment() { return {Rule::kLongComment, 0}; }
-constexpr OpcodeData Skip32() { return {Rule::kLength32, 0}; }
-constexpr OpcodeData Refused() { return {Rule::kRefused, 0}; }
-
-constexpr VectorOpcodeRange kVectorOpcodeRanges[] = {
-    {0x00, 0x00, None()},            // NOP
-    {0x01, 0x01, SelfSized()},       // Clip region
-    {0x02, 0x02, Fixed(8)},          // BkPat
-    {0x03, 0x03, Fixed(2)},          // TxFont
-    {0x04, 0x04, Fixed(1)},          // TxFace
-    {0x05, 0x05, Fixed(2)},          // TxMode
-    {0x06, 0x07, Fixed(4)},          // SpExtra, PnSize
-    {0x08, 0x08, Fixed(2)},          // PnMode
-    {0x09, 0x0A, Fixed(8)},          // PnPat, FillPat
-    {0x0B, 0x0C, Fixed(4)},          // OvSize, Origin
-    {0x0D, 0x0D, Fixed(2)},          // TxSize
-    {0x0E, 0x0F, Fixed(4)},          // FgColor, BkColor
-    {0x10, 0x10, Fixed(8)},          // TxRatio
-    {0x11, 0x11, Fixed(1)},          // VersionOp
-    {0x12, 0x14, Refused()},         // BkPixPat, PnPixPat, FillPixPat
-    {0x15, 0x16, Fixed(2)},          // PnLocHFrac, ChExtra
-    {0x17, 0x19, None()},            // reserved
-    {0x1A, 0x1B, Fixed(6)},          // RGBFgCol, RGBBkCol
-    {0x1C, 0x1C, None()},            // HiliteMode
-    {0x1D, 0x1D, Fixed(6)},          // HiliteColor
-    {0x1E, 0x1E, None()},            // DefHilite
-    {0x1F, 0x1F, Fixed(6)},          // OpColor
-    {0x20, 0x20, Fixed(8)},          // Line
-    {0x21, 0x21, Fixed(4)},          // LineFrom
-    {0x22, 0x22, Fixed(6)},          // ShortLine
-    {0x23, 0x23, Fixed(2)},          // ShortLineFrom
-    {0x24, 0x27, LengthPrefixed()},  // reserved: a length, then data
-    {0x28, 0x28, Text(5)},           // LongText: v, h, count
-    {0x29, 0x2A, Text(2)},           // DHText, DVText: offset, count
-    {0x2B, 0x2B, Text(3)},           // DHDVText: dh, dv, count
-    {0x2C, 0x2D, LengthPrefixed()},  // fontName, lineJustify
-    {0x2E, 0x2F, LengthPrefixed()},  // glyphState, reserved
-    {0x30, 0x37, Fixed(8)},          // rectangles
-    {0x38, 0x3F, None()},            // rectangles, Same forms
-    {0x40, 0x47, Fixed(8)},          // rounded rectangles
-    {0x48, 0x4F, None()},            // rounded rectangles, Same forms
-    {0x50, 0x57, Fixed(8)},          // ovals
-    {0x58, 0x5F, None()},            // ovals, Same forms
-    {0x60, 0x67, Fixed(12)},         // arcs: rectangle, start and arc angles
-    {0x68, 0x6F, Fixed(4)},          // arcs, Same forms: the angles
-    {0x70, 0x74, SelfSized()},       // polygons
-    {0x75, 0x77, Refused()},         // reserved polygon opcodes
-    {0x78, 0x7F, None()},            // polygons, Same forms
-    {0x80, 0x84, SelfSized()},       // regions
-    {0x85, 0x87, Refused()},         // reserved region opcodes
-    {0x88, 0x8F, None()},            // regions, Same forms
-    {0x90, 0x91, Refused()},         // BitsRect, BitsRgn
-    {0x92, 0x97, LengthPrefixed()},  // reserved
-    {0x98, 0x99, Refused()},         // PackBitsRect, PackBitsRgn
-    {0x9A, 0x9B, SelfSized()},       // DirectBitsRect, DirectBitsRgn
-    {0x9C, 0x9F, LengthPrefixed()},  // reserved
-    {0xA0, 0xA0, Fixed(2)},          // ShortComment
-    {0xA1, 0xA1, LongComment()},     // LongComment
-    {0xA2, 0xAF, LengthPrefixed()},  // reserved
-    {0xB0, 0xCF, None()},            // reserved
-    {0xD0, 0xFE, Skip32()},          // reserved
-    {0xFF, 0xFF, None()},            // OpEndPic
-};
-
-struct VectorOpcodeTable {
-  std::array<OpcodeData, 256> data{};
-  bool complete = false;  // every value named by exactly one range
-};
-
-consteval VectorOpcodeTable BuildVectorOpcodeTable() {
-  VectorOpcodeTable table;
-  std::array<int, 256> named{};
-  for (const VectorOpcodeRange& range : kVectorOpcodeRanges) {
-    for (int op = range.first; op <= range.last; ++op) {
-      table.data[op] = range.data;
-      ++named[op];
-    }
-  }
-  table.complete = true;
-  for (int count : named) table.complete = table.complete && count == 1;
-  return table;
+// The stream passes only data that a 32-bit length measures.
+constexpr bool PassedDataIsLength32() {
+  for (const OpcodeRange& range : kOpcodeTable)
+    if (range.vector == VectorRule::kPass && range.data != OpcodeData::kLength32) return false;
+  return true;
 }
-
-constexpr VectorOpcodeTable kVectorOpcodeTable = BuildVectorOpcodeTable();
-static_assert(kVectorOpcodeTable.complete, "each one-byte opcode needs exactly one data rule");
+static_assert(PassedDataIsLength32());
 
 // The buffer grows to exactly `length` bytes; its old contents are dropped.
 Status ReserveData(OpcodeStream* stream, int32_t length) {
@@ -185,7 +88,8 @@ Status ReadLongComment(OpcodeStream* stream) {
 }
 
 // The length is unsigned: a skip never moves backwards, and one beyond what
-// the kernel can address cannot end inside the file.
+// the kernel can address cannot end inside the file. Odd data is followed by
+// a pad byte in version 2, as for the records held.
 Status SkipLong(const OpcodeStream& stream) {
   uint8_t header[4];
   RETURN_IF_FAILED(ReadExact(stream.file, header, 4));
@@ -194,13 +98,13 @@ Status SkipLong(const OpcodeStream& stream) {
   if (!reader.ReadU32(length)) return ERROR_FILE_READ;
   const int32_t position = FilePosition(stream.file);
   if (position < 0) return ERROR_FILE_READ;
-  if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - position)) return ERROR_FILE_READ;
-  return SeekTo(stream.file, position + static_cast<int32_t>(length));
+  const uint32_t padded = length + (stream.version == 2 ? length % 2 : 0);
+  if (padded < length || padded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - position))
+    return ERROR_FILE_READ;
+  return SeekTo(stream.file, position + static_cast<int32_t>(padded));
 }
 
 }  // namespace
-
-OpcodeData OpcodeDataOf(uint8_t opcode) { return kVectorOpcodeTable.data[opcode]; }
 
 Status OpenOpcodeStream(OpcodeStream* stream, int32_t file) {
   *stream = OpcodeStream{};
@@ -267,25 +171,25 @@ Status NextOpcode(OpcodeStream* stream) {
     if (!reader.ReadU16(opcode)) return ERROR_FILE_READ;
     stream->opcode = opcode;
   }
-  if (stream->opcode > 0xFF) return ERROR_INVALID_REQUEST;
-
-  const OpcodeData data = OpcodeDataOf(static_cast<uint8_t>(stream->opcode));
-  switch (data.rule) {
-    case Rule::kNoData:
+  // The data's layout and the stream's rule come from the one opcode table
+  // (format/opcode_table.h); every opcode above 0xFF is refused there.
+  const OpcodeRange& range = FindOpcodeRange(static_cast<uint16_t>(stream->opcode));
+  if (range.vector == VectorRule::kRefuse) return ERROR_INVALID_REQUEST;
+  if (range.vector == VectorRule::kPass) return SkipLong(*stream);
+  switch (range.data) {
+    case OpcodeData::kNone:
       return kSuccess;
-    case Rule::kFixed:
-      return ReadRecord(stream, nullptr, 0, data.size);
-    case Rule::kSelfSized:
+    case OpcodeData::kFixed:
+      return ReadRecord(stream, nullptr, 0, FixedDataSize(range, stream->version));
+    case OpcodeData::kSelfSized:
       return ReadSelfSized(stream);
-    case Rule::kLength16:
+    case OpcodeData::kLength16:
       return ReadLengthPrefixed(stream);
-    case Rule::kCountLast:
-      return ReadText(stream, data.size);
-    case Rule::kLongComment:
+    case OpcodeData::kCountLast:
+      return ReadText(stream, range.size);
+    case OpcodeData::kLongComment:
       return ReadLongComment(stream);
-    case Rule::kLength32:
-      return SkipLong(*stream);
-    default:  // kRefused; the scanner's other kinds are not in this table
+    default:  // data that this stream cannot hold
       return ERROR_INVALID_REQUEST;
   }
 }

@@ -13,21 +13,13 @@
 
 namespace pict {
 
-// The data rule of a one-byte opcode, in the rule kinds that the raster
-// scanner's table uses. The vector stream meets kNoData, kFixed (`size`
-// bytes), kSelfSized (the buffer holds the whole record, size field
-// included), kLength16 (the buffer holds the bytes after the length),
-// kCountLast (`size` header bytes, the last a count, then the characters;
-// the buffer holds all of it), kLongComment (the buffer holds kind, size and
-// data), kLength32 (passed over) and kRefused (ERROR_INVALID_REQUEST).
-struct OpcodeData {
-  OpcodeRule rule = OpcodeRule::kRefused;
-  uint8_t size = 0;
-};
-
-// The data rule of a one-byte opcode.
-OpcodeData OpcodeDataOf(uint8_t opcode);
-
+// What the stream holds for each opcode follows the one opcode table
+// (format/opcode_table.h): opcodes of kFixed data hold their bytes;
+// kSelfSized the whole record, size field included; kLength16 the bytes after
+// the length; kCountLast the header bytes, the count and the characters;
+// kLongComment the kind, size and data. kLength32 data is passed over; the
+// opcodes that the table refuses (every one above 0xFF among them) give
+// ERROR_INVALID_REQUEST with nothing more read.
 inline constexpr int32_t kInitialStreamCapacity = 1024;
 inline constexpr int32_t kEndOfPictureOpcode = 0x00FF;
 

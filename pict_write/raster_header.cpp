@@ -37,7 +37,7 @@ bool PutFrameRect(BigEndianWriter& out, const RasterLayout& layout) {
 bool PutPixMap(BigEndianWriter& out, const RasterLayout& layout) {
   const DepthFormat& f = *layout.format;
   return out.PutU16(static_cast<uint16_t>(kPixMapFlag | layout.rowBytes)) && PutFrameRect(out, layout) &&
-         out.PutU16(0) /* pmVersion */ && out.PutU16(f.packType) && out.PutU32(0) /* packSize */ &&
+         out.PutU16(0) /* pmVersion */ && out.PutU16(layout.packType) && out.PutU32(0) /* packSize */ &&
          out.PutU32(kResolution72) && out.PutU32(kResolution72) && out.PutU16(f.pixelType) && out.PutU16(f.pixelSize) &&
          out.PutU16(f.cmpCount) && out.PutU16(f.cmpSize) && out.PutU32(0) /* planeBytes */ &&
          out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
@@ -91,6 +91,15 @@ Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height
   // rowBytes is never stored.
   result.packedRowBytes = format.bitsPerPixel == 24 ? 3 * width : result.rowBytes;
   result.countBytes = result.rowBytes > kOneByteCountRowBytes ? 2 : 1;
+  result.opcode = format.opcode;
+  result.packType = format.packType;
+  result.plainRows = result.rowBytes < kPlainRowBytes && format.bitsPerPixel != 24;
+  if (result.plainRows) {
+    if (HasColorTable(format))
+      result.opcode = kOpBitsRect;
+    else
+      result.packType = 1;
+  }
   if (HasColorTable(format)) {
     const int32_t indexable = 1 << format.bitsPerPixel;
     result.defaultPalette = colorCount <= 0;
@@ -111,7 +120,7 @@ bool PutRasterHeader(BigEndianWriter& out, const RasterLayout& layout, const uin
   // Preamble, picture start with the version-2 header, DefHilite, the frame
   // as clip, and the bit-map record's opcode.
   bool ok = out.PutZeros(kPreambleSize) && PutVersion2Start(out, FrameOf(layout), layout.width, layout.height) &&
-            out.PutU16(kOpDefHilite) && PutRectClip(out, FrameOf(layout)) && out.PutU16(f.opcode);
+            out.PutU16(kOpDefHilite) && PutRectClip(out, FrameOf(layout)) && out.PutU16(layout.opcode);
   if (!ok) return false;
   if (HasColorTable(f)) {
     ok = PutPixMap(out, layout) && PutColorTable(out, layout, palette);

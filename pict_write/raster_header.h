@@ -25,8 +25,15 @@ struct DepthFormat {
   uint16_t transferMode;  // srcCopy (0), or ditherCopy (64) at 16 bits
 };
 
+inline constexpr uint16_t kOpBitsRect = 0x0090;
 inline constexpr uint16_t kOpPackBitsRect = 0x0098;
 inline constexpr uint16_t kOpDirectBitsRect = 0x009A;
+
+// Rows narrower than this are stored plain, as the PICT format has it for
+// every bit-map record: at 1, 4 and 8 bits in a BitsRect, at 16 bits in a
+// DirectBitsRect of packType 1 (rows not packed). At 24 bits rowBytes is
+// 4 x width, so only one-pixel-wide images would qualify; they stay packed.
+inline constexpr int32_t kPlainRowBytes = 8;
 
 // The format for 1, 4, 8, 16 or 24 bits per pixel; null for any other depth.
 const DepthFormat* FindDepthFormat(int32_t bitsPerPixel);
@@ -41,6 +48,9 @@ inline constexpr int32_t kOneByteCountRowBytes = 250;
 
 struct RasterLayout {
   const DepthFormat* format = nullptr;
+  uint16_t opcode = 0;     // the format's, or BitsRect for narrow indexed rows
+  uint16_t packType = 0;   // the format's, or 1 for narrow 16-bit rows
+  bool plainRows = false;  // rows stored as they are, without counts
   int32_t width = 0;
   int32_t height = 0;
   int32_t rowBytes = 0;         // as the record states it (4 x width at 24 bits)

@@ -188,8 +188,9 @@ int32_t FileBufferBytes(const RasterLayout& layout) {
   return static_cast<int32_t>(std::max<size_t>(kFileBufferBytes, packed));
 }
 
-// 1, 4, 8 and 24 bits: rows packed behind their counts into the row buffer,
-// collected in the file buffer behind the header, written in blocks.
+// 1, 4, 8 and 24 bits: rows packed behind their counts into the row buffer
+// (narrow rows as they are), collected in the file buffer behind the
+// header, written in blocks.
 Status WriteBlockedRows(const HostSession& host, const RasterLayout& layout, int32_t file, KernelBlock& rowBuffer,
                         KernelBlock& fileBuffer, size_t headerBytes, const BitmapHandle* source) {
   const bool planes = layout.format->bitsPerPixel == 24;
@@ -204,6 +205,10 @@ Status WriteBlockedRows(const HostSession& host, const RasterLayout& layout, int
     const int32_t result = host.GetRow(fetched, SourceRow(source, layout.height, line));
     if (result != SUCCESS) return result;
     if (planes) SplitPlanes(fetched, layout.width, hostRow);
+    if (layout.plainRows) {
+      RETURN_IF_FAILED(output.Append(hostRow, packedRowBytes));
+      continue;
+    }
     const size_t packed = PackBitsRow({hostRow, packedRowBytes}, packedArea);
     PutCount(rowBuffer.bytes(), layout.countBytes, packed);
     RETURN_IF_FAILED(output.Append(rowBuffer.bytes(), layout.countBytes + packed));
@@ -214,7 +219,7 @@ Status WriteBlockedRows(const HostSession& host, const RasterLayout& layout, int
 }
 
 // 16 bits: the header at once, then each row's count and packed pixels as
-// soon as the row is packed.
+// soon as the row is packed (narrow rows: the pixels alone).
 Status WritePixelRows(const HostSession& host, const RasterLayout& layout, int32_t file, KernelBlock& rowBuffer,
                       KernelBlock& fileBuffer, size_t headerBytes, const BitmapHandle* source) {
   RETURN_IF_FAILED(WriteExact(file, fileBuffer.bytes(), static_cast<int32_t>(headerBytes)));
@@ -226,6 +231,15 @@ Status WritePixelRows(const HostSession& host, const RasterLayout& layout, int32
   for (int32_t line = 0; line < layout.height; ++line) {
     const int32_t result = host.GetRow(hostRow, SourceRow(source, layout.height, line));
     if (result != SUCCESS) return result;
+    if (layout.plainRows) {  // the pixels high byte first, as they are
+      uint8_t* plain = fileBuffer.bytes();
+      for (size_t i = 0; i + 1 < rowBytes; i += 2) {
+        plain[i] = hostRow[i + 1];
+        plain[i + 1] = hostRow[i];
+      }
+      RETURN_IF_FAILED(WriteExact(file, plain, static_cast<int32_t>(rowBytes)));
+      continue;
+    }
     const size_t packed = PackBitsPixelRow({hostRow, rowBytes}, literal, packedArea);
     PutCount(fileBuffer.bytes(), layout.countBytes, packed);
     RETURN_IF_FAILED(WriteExact(file, fileBuffer.bytes(), static_cast<int32_t>(layout.countBytes + packed)));

@@ -317,6 +317,23 @@ TEST(RasterLoadTest, StandardLayoutWinsWhenConsistent) {
   EXPECT_EQ(r.lines, rows);
 }
 
+// A host that claims lines wider than the picture's rows: at width 300 the
+// standard reading takes two-byte counts, which would resynchronise through
+// the whole file; the rows' own one-byte counts are found instead, and the
+// lines hold each row and zeros after it.
+TEST(RasterLoadTest, HostWidthBeyondTheRowsFindsTheirCounts) {
+  KernelLeakCheck leaks;
+  const std::vector<Bytes> rows = PatternRows(6, 6);
+  const LoadResult r = LoadPicture(Banded8(6, 2, 3, rows), MakeInfo(300, 6, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  ASSERT_EQ(r.lines.size(), 6u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Bytes expected = rows[i];
+    expected.resize(300, 0);
+    EXPECT_EQ(r.lines[i], expected);
+  }
+}
+
 // Bad pictures: each changes one thing of a good one.
 struct BadCase {
   const char* name;
@@ -362,11 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TruncatedInTheColourTable",
                 [](Bytes& p, FileInfo&, LoadOptions&) { p.erase(p.begin() + 700, p.end()); }, ERROR_FILE_READ},
         BadCase{"TruncatedInTheRows", [](Bytes& p, FileInfo&, LoadOptions&) { p.erase(p.end() - 12, p.end()); },
-                ERROR_FILE_READ},
-        BadCase{"LyingTwoByteCounts",
-                [](Bytes&, FileInfo& i, LoadOptions&) {
-                  i.width = 300;  // two-byte counts that resynchronise through the whole file
-                },
                 ERROR_FILE_READ}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 

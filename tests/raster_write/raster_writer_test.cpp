@@ -141,20 +141,64 @@ INSTANTIATE_TEST_SUITE_P(Depths, WriterAtEveryDepth, testing::Values(1, 4, 8, 16
 
 TEST(RasterWriter, EightBitHeaderHoldsTheWholeColourTable) {
   KernelLeakCheck leaks;
-  SaveHost host = PatternHost(8, 6, 1);
+  SaveHost host = PatternHost(8, 8, 1);
   host.palette[5] = 0x302010;  // red 0x30, green 0x20, blue 0x10
-  host.rows[0] = {0xAA, 0xAA, 0xAA, 0x01, 0x02, 0x03};
+  host.rows[0] = {0xAA, 0xAA, 0xAA, 0x01, 0x02, 0x03, 0x04, 0x05};
   const std::string path = OutPath();
   ASSERT_EQ(host.Save(path, 8), SUCCESS);
   const Bytes file = ReadFileBytes(path);
+  EXPECT_EQ(Slice(file, 566, 2), Bytes({0x00, 0x98}));              // PackBitsRect
   EXPECT_EQ(Slice(file, 618, 4), Bytes({0x80, 0x00, 0x00, 0xFF}));  // ctFlags, ctSize 255
   EXPECT_EQ(Slice(file, 622 + 5 * 8, 8), Bytes({0x00, 0x05, 0x30, 0x30, 0x20, 0x20, 0x10, 0x10}));
-  // A 2688-byte header, then the row with its one-byte count; 2695 bytes so
+  // A 2688-byte header, then the row with its one-byte count; 2697 bytes so
   // far is odd, so the end is padded.
   EXPECT_EQ(Slice(file, 2688 - 2, 2), Bytes({0x00, 0x00}));  // transfer mode srcCopy
-  EXPECT_EQ(Slice(file, 2688, 7), Bytes({0x06, 0xFE, 0xAA, 0x02, 0x01, 0x02, 0x03}));
-  EXPECT_EQ(file.size(), 2698u);
+  EXPECT_EQ(Slice(file, 2688, 9), Bytes({0x08, 0xFE, 0xAA, 0x04, 0x01, 0x02, 0x03, 0x04, 0x05}));
+  EXPECT_EQ(file.size(), 2700u);
   EXPECT_EQ(Tail(file, 3), Bytes({0x00, 0x00, 0xFF}));
+}
+
+// Rows below 8 bytes are stored plain, as every reader takes them: a
+// BitsRect at 1, 4 and 8 bits, a DirectBitsRect of packType 1 at 16 bits.
+TEST(RasterWriter, NarrowRowsArePlain) {
+  struct NarrowCase {
+    int32_t depth;
+    int32_t width;
+    Bytes row;             // as the host stores it
+    Bytes opcodeAndField;  // the record's opcode, then rowBytes (and packType at 16 bits)
+    size_t rowsAt;
+    Bytes stored;
+  };
+  const NarrowCase cases[] = {
+      {1, 32, {0xF0, 0x0F, 0xAA, 0x55}, {0x00, 0x90, 0x80, 0x04}, 640 + 2 * 8, {0xF0, 0x0F, 0xAA, 0x55}},
+      {4, 13, {1, 2, 3, 4, 5, 6, 0x70}, {0x00, 0x90, 0x80, 0x07}, 640 + 16 * 8, {1, 2, 3, 4, 5, 6, 0x70}},
+      {8, 6, {0xAA, 0xAA, 0xAA, 1, 2, 3}, {0x00, 0x90, 0x80, 0x06}, 640 + 256 * 8, {0xAA, 0xAA, 0xAA, 1, 2, 3}},
+      {16,
+       3,
+       {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00},
+       {0x00, 0x9A, 0x00, 0x00},
+       636,
+       {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F}},
+  };
+  for (const NarrowCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits");
+    KernelLeakCheck leaks;
+    SaveHost host = PatternHost(c.depth, c.width, 1);
+    host.rows[0] = c.row;
+    const std::string path = OutPath();
+    ASSERT_EQ(host.Save(path, c.depth), SUCCESS);
+    const Bytes file = ReadFileBytes(path);
+    if (c.depth == 16) {
+      EXPECT_EQ(Slice(file, 566, 2), Bytes({0x00, 0x9A}));
+      EXPECT_EQ(Slice(file, 572, 2), Bytes({0x80, 0x06}));  // rowBytes
+      EXPECT_EQ(Slice(file, 584, 2), Bytes({0x00, 0x01}));  // packType 1: rows not packed
+    } else {
+      EXPECT_EQ(Slice(file, 566, 4), c.opcodeAndField);
+    }
+    EXPECT_EQ(Slice(file, c.rowsAt, c.stored.size()), c.stored);
+    EXPECT_EQ(file.size() - c.rowsAt - c.stored.size(), (c.rowsAt + c.stored.size()) % 2 ? 3u : 2u);
+    ExpectWholePicture(host, path, c.depth);
+  }
 }
 
 TEST(RasterWriter, TwentyFourBitRowIsPackedFromItsPlanes) {
@@ -176,9 +220,10 @@ TEST(RasterWriter, OddLengthIsPaddedBeforeTheEnd) {
   };
   // 16 bits: count, literal of 2 pixels, repeat of 3 = 9 bytes. 24 bits: count
   // and a literal of the three one-byte planes = 5 bytes. Both behind an even
-  // 636-byte header; then a row of one 16-bit pixel, 4 bytes, stays even.
+  // 636-byte header; then a plain row of one 16-bit pixel, 2 bytes, stays
+  // even.
   for (const PadCase& c :
-       {PadCase{16, {1, 0, 2, 0, 3, 0, 3, 0, 3, 0}, 645}, PadCase{24, {1, 2, 3}, 641}, PadCase{16, {7, 0}, 640}}) {
+       {PadCase{16, {1, 0, 2, 0, 3, 0, 3, 0, 3, 0}, 645}, PadCase{24, {1, 2, 3}, 641}, PadCase{16, {7, 0}, 638}}) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.row.size()) + " row bytes");
     KernelLeakCheck leaks;
     SaveHost host;

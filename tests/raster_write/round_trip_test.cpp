@@ -38,7 +38,7 @@ TEST_P(RoundTrip, LoadsBackTheSameLines) {
   EXPECT_EQ(loaded.info.width, c.width);
   EXPECT_EQ(loaded.info.height, 5);
   EXPECT_EQ(loaded.info.bitsPerPixel, c.depth);
-  EXPECT_STREQ(loaded.info.compression, "Run Length");
+  EXPECT_STREQ(loaded.info.compression, NarrowRows(c.depth, c.width) ? "" : "Run Length");
   EXPECT_EQ(loaded.info.xResolution, 72);
   EXPECT_EQ(loaded.info.yResolution, 72);
   ASSERT_EQ(loaded.loadResult, SUCCESS);

@@ -75,9 +75,14 @@ Bytes ExpectedHeader(int32_t bitsPerPixel, int32_t width, int32_t height, const 
 // when a group runs past the end or the flag 0x80 occurs.
 Bytes UnpackRow(const Bytes& packed, size_t itemBytes, std::string* error);
 
+// True when the writer stores the rows plain: rowBytes below 8 at 1, 4, 8
+// and 16 bits.
+bool NarrowRows(int32_t bitsPerPixel, int32_t width);
+
 // The rows of a written picture, read back by the format's rules: from
 // `headerBytes` on, `height` rows of a count (two bytes when the record's
-// rowBytes is above 250) and packed bytes, then what follows.
+// rowBytes is above 250) and packed bytes, or narrow rows as they are, then
+// what follows.
 struct WrittenRows {
   std::vector<Bytes> lines;          // top line first, as the host stored them
   std::vector<size_t> countOffsets;  // file offset of each row's count

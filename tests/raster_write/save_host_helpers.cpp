@@ -184,6 +184,10 @@ Bytes UnpackRow(const Bytes& packed, size_t itemBytes, std::string* error) {
   return out;
 }
 
+bool NarrowRows(int32_t bitsPerPixel, int32_t width) {
+  return bitsPerPixel != 24 && HostRowBytes(bitsPerPixel, width) < 8;
+}
+
 WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t width, int32_t height,
                             size_t headerBytes) {
   WrittenRows result;
@@ -191,8 +195,21 @@ WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t wid
   const size_t countBytes = recordRowBytes > 250 ? 2 : 1;
   const size_t itemBytes = bitsPerPixel == 16 ? 2 : 1;
   const size_t lineBytes = static_cast<size_t>(HostRowBytes(bitsPerPixel, width));
+  const bool plain = NarrowRows(bitsPerPixel, width);
   size_t at = headerBytes;
   for (int32_t r = 0; r < height; ++r) {
+    if (plain) {
+      if (at > file.size() || file.size() - at < lineBytes) {
+        result.error = "file ends in row " + std::to_string(r);
+        return result;
+      }
+      Bytes line(file.begin() + at, file.begin() + at + lineBytes);
+      if (bitsPerPixel == 16)
+        for (size_t i = 0; i + 1 < lineBytes; i += 2) std::swap(line[i], line[i + 1]);
+      result.lines.push_back(std::move(line));
+      at += lineBytes;
+      continue;
+    }
     if (at > file.size() || file.size() - at < countBytes) {
       result.error = "file ends before row " + std::to_string(r);
       return result;
@@ -242,16 +259,19 @@ Bytes ExpectedHeader(int32_t bitsPerPixel, int32_t width, int32_t height, const 
   pm.left = 0;
   pm.bottom = height;
   pm.right = width;
+  // Rows below 8 bytes are stored plain: in a BitsRect, or at 16 bits in a
+  // DirectBitsRect of packType 1.
+  const bool plain = NarrowRows(bitsPerPixel, width);
   if (bitsPerPixel <= 8) {
     pm.rowBytes = HostRowBytes(bitsPerPixel, width);
     pm.pixelSize = bitsPerPixel;
     pm.palette = palette;
-    b.PixMapRecord(0x98, pm);
+    b.PixMapRecord(plain ? 0x90 : 0x98, pm);
     // The writer sets ctFlags to 0x8000; the builder writes 0.
     b.mutable_bytes()[618] = 0x80;
   } else if (bitsPerPixel == 16) {
     pm.rowBytes = 2 * width;
-    pm.packType = 3;
+    pm.packType = plain ? 1 : 3;
     pm.pixelType = 16;
     pm.pixelSize = 16;
     pm.cmpCount = 2;
