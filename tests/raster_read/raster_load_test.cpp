@@ -414,6 +414,5 @@ TEST(RasterLoadTest, TruncatedAtAnyOffsetFailsCleanly) {
   }
 }
 
-
 }  // namespace
 }  // namespace pict_test
