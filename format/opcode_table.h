@@ -91,7 +91,7 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     {0x0011, 0x0011, OpcodeData::kFixed, 2, 1, RasterRule::kSkip, VectorRule::kHold},  // VersionOp: 0x02FF / 1
     // Pixel patterns: the raster scan measures and passes them; the vector
     // stream's handlers do not take them yet.
-    opcode_table::Range(0x0012, 0x0014, OpcodeData::kPixelPattern, 0, RasterRule::kSkip, VectorRule::kRefuse),
+    opcode_table::Range(0x0012, 0x0014, OpcodeData::kPixelPattern, 0, RasterRule::kSkip, VectorRule::kHold),
     opcode_table::Fixed(0x0015, 0x0016, 2),  // PnLocHFrac, ChExtra
     // Reserved: the PICT format gives them no data.
     opcode_table::None(0x0017, 0x0019),

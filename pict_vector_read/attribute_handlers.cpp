@@ -152,6 +152,22 @@ Status HandlePattern(VectorReader* reader) {
   return kSuccess;
 }
 
+// A pixel pattern draws in its own colour: the average of its pixels, or a
+// dither pattern's RGB, whatever the port's colours.
+Status HandlePixelPattern(VectorReader* reader) {
+  const PixelPattern& source = reader->stream.pixelPattern;
+  const int32_t opcode = reader->stream.opcode;
+  ReaderPattern& pattern = opcode == kOpBkPixPat   ? reader->backPattern
+                           : opcode == kOpPnPixPat ? reader->penPattern
+                                                   : reader->fillPattern;
+  pattern = ReaderPattern{};
+  std::memcpy(pattern.bits, source.bits, sizeof pattern.bits);
+  pattern.hasColour = true;
+  pattern.colour = RGB(source.red, source.green, source.blue);
+  RefreshPens(reader);
+  return kSuccess;
+}
+
 Status HandleOvalSize(VectorReader* reader) {
   if (DataLength(*reader) != kOvalSizeBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);

@@ -5,6 +5,7 @@
 
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/pixel_pattern_file.h"
 
 namespace pict {
 namespace {
@@ -104,6 +105,13 @@ Status SkipLong(const OpcodeStream& stream) {
   return SeekTo(stream.file, position + static_cast<int32_t>(padded));
 }
 
+// A pixel pattern is measured by walking its structure; the handlers get the
+// structure, not the bytes.
+Status ReadPixelPattern(OpcodeStream* stream) {
+  RETURN_IF_FAILED(ReadPixelPatternFromFile(stream->file, stream->pixelPattern));
+  return SkipPad(*stream, static_cast<int32_t>(stream->pixelPattern.size));
+}
+
 }  // namespace
 
 Status OpenOpcodeStream(OpcodeStream* stream, int32_t file) {
@@ -189,6 +197,8 @@ Status NextOpcode(OpcodeStream* stream) {
       return ReadText(stream, range.size);
     case OpcodeData::kLongComment:
       return ReadLongComment(stream);
+    case OpcodeData::kPixelPattern:
+      return ReadPixelPattern(stream);
     default:  // data that this stream cannot hold
       return ERROR_INVALID_REQUEST;
   }

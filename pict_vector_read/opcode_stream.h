@@ -17,7 +17,9 @@ namespace pict {
 // (format/opcode_table.h): opcodes of kFixed data hold their bytes;
 // kSelfSized the whole record, size field included; kLength16 the bytes after
 // the length; kCountLast the header bytes, the count and the characters;
-// kLongComment the kind, size and data. kLength32 data is passed over; the
+// kLongComment the kind, size and data. kPixelPattern data is walked by its
+// structure, which the stream keeps in `pixelPattern` (nothing in the
+// buffer). kLength32 data is passed over; the
 // opcodes that the table refuses (every one above 0xFF among them) give
 // ERROR_INVALID_REQUEST with nothing more read.
 inline constexpr int32_t kInitialStreamCapacity = 1024;

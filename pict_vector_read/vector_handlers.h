@@ -34,7 +34,8 @@ Status HandleRgbForeground(VectorReader* reader);
 Status HandleRgbBackground(VectorReader* reader);
 Status HandleClassicForeground(VectorReader* reader);
 Status HandleClassicBackground(VectorReader* reader);
-Status HandlePattern(VectorReader* reader);  // BkPat, PnPat, FillPat
+Status HandlePattern(VectorReader* reader);       // BkPat, PnPat, FillPat
+Status HandlePixelPattern(VectorReader* reader);  // BkPixPat, PnPixPat, FillPixPat
 Status HandleOvalSize(VectorReader* reader);
 Status HandleTextFont(VectorReader* reader);
 Status HandleTextFace(VectorReader* reader);

@@ -54,6 +54,7 @@ constexpr DispatchRange kDispatchRanges[] = {
     {0x0D, 0x0D, HandleTextSize},           // TxSize
     {0x0E, 0x0E, HandleClassicForeground},  // FgColor
     {0x0F, 0x0F, HandleClassicBackground},  // BkColor
+    {0x12, 0x14, HandlePixelPattern},       // BkPixPat, PnPixPat, FillPixPat
     {0x1A, 0x1A, HandleRgbForeground},      // RGBFgCol
     {0x1B, 0x1B, HandleRgbBackground},      // RGBBkCol
     {0x20, 0x20, HandleLine},               // Line

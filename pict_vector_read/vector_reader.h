@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "format/big_endian.h"
+#include "format/pixel_pattern.h"
 #include "format/status.h"
 #include "kernel_io/vector_binding.h"
 #include "platform/vector/qxveclib.h"
@@ -23,6 +24,9 @@ struct OpcodeStream {
   // The rectangle that the drawing's coordinates fill, once the header is
   // read: the picture frame, or an extended header's source rectangle.
   PictRect frame{};
+  // The structure of the current opcode's pixel pattern (BkPixPat, PnPixPat,
+  // FillPixPat), whose data the stream does not keep.
+  PixelPattern pixelPattern{};
 };
 
 // A pattern of the port as QuickDraw keeps it: eight rows of eight bits

@@ -174,8 +174,8 @@ TEST(OpcodeTableAgreement, BothReadersFollowTheTableAndPassTheSameBytes) {
       ASSERT_EQ(vector.position, picture.next) << where;
       if (RasterPasses(range.raster)) ++passedByBoth;
     }
-    // Every one-byte opcode but the pixel patterns, the bit maps and the end.
-    EXPECT_EQ(passedByBoth, 256 - 3 - 6 - 1) << "version " << version;
+    // Every one-byte opcode but the bit maps and the end.
+    EXPECT_EQ(passedByBoth, 256 - 6 - 1) << "version " << version;
   }
 }
 

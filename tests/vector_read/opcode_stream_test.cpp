@@ -182,7 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ShortComment", 2, 0xA0, {0, 130}, SUCCESS, {0, 130}, 2},
         DataCase{"LongReservedSkipped", 2, 0xD0, {0, 0, 0, 6, 1, 2, 3, 4, 5, 6}, SUCCESS, {}, 10},
         DataCase{"EndOfPicture", 2, 0xFF, {}, SUCCESS, {}, 0},
-        DataCase{"PixPatRefused", 2, 0x12, {0, 1}, ERROR_INVALID_REQUEST, {}, 0},
+        // A dither pixel pattern is walked by its structure (type, pattern, RGB); none in the buffer.
+        DataCase{"DitherPixPatWalked",
+                 2,
+                 0x13,
+                 Cat(Bytes{0, 2, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, Bytes{0x80, 0, 0x40, 0, 0x20, 0}),
+                 SUCCESS,
+                 {},
+                 16},
+        DataCase{"PixPatCutShort", 2, 0x12, {0, 1}, ERROR_FILE_READ, {}, 0},
         // Reserved opcodes beside the polygons and regions carry their data.
         DataCase{"ReservedPolygonSelfSized",
                  2,

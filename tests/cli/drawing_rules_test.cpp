@@ -1,0 +1,348 @@
+// Small drawings, one for each of QuickDraw's drawing rules, rendered through
+// the plug-in (fltInfo and fltLoad, as any host calls them) and through
+// `pict convert`, with the pixels inside and outside each shape checked; and
+// each drawing written again through its drawing (`pict convert --vector`),
+// which must render the same.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/cli_helpers.h"
+#include "support/picture_builder.h"
+#include "support/test_host.h"
+
+namespace pict_test {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+// A pixel that must have a colour, give or take `tolerance` per channel.
+struct Probe {
+  int x, y;
+  Rgb colour;
+  const char* what;
+};
+
+struct RuleCase {
+  const char* name;
+  Bytes picture;
+  int width, height;  // the image: the frame's size at 72 dpi, or --size
+  std::vector<std::string> size;
+  std::vector<Probe> probes;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+// A version-2 picture of frame (0, 0, height, width) with `body` as its opcodes.
+PictureBuilder Picture(int height, int width, int version = 2) {
+  PictureBuilder p;
+  p.Preamble();
+  if (version == 1)
+    p.HeaderV1(0, 0, height, width);
+  else
+    p.HeaderV2(0, 0, height, width);
+  return p;
+}
+
+Bytes Done(PictureBuilder& p) { return p.EndPic().bytes(); }
+
+Bytes PaintInTheForeground() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x1A).U16(0xFFFF).U16(0).U16(0);  // RGBFgCol red
+  p.Op(0x31).Rect(10, 10, 30, 50);       // paintRect
+  return Done(p);
+}
+
+Bytes FillWithAPattern() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x0A).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});  // FillPat: half the bits
+  p.Op(0x34).Rect(10, 10, 30, 50);                                   // fillRect
+  return Done(p);
+}
+
+Bytes EraseInTheBackground() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x31).Rect(0, 0, 40, 60);         // paintRect black, the whole frame
+  p.Op(0x1B).U16(0).U16(0).U16(0xFFFF);  // RGBBkCol blue
+  p.Op(0x32).Rect(10, 10, 30, 50);       // eraseRect
+  return Done(p);
+}
+
+Bytes FrameInsideTheShape() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x07).U16(4).U16(4);         // PnSize 4 by 4
+  p.Op(0x30).Rect(10, 10, 30, 50);  // frameRect
+  return Done(p);
+}
+
+Bytes WedgeOfAPaintedArc() {
+  PictureBuilder p = Picture(40, 40);
+  p.Op(0x61).Rect(0, 0, 40, 40).U16(0).U16(90);  // paintArc from 12 o'clock, a quarter clockwise
+  return Done(p);
+}
+
+Bytes FramedArc() {
+  PictureBuilder p = Picture(40, 40);
+  p.Op(0x07).U16(3).U16(3);
+  p.Op(0x60).Rect(0, 0, 40, 40).U16(90).U16(90);  // frameArc from 3 o'clock to 6 o'clock
+  return Done(p);
+}
+
+Bytes RoundedCorners() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x0B).U16(24).U16(24);     // OvSize
+  p.Op(0x41).Rect(0, 0, 40, 60);  // paintRRect
+  return Done(p);
+}
+
+// An L: rows 0 to 20 from h 0 to 60, rows 20 to 40 from h 0 to 20.
+Bytes RegionOfSpans() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x81).U16(10 + 2 * 13).Rect(0, 0, 40, 60);  // paintRgn
+  p.U16(0).U16(0).U16(60).U16(0x7FFF);
+  p.U16(20).U16(20).U16(60).U16(0x7FFF);
+  p.U16(40).U16(0).U16(20).U16(0x7FFF);
+  p.U16(0x7FFF);
+  return Done(p);
+}
+
+// FillPixPat of a full 8 by 8 pattern of one-bit pixels, a checkerboard of
+// red and blue: it fills in their average.
+Bytes PixelPatternAverage() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x14).U16(1).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
+  p.U16(0x8001).Rect(0, 0, 8, 8);  // rowBytes 1, bounds
+  p.U16(0).U16(0).U32(0).U32(72u << 16).U32(72u << 16).U16(0).U16(1).U16(1).U16(1).U32(0).U32(0).U32(0);
+  p.U32(0).U16(0).U16(1);                                   // colour table: two entries
+  p.U16(0).U16(0xFFFF).U16(0).U16(0);                       // 0: red
+  p.U16(1).U16(0).U16(0).U16(0xFFFF);                       // 1: blue
+  p.Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});  // rows under 8 bytes are plain
+  p.Op(0x34).Rect(10, 10, 30, 50);                          // fillRect
+  return Done(p);
+}
+
+Bytes Version1ForegroundColour() {
+  PictureBuilder p = Picture(40, 60, 1);
+  p.Op(0x0E).U32(205);              // FgColor redColor
+  p.Op(0x31).Rect(10, 10, 30, 50);  // paintRect
+  return Done(p);
+}
+
+// A frame away from the origin, larger than its one shape: the image is the
+// frame, with its margins, not the shape stretched.
+Bytes FramedAwayFromTheOrigin() {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(100, 200, 140, 260);
+  p.Op(0x31).Rect(100, 200, 110, 210);  // the frame's top-left corner, 10 by 10
+  return Done(p);
+}
+
+std::vector<RuleCase> Cases() {
+  return {
+      {"Paint",
+       PaintInTheForeground(),
+       60,
+       40,
+       {},
+       {{30, 20, kRed, "inside"}, {5, 5, kWhite, "outside"}, {51, 20, kWhite, "right of it"}}},
+      {"FillWithAPattern",
+       FillWithAPattern(),
+       60,
+       40,
+       {},
+       {{30, 20, {128, 128, 128}, "half the pattern's bits: the middle of black and white"},
+        {5, 5, kWhite, "outside"}}},
+      {"Erase",
+       EraseInTheBackground(),
+       60,
+       40,
+       {},
+       {{30, 20, kBlue, "erased in the background colour"}, {5, 5, kBlack, "the painting around it"}}},
+      {"Frame",
+       FrameInsideTheShape(),
+       60,
+       40,
+       {},
+       {{11, 20, kBlack, "the pen inside the left edge"},
+        {13, 20, kBlack, "still the pen (4 wide)"},
+        {15, 20, kWhite, "past the pen"},
+        {8, 20, kWhite, "outside the shape"},
+        {30, 28, kBlack, "the pen inside the bottom edge"},
+        {30, 31, kWhite, "below the shape"},
+        {30, 20, kWhite, "the hollow middle"}}},
+      {"Wedge",
+       WedgeOfAPaintedArc(),
+       40,
+       40,
+       {},
+       {{28, 10, kBlack, "the top-right quarter"}, {10, 10, kWhite, "top-left"}, {28, 30, kWhite, "bottom-right"}}},
+      {"Arc",
+       FramedArc(),
+       40,
+       40,
+       {},
+       {{32, 32, kBlack, "on the arc, between 3 and 6 o'clock"},
+        {7, 7, kWhite, "the circle's other side"},
+        {20, 20, kWhite, "the centre: an arc covers no area"}}},
+      {"RoundedCorner",
+       RoundedCorners(),
+       60,
+       40,
+       {},
+       {{1, 1, kWhite, "the rounded top-left corner"},
+        {58, 38, kWhite, "the rounded bottom-right corner"},
+        {30, 20, kBlack, "inside"},
+        {1, 20, kBlack, "the middle of the left edge"}}},
+      {"Region",
+       RegionOfSpans(),
+       60,
+       40,
+       {},
+       {{50, 10, kBlack, "the upper band"}, {10, 30, kBlack, "the lower band"}, {50, 30, kWhite, "outside the L"}}},
+      {"PixelPattern",
+       PixelPatternAverage(),
+       60,
+       40,
+       {},
+       {{30, 20, {128, 0, 128}, "the average of red and blue"}, {5, 5, kWhite, "outside"}}},
+      {"Version1FgColor", Version1ForegroundColour(), 60, 40, {}, {{30, 20, kRed, "redColor"}, {5, 5, kWhite, ""}}},
+      {"FrameAtTheDefaultSize",
+       FramedAwayFromTheOrigin(),
+       60,
+       40,
+       {},
+       {{5, 5, kBlack, "the shape in the frame's corner"}, {15, 15, kWhite, "the frame's margin"}}},
+      {"FrameAtAGivenSize",
+       FramedAwayFromTheOrigin(),
+       120,
+       80,
+       {"--size", "120x80"},
+       {{10, 10, kBlack, "the shape, twice the size"}, {25, 25, kWhite, "the margin"}}},
+  };
+}
+
+class DrawingRuleTest : public testing::TestWithParam<RuleCase> {};
+
+// The plug-in's own view: fltInfo for the size (the drawing's own, or the
+// one asked for), fltLoad rendering the drawing with crisp edges.
+struct PluginRender {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> rows;  // blue, green, red
+
+  Rgb Pixel(int x, int y) const {
+    const std::vector<uint8_t>& row = rows.at(static_cast<size_t>(y));
+    return {row.at(3 * x + 2), row.at(3 * x + 1), row.at(3 * x)};
+  }
+};
+
+int32_t CollectRow(FileInfo*, BitmapHandle*, const uint8_t* line, int32_t, int32_t, int32_t, void* user) {
+  auto* render = static_cast<PluginRender*>(user);
+  render->rows.emplace_back(line, line + 3 * render->width);
+  return SUCCESS;
+}
+
+int32_t RenderThroughThePlugin(const std::string& path, int width, int height, PluginRender* render) {
+  const int32_t handle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+  if (handle < 0) return ERROR_FILE_OPEN;
+  FileInfo info{};
+  InfoRequest query{};
+  query.fileHandle = handle;
+  query.fileInfo = &info;
+  query.requestedWidth = width;
+  query.requestedHeight = height;
+  query.sizeMode = width > 0 ? 1 : 3;  // as asked, or the drawing's own (its frame)
+  query.mode = PICT_MODE_RASTER;
+  query.xResolution = query.yResolution = 72;
+  const int32_t described = Filter().info(&query);
+  KernelFileClose(handle);
+  if (described != SUCCESS) return described;
+  render->width = info.width;
+  render->height = info.height;
+  LoadRequest request{};
+  request.fileName = path.c_str();
+  request.fileInfo = &info;
+  request.lineCallback = CollectRow;
+  request.userData = render;
+  request.renderWidth = info.width;
+  request.renderHeight = info.height;
+  request.renderOption = 1;  // crisp pixel edges
+  request.mode = PICT_MODE_RASTER;
+  return Filter().load(&request);
+}
+
+void ExpectProbes(const RuleCase& c, const std::string& how, auto pixel) {
+  for (const Probe& probe : c.probes) {
+    const Rgb got = pixel(probe.x, probe.y);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[k], probe.colour[k], 2)
+          << how << ": pixel (" << probe.x << ", " << probe.y << "), " << probe.what << ", channel " << k;
+    }
+  }
+}
+
+TEST_P(DrawingRuleTest, PluginAndPictDrawIt) {
+  const RuleCase& c = GetParam();
+  const std::string picture = WriteTempFile(std::string(c.name) + ".pict", c.picture);
+
+  PluginRender render;
+  const bool asked = !c.size.empty();
+  ASSERT_EQ(RenderThroughThePlugin(picture, asked ? c.width : 0, asked ? c.height : 0, &render), SUCCESS);
+  ASSERT_EQ(render.width, c.width);
+  ASSERT_EQ(render.height, c.height);
+  ASSERT_EQ(render.rows.size(), static_cast<size_t>(c.height));
+  ExpectProbes(c, "plug-in", [&](int x, int y) { return render.Pixel(x, y); });
+
+  const std::string out = TempDir() + "/" + c.name + ".ppm";
+  std::vector<std::string> args = {"convert", picture, out};
+  args.insert(args.end(), c.size.begin(), c.size.end());
+  const RunResult run = RunPict(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out, &image));
+  ASSERT_EQ(image.width, c.width);
+  ASSERT_EQ(image.height, c.height);
+  ExpectProbes(c, "pict convert", [&](int x, int y) {
+    const std::vector<uint8_t> p = image.Pixel(x, y);
+    return Rgb{p[0], p[1], p[2]};
+  });
+}
+
+TEST_P(DrawingRuleTest, WrittenAgainThroughItsDrawingItRendersTheSame) {
+  const RuleCase& c = GetParam();
+  const std::string picture = WriteTempFile(std::string(c.name) + ".pict", c.picture);
+  const std::string again = TempDir() + "/" + c.name + "-again.pict";
+  const RunResult run = RunPict({"convert", picture, again, "--vector"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  PluginRender natural, before, after;
+  ASSERT_EQ(RenderThroughThePlugin(again, 0, 0, &natural), SUCCESS);
+  if (c.size.empty()) {
+    EXPECT_EQ(natural.width, c.width) << "the written picture keeps its frame's size";
+    EXPECT_EQ(natural.height, c.height);
+  }
+  ASSERT_EQ(RenderThroughThePlugin(picture, c.width, c.height, &before), SUCCESS);
+  ASSERT_EQ(RenderThroughThePlugin(again, c.width, c.height, &after), SUCCESS);
+  ASSERT_EQ(after.rows.size(), before.rows.size());
+  int differing = 0;
+  for (size_t y = 0; y < before.rows.size(); ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      if (before.Pixel(x, static_cast<int>(y)) != after.Pixel(x, static_cast<int>(y))) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels that differ after the round trip";
+  ExpectProbes(c, "written again", [&](int x, int y) { return after.Pixel(x, y); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DrawingRuleTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pict_test
