@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,13 @@ std::vector<uint8_t> StartOf(const std::vector<uint8_t>& bytes, const ByteRange&
 
 // The first bytes and the size of a file, for the cheap look.
 bool ProbeFile(const std::string& path, std::vector<uint8_t>* start, uint64_t* size, std::string* error) {
+  if (path == kStandardStream) {  // read whole once, so its size is known
+    const std::vector<uint8_t>* input = nullptr;
+    if (!StandardInput(&input, error)) return false;
+    start->assign(input->begin(), input->begin() + std::min<size_t>(input->size(), kContainerProbeSize));
+    *size = input->size();
+    return true;
+  }
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});

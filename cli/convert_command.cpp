@@ -25,6 +25,7 @@
 #include "cli/picture_query.h"
 #include "cli/picture_to_image.h"
 #include "cli/source_image.h"
+#include "cli/standard_output.h"
 
 namespace pict_cli {
 namespace {
@@ -62,7 +63,7 @@ struct FileOutcome {
 FileOutcome Failed(int32_t code, const std::string& reason) {
   FileOutcome outcome;
   outcome.ok = false;
-  outcome.message = code == SUCCESS ? reason : DescribeCode(code) + (reason.empty() ? "" : " (" + reason + ")");
+  outcome.message = FailureText(code, reason);
   return outcome;
 }
 
@@ -106,10 +107,10 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
                                   : format == OutputFormat::kPpm ? ImageFormat::kPpm
                                                                  : ImageFormat::kPam;
-  PngOutput png;
-  png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
-  png.compression = PngCompressionOfLevel(options.pngLevel);
-  const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, png);
+  ImageOptions imageOptions;
+  imageOptions.png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
+  imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
+  const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, imageOptions);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   if (result.ok && result.partial) {
     outcome.partial = true;
@@ -367,9 +368,15 @@ int RunConvert(const FilterModule& filter, const Options& options) {
   if (!options.outDir.empty()) return RunBatch(filter, options);
   const std::string& in = options.files[0];
   const std::string& out = options.files[1];
-  const OutputFormat format = FormatOfPath(out);
+  if (out == kStandardStream && options.format.empty()) {
+    PrintError(Message(MessageCode::kStandardOutputNeedsFormat));
+    return kExitUsage;
+  }
+  // --format names the format when given, else OUT's extension.
+  const OutputFormat format = options.format.empty() ? FormatOfPath(out) : FormatOfName(options.format);
   if (format == OutputFormat::kUnknown) {
-    PrintError(Message(MessageCode::kUnknownOutputFormat, {out}));
+    PrintError(options.format.empty() ? Message(MessageCode::kUnknownOutputFormat, {out})
+                                      : Message(MessageCode::kUnknownFormat, {options.format}));
     return kExitUsage;
   }
   if (options.vector && format != OutputFormat::kPict) {
@@ -383,9 +390,17 @@ int RunConvert(const FilterModule& filter, const Options& options) {
     PrintFileError(in, error);
     return ambiguous ? kExitUsage : kExitFailure;
   }
+  const OutputTarget target(out, ExtensionOf(format));
+  if (!target.ready(&error)) {
+    PrintError(error);
+    return kExitFailure;
+  }
   OutputFile output;
-  FileOutcome outcome = ConvertFile(filter, options, in, choice, out, format, &output);
+  FileOutcome outcome = ConvertFile(filter, options, in, choice, target.path(), format, &output);
   CommitOutput(&output, &outcome);
+  if ((outcome.ok || outcome.partial) && !target.Deliver(&error)) outcome = Failed(SUCCESS, error);
+  outcome.message = target.Shown(outcome.message);
+  outcome.warning = target.Shown(outcome.warning);
   if (!outcome.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcome.warning}));
   if (!outcome.ok) {
     PrintFileError(in, outcome.message);

@@ -26,7 +26,14 @@ std::string FilterPath(const std::string& overridePath) {
   if (!overridePath.empty()) return overridePath;
   if (const char* fromEnvironment = std::getenv("PICT_FILTER"); fromEnvironment && *fromEnvironment)
     return fromEnvironment;
-  return ProgramFolder() + "/../lib/libpictfilter.so";
+  // Installed, the plug-in lives in the private lib/pict/; in the build
+  // folder, in lib/. Both beside the program's folder (bin/).
+  const std::string folder = ProgramFolder();
+  const size_t slash = folder.rfind('/');
+  const std::string above = slash == std::string::npos || slash == 0 ? folder + "/.." : folder.substr(0, slash);
+  const std::string installed = above + "/lib/pict/libpictfilter.so";
+  if (access(installed.c_str(), F_OK) == 0) return installed;
+  return above + "/lib/libpictfilter.so";
 }
 
 OpenedFilter::~OpenedFilter() {

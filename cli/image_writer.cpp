@@ -72,6 +72,12 @@ bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
     const size_t entries = std::min<size_t>(layout.paletteRgb.size() / 3, 256);
     if (!WritePngChunk(sink, "PLTE", layout.paletteRgb.data(), entries * 3)) return false;
   }
+  for (const auto& [key, value] : layout.text) {
+    std::string chunk = key;
+    chunk += '\0';
+    chunk += value;
+    if (!WritePngChunk(sink, "tEXt", reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size())) return false;
+  }
   PngBandSettings settings;
   settings.rowBytes = rowBytes_;
   settings.rows = layout.height;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/png_bands.h"
@@ -26,6 +27,8 @@ struct ImageLayout {
   std::vector<uint8_t> paletteRgb;
   // Direct: rows of red, green, blue (and alpha when `alpha`).
   bool alpha = false;
+  // PNG only: text chunks (key, Latin-1 text) written before the image.
+  std::vector<std::pair<std::string, std::string>> text;
 };
 
 // How a PNG is compressed: on how many threads, and by what.

@@ -38,10 +38,7 @@ void SetFailure(FileReport* report, int32_t code, const std::string& reason) {
   report->reason = reason;
 }
 
-std::string FailureText(const FileReport& report) {
-  if (report.code == SUCCESS) return report.reason;
-  return DescribeCode(report.code) + (report.reason.empty() ? "" : " (" + report.reason + ")");
-}
+std::string FailureText(const FileReport& report) { return pict_cli::FailureText(report.code, report.reason); }
 
 // Describes the picture of an open input.
 FileReport Describe(const FilterModule& filter, const Options& options, const std::string& label,

@@ -8,12 +8,7 @@
 #include "cli/info_command.h"
 #include "cli/messages.h"
 #include "cli/options.h"
-
-namespace {
-
-constexpr const char* kVersionText = "pict 1.0\n";
-
-}  // namespace
+#include "cli/thumbnail_command.h"
 
 int main(int argc, char** argv) {
   using namespace pict_cli;
@@ -28,7 +23,7 @@ int main(int argc, char** argv) {
     return kExitSuccess;
   }
   if (options.version) {
-    std::fputs(kVersionText, stdout);
+    std::printf("%s\n", kProgramVersion);
     return kExitSuccess;
   }
 
@@ -37,5 +32,12 @@ int main(int argc, char** argv) {
     PrintError(error);
     return kExitFailure;
   }
-  return options.command == Command::kInfo ? RunInfo(filter.module(), options) : RunConvert(filter.module(), options);
+  switch (options.command) {
+    case Command::kInfo:
+      return RunInfo(filter.module(), options);
+    case Command::kThumbnail:
+      return RunThumbnail(filter.module(), options);
+    default:
+      return RunConvert(filter.module(), options);
+  }
 }

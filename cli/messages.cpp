@@ -11,9 +11,9 @@ namespace pict_cli {
 namespace {
 
 constexpr const char* kMessageTexts[] = {
-#define PICT_MESSAGE_TEXT(code, text) text,
-    PICT_CLI_MESSAGES(PICT_MESSAGE_TEXT)
-#undef PICT_MESSAGE_TEXT
+#define X(code, text) text,
+#include "cli/messages.inc"
+#undef X
 };
 
 std::mutex& OutputMutex() {
@@ -54,6 +54,11 @@ std::string DescribeCode(int32_t code) {
   const char* explanation = pict::StatusExplanation(code);
   return CodeName(code) + " (" + std::to_string(code) +
          "): " + (explanation ? explanation : "the filter failed in a way it does not name");
+}
+
+std::string FailureText(int32_t code, const std::string& reason) {
+  if (code == SUCCESS) return reason;
+  return DescribeCode(code) + (reason.empty() ? "" : " (" + reason + ")");
 }
 
 void PrintError(const std::string& text) {

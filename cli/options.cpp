@@ -39,7 +39,8 @@ bool ParseDepth(const std::string& text, int* depth) {
 enum CommandBits : unsigned {
   kForInfo = 1u << 0,
   kForConvert = 1u << 1,
-  kForEvery = kForInfo | kForConvert,
+  kForThumbnail = 1u << 2,
+  kForEvery = kForInfo | kForConvert | kForThumbnail,
 };
 
 // Stores an option's value (empty for an option without one); false with a
@@ -63,24 +64,31 @@ struct OptionRule {
 
 // Every option. Adding one is one line here (and its field in Options): it is
 // then parsed, checked against the command and listed in that command's help.
+// One name may have a row per command where it means something else (its
+// rows then agree on taking a value).
 constexpr OptionRule kOptionRules[] = {
     {"--json", 0, nullptr, kForInfo, "one JSON object per file, in an array",
      [](const std::string&, Options* o, std::string*) { return o->json = true; }},
     {"--objects", 0, nullptr, kForInfo, "list the objects of the picture's drawing",
      [](const std::string&, Options* o, std::string*) { return o->objects = true; }},
-    {"--page", 0, "N", kForEvery, "the page of a picture of several pages (default 1)",
+    {"--page", 0, "N", kForInfo | kForConvert, "the page of a picture of several pages (default 1)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 1 << 20, &o->page) || Refuse(MessageCode::kBadPage, v, e);
      }},
-    {"--size", 0, "WxH", kForEvery, "size at which a drawing is rendered (default: its\nframe's size at 72 dpi)",
+    {"--size", 0, "WxH", kForInfo | kForConvert,
+     "size at which a drawing is rendered (default: its\nframe's size at 72 dpi)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
      }},
-    {"--resource", 0, "ID", kForEvery,
+    {"--resource", 0, "ID", kForInfo | kForConvert,
      "the picture of a resource fork, AppleDouble or\nMacBinary file: its 'PICT' resource ID, or 'data'",
      [](const std::string& v, Options* o, std::string* e) {
        o->resource = v;
        return ValidResourceChoice(v) || Refuse(MessageCode::kBadResource, v, e);
+     }},
+    {"--size", 's', "SIZE", kForThumbnail, "the largest side of the thumbnail in pixels (default 256)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 32767, &o->thumbnailSize) || Refuse(MessageCode::kBadThumbnailSize, v, e);
      }},
     {"--depth", 0, "1|4|8|16|24", kForConvert,
      "depth of a written picture (default: the smallest\ndepth that keeps the image exact)",
@@ -94,7 +102,8 @@ constexpr OptionRule kOptionRules[] = {
        o->outDir = v;
        return true;
      }},
-    {"--format", 0, "FORMAT", kForConvert, "png, ppm, pam, pict, svg or pdf (default png)",
+    {"--format", 0, "FORMAT", kForConvert,
+     "png, ppm, pam, pict, svg or pdf: of --out-dir's files\n(default png), or of OUT when it is - or has no extension",
      [](const std::string& v, Options* o, std::string*) {
        o->format = v;
        return true;
@@ -111,7 +120,7 @@ constexpr OptionRule kOptionRules[] = {
        return ParseInt(v, 1, 9, &o->pngLevel) || Refuse(MessageCode::kBadPngLevel, v, e);
      }},
     {"--filter", 0, "PATH", kForEvery,
-     "the filter plug-in to use (also $PICT_FILTER;\ndefault: ../lib/libpictfilter.so beside the program)",
+     "the filter plug-in to use (also $PICT_FILTER; default:\n../lib/pict/libpictfilter.so beside the program)",
      [](const std::string& v, Options* o, std::string*) {
        o->filterPath = v;
        return true;
@@ -147,7 +156,11 @@ bool CheckConvert(const Options& options, std::string* error) {
     return true;
   }
   if (options.files.size() != 2) return Refuse(MessageCode::kConvertArguments, "", error);
-  if (!options.format.empty()) return Refuse(MessageCode::kFormatWithoutOutDir, "", error);
+  return true;
+}
+
+bool CheckThumbnail(const Options& options, std::string* error) {
+  if (options.files.size() != 2) return Refuse(MessageCode::kThumbnailArguments, "", error);
   return true;
 }
 
@@ -170,11 +183,20 @@ constexpr CommandRule kCommandRules[] = {
      "  image to picture:   IN.png|ppm|pgm|pbm|pam OUT.pict\n"
      "  picture to picture: IN.pict OUT.pict --vector (through its drawing)\n",
      CheckConvert},
+    {"thumbnail", Command::kThumbnail, kForThumbnail, "Usage: pict thumbnail [-s SIZE] IN OUT.png\n",
+     "  thumbnail IN OUT.png     a PNG thumbnail of a picture, for file managers\n",
+     "Writes a PNG of the picture fitted into SIZE x SIZE pixels, keeping its\n"
+     "aspect ratio (a smaller picture keeps its size), with the text keys of the\n"
+     "freedesktop.org thumbnail specification (Thumb::URI, Thumb::MTime,\n"
+     "Thumb::Image::Width and Height, Software).\n",
+     CheckThumbnail},
 };
 
-const OptionRule* FindOption(const std::string& name) {
+// The row of `name` for the command of `commandBit` (0: the first row of the
+// name, whatever its command).
+const OptionRule* FindOption(const std::string& name, unsigned commandBit = 0) {
   for (const OptionRule& rule : kOptionRules)
-    if (name == rule.name) return &rule;
+    if (name == rule.name && (commandBit == 0 || (rule.commands & commandBit) != 0)) return &rule;
   return nullptr;
 }
 
@@ -196,9 +218,11 @@ const CommandRule* FindCommandNamed(const std::string& name) {
   return nullptr;
 }
 
-// An option as given, checked against its command once that is known.
+// An option as given (by its long name), checked against its command once
+// that is known.
 struct GivenOption {
-  const OptionRule* rule;
+  std::string name;
+  char shortName;  // when given as "-j": the row must have it
   std::string value;
 };
 
@@ -231,7 +255,7 @@ bool ReadOption(int argc, char** argv, int* i, std::vector<GivenOption>* given, 
   } else if (!rule->valueName && valueGiven) {
     return Refuse(MessageCode::kOptionTakesNoValue, name, error);
   }
-  given->push_back({rule, value});
+  given->push_back({rule->name, argument.rfind("--", 0) == 0 ? '\0' : argument[1], value});
   return true;
 }
 
@@ -287,11 +311,13 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   }
   const CommandRule* command = FindCommand(options->command);
   for (const GivenOption& option : given) {
-    if (command && (option.rule->commands & command->bit) == 0) {
-      *error = Message(MessageCode::kOptionNotForCommand, {option.rule->name, command->name});
+    const OptionRule* rule = FindOption(option.name, command ? command->bit : 0);
+    if (!rule || (option.shortName && rule->shortName != option.shortName)) {
+      const std::string given = option.shortName ? std::string("-") + option.shortName : option.name;
+      *error = Message(MessageCode::kOptionNotForCommand, {given, command->name});
       return false;
     }
-    if (!option.rule->apply(option.value, options, error)) return false;
+    if (!rule->apply(option.value, options, error)) return false;
   }
   if (options->help || options->version) return true;
   if (!command) return Refuse(MessageCode::kNoCommand, "", error);

@@ -10,7 +10,9 @@
 
 namespace pict_cli {
 
-enum class Command { kNone, kInfo, kConvert };
+inline constexpr char kProgramVersion[] = "pict 1.0";
+
+enum class Command { kNone, kInfo, kConvert, kThumbnail };
 
 struct Options {
   Command command = Command::kNone;
@@ -32,6 +34,8 @@ struct Options {
   std::string format;  // --format
   int jobs = 0;        // 0: as many as the cores this process may run on
   int pngLevel = 0;    // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  // thumbnail
+  int thumbnailSize = 256;  // -s, --size
 };
 
 // Parses argv. False with a message in `error` on a usage error.

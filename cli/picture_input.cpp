@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "cli/messages.h"
 #include "format/big_endian.h"
@@ -65,6 +66,24 @@ std::string UniqueMemoryName(const std::string& path) {
   return "/pict-memory/" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "/" + base;
 }
 
+// The whole stream, or false with errno's reason.
+bool ReadWholeStream(FILE* file, std::vector<uint8_t>* bytes, std::string* error) {
+  bytes->clear();
+  uint8_t chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (bytes->size() + got > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPreambleSize) {
+      *error =
+          Message(MessageCode::kFileTooLarge, {std::to_string(std::numeric_limits<int32_t>::max() - kPreambleSize)});
+      return false;
+    }
+    bytes->insert(bytes->end(), chunk, chunk + got);
+  }
+  if (!std::ferror(file)) return true;
+  *error = Message(MessageCode::kCannotReadFile, {std::strerror(errno)});
+  return false;
+}
+
 // The whole file, or false with errno's reason.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -72,23 +91,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
     return false;
   }
-  bytes->clear();
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (bytes->size() + got > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPreambleSize) {
-      std::fclose(file);
-      *error =
-          Message(MessageCode::kFileTooLarge, {std::to_string(std::numeric_limits<int32_t>::max() - kPreambleSize)});
-      return false;
-    }
-    bytes->insert(bytes->end(), chunk, chunk + got);
-  }
-  const bool failed = std::ferror(file);
-  const int readErrno = errno;
+  const bool read = ReadWholeStream(file, bytes, error);
   std::fclose(file);
-  if (failed) *error = Message(MessageCode::kCannotReadFile, {std::strerror(readErrno)});
-  return !failed;
+  return read;
 }
 
 }  // namespace
@@ -118,7 +123,28 @@ PictureInput::~PictureInput() {
   if (registered_) KernelRegisterMemoryFile(filterName_.c_str(), nullptr, 0);
 }
 
+bool StandardInput(const std::vector<uint8_t>** bytes, std::string* error) {
+  static std::mutex mutex;
+  static std::vector<uint8_t> input;
+  static bool read = false;
+  static std::string readError;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!read) {
+    read = true;
+    if (!ReadWholeStream(stdin, &input, &readError)) input.clear();
+  }
+  *bytes = &input;
+  if (!readError.empty()) *error = readError;
+  return readError.empty();
+}
+
 bool PictureInput::Open(const std::string& path, std::string* error) {
+  if (path == kStandardStream) {
+    isFile_ = false;
+    std::vector<uint8_t> picture;
+    if (!ReadFileBytes(path, &picture, error)) return false;
+    return OpenMemory("stdin", picture, ExamineHeader(picture).hasPreamble, error);
+  }
   std::vector<uint8_t> start(kPreambleSize + kHeaderBytes);
   {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -154,7 +180,11 @@ bool PictureInput::OpenMemory(const std::string& path, std::vector<uint8_t> pict
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  return ReadWholeFile(path, bytes, error);
+  if (path != kStandardStream) return ReadWholeFile(path, bytes, error);
+  const std::vector<uint8_t>* input = nullptr;
+  if (!StandardInput(&input, error)) return false;
+  *bytes = *input;
+  return true;
 }
 
 KernelHandle::KernelHandle(const std::string& name)

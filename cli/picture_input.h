@@ -24,8 +24,16 @@ struct PictureHeader {
 // Reads the header from the first bytes of a file (as many as it has).
 PictureHeader ExamineHeader(const std::vector<uint8_t>& start);
 
-// The whole file (at most what an in-memory file with a preamble can hold),
-// or false with the reason.
+// The name that stands for standard input (as IN) or output (as OUT).
+inline constexpr char kStandardStream[] = "-";
+
+// Standard input, read whole at the first call and kept for the process (a
+// pipe can be read once; the picture, container and image readers all look
+// at it). False with a reason when it cannot be read.
+bool StandardInput(const std::vector<uint8_t>** bytes, std::string* error);
+
+// The whole file, or standard input for "-" (at most what an in-memory file
+// with a preamble can hold), or false with the reason.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 class PictureInput {
@@ -35,7 +43,8 @@ class PictureInput {
   PictureInput& operator=(const PictureInput&) = delete;
   ~PictureInput();
 
-  // False with a reason when the file cannot be read.
+  // False with a reason when the file cannot be read. "-" is standard
+  // input, handed to the filter as an in-memory file.
   bool Open(const std::string& path, std::string* error);
   // A picture held in memory (one cut out of a container), named after
   // `path`; without a preamble of its own it gets the 512 zero bytes.
@@ -45,11 +54,14 @@ class PictureInput {
   // the in-memory copy's name).
   const std::string& filterName() const { return filterName_; }
   const PictureHeader& header() const { return header_; }
+  // False for standard input.
+  bool isFile() const { return isFile_; }
 
  private:
   std::string filterName_;
   PictureHeader header_;
   bool registered_ = false;
+  bool isFile_ = true;
 };
 
 // An open kernel handle on the picture, for fltInfo; closed when it goes.

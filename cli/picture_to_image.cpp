@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "cli/messages.h"
 #include "cli/pixel_rows.h"
+#include "cli/row_scaler.h"
 #include "format/picture_format.h"
 #include "platform/kernel/kernel.h"
 
@@ -56,7 +58,6 @@ struct LineSink {
   // Writing.
   std::string outPath;
   ImageFormat format = ImageFormat::kPng;
-  PngOutput png;
   bool alpha = false;
   ImageWriter writer;
   bool opened = false;
@@ -66,6 +67,10 @@ struct LineSink {
   int32_t bitsPerPixel = 0;
   bool blueFirst = true;
   std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette pictures
+  const ImageOptions* options = nullptr;
+  bool expandIndices = false;         // palette pictures written as RGB
+  size_t lineBytes = 0;               // of a converted line, before scaling
+  std::unique_ptr<RowScaler> scaler;  // when the image is fitted into a box
   std::vector<uint8_t> outRow;
   int32_t nextRow = 0;
   // The bit map's load stopped part way and the filter went on to the
@@ -121,8 +126,8 @@ void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
     case 1:
     case 4:
     case 8:
-      if (sink.format == ImageFormat::kPng) {
-        std::memcpy(out, line, sink.writer.rowBytes());
+      if (!sink.expandIndices) {
+        std::memcpy(out, line, sink.lineBytes);
         return;
       }
       for (int32_t x = 0; x < width; ++x)
@@ -172,9 +177,11 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   ImageLayout layout;
   layout.width = sink->width;
   layout.height = sink->height;
+  const int32_t fitInto = sink->options->fitInto;
+  sink->expandIndices = sink->format != ImageFormat::kPng || fitInto > 0;
   if (pict::IsIndexedDepth(sink->bitsPerPixel)) {
     sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
-    if (sink->format == ImageFormat::kPng) {
+    if (!sink->expandIndices) {
       layout.indexed = true;
       layout.indexBits = sink->bitsPerPixel;
       layout.paletteRgb = sink->paletteRgb;
@@ -184,12 +191,30 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   }
   layout.alpha = sink->alpha && sink->bitsPerPixel == 32 && sink->format != ImageFormat::kPpm;
   sink->alpha = layout.alpha;
+  const int channels = layout.alpha ? 4 : 3;
+  sink->lineBytes = layout.indexed ? static_cast<size_t>(pict::PixelRowBytes(layout.indexBits, sink->width))
+                                   : static_cast<size_t>(sink->width) * channels;
+  if (fitInto > 0) {
+    const ScaledSize fitted = FitInto(sink->width, sink->height, fitInto);
+    if (fitted.width != sink->width || fitted.height != sink->height)
+      sink->scaler = std::make_unique<RowScaler>(sink->width, sink->height, fitted.width, fitted.height, channels);
+    layout.width = fitted.width;
+    layout.height = fitted.height;
+  }
+  layout.text = sink->options->pngText;
   std::string error;
-  if (!sink->writer.Open(sink->outPath, sink->format, layout, &error, sink->png))
+  if (!sink->writer.Open(sink->outPath, sink->format, layout, &error, sink->options->png))
     return Fail(sink, ERROR_FILE_ACCESS, error);
-  sink->outRow.assign(sink->writer.rowBytes(), 0);
+  sink->outRow.assign(sink->lineBytes, 0);
   sink->opened = true;
   return SUCCESS;
+}
+
+// One converted row to the output, through the scaler when there is one.
+bool EmitRow(LineSink* sink, const uint8_t* row) {
+  if (!sink->scaler) return sink->writer.WriteRow(row);
+  const uint8_t* scaled = sink->scaler->AddRow(row);
+  return !scaled || sink->writer.WriteRow(scaled);
 }
 
 int32_t ScanAlpha(LineSink* sink, const uint8_t* line, bool rendered) {
@@ -215,7 +240,7 @@ int32_t DeliverLine(LineSink* sink, BitmapHandle* bitmap, const uint8_t* line, i
   if (row != sink->nextRow || row >= sink->height)
     return Fail(sink, SUCCESS, Message(MessageCode::kRowOutOfOrder, {std::to_string(row)}));
   ConvertLine(*sink, line, sink->outRow.data());
-  if (!sink->writer.WriteRow(sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
+  if (!EmitRow(sink, sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
   ++sink->nextRow;
   return SUCCESS;
 }
@@ -255,8 +280,8 @@ int32_t LoadInto(const FilterModule& filter, const PictureInput& input, const Pi
 // Completes an image whose picture ended early with black rows, so that the
 // output is a whole file.
 void PadMissingRows(LineSink* sink) {
-  std::vector<uint8_t> blank(sink->writer.rowBytes(), 0);
-  if (sink->format == ImageFormat::kPng && pict::IsIndexedDepth(sink->bitsPerPixel)) {
+  std::vector<uint8_t> blank(sink->lineBytes, 0);
+  if (!sink->expandIndices && pict::IsIndexedDepth(sink->bitsPerPixel)) {
     // Index 0 need not be black: take the darkest entry.
     int darkest = 0, darkestSum = 1000;
     for (int i = 0; i < (1 << sink->bitsPerPixel); ++i) {
@@ -267,14 +292,14 @@ void PadMissingRows(LineSink* sink) {
     for (int k = 0; k < 8 / sink->bitsPerPixel; ++k) fill = static_cast<uint8_t>(fill << sink->bitsPerPixel | darkest);
     std::fill(blank.begin(), blank.end(), fill);
   }
-  while (sink->writer.rowsWritten() < sink->height)
-    if (!sink->writer.WriteRow(blank.data())) return;
+  for (int32_t row = sink->nextRow; row < sink->height; ++row)
+    if (!EmitRow(sink, blank.data())) return;
 }
 
 }  // namespace
 
 ConversionResult ConvertPictureToImage(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
-                                       const std::string& outPath, ImageFormat format, const PngOutput& png) {
+                                       const std::string& outPath, ImageFormat format, const ImageOptions& options) {
   ConversionResult result;
   if (facts.info.width <= 0 || facts.info.height <= 0) {
     result.ok = false;
@@ -286,7 +311,7 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
   sink.facts = &facts;
   sink.outPath = outPath;
   sink.format = format;
-  sink.png = png;
+  sink.options = &options;
   // The fourth component of a 32-bit picture becomes alpha only when it is
   // used; a first pass finds out, so that the image is never held.
   if (facts.info.bitsPerPixel == 32 && !facts.drawing && format != ImageFormat::kPpm) {

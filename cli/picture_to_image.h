@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/image_writer.h"
 #include "cli/picture_query.h"
@@ -21,10 +23,20 @@ struct ConversionResult {
   int32_t rowsCame = 0;
 };
 
+// How the image is written beyond its format.
+struct ImageOptions {
+  // Above 0: the image scaled down to fit fitInto x fitInto pixels as its
+  // rows arrive (thumbnails), palette pictures written as RGB.
+  int32_t fitInto = 0;
+  std::vector<std::pair<std::string, std::string>> pngText;  // PNG text chunks
+  PngOutput png;                                             // how a PNG is compressed
+};
+
 // `facts` from QueryPicture on the same input. A drawing is rendered at the
 // size that the facts report.
 ConversionResult ConvertPictureToImage(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
-                                       const std::string& outPath, ImageFormat format, const PngOutput& png = {});
+                                       const std::string& outPath, ImageFormat format,
+                                       const ImageOptions& options = {});
 
 }  // namespace pict_cli
 

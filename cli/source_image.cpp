@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/messages.h"
+#include "cli/picture_input.h"
 
 namespace pict_cli {
 namespace {
@@ -412,10 +413,20 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
   return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
 }
 
+// The file at `path`, or standard input's bytes for "-" as a stream.
+File OpenSource(const std::string& path, std::string* error) {
+  if (path != kStandardStream) return File(std::fopen(path.c_str(), "rb"));
+  const std::vector<uint8_t>* bytes = nullptr;
+  if (!StandardInput(&bytes, error)) return nullptr;
+  static const uint8_t kNothing = 0;
+  return File(fmemopen(const_cast<uint8_t*>(bytes->empty() ? &kNothing : bytes->data()), bytes->size(), "rb"));
+}
+
 }  // namespace
 
 bool ReadSourceImage(const std::string& path, SourceImage* image, std::string* error) {
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(OpenSource(path, error));
+  if (!error->empty()) return false;
   if (!file) {
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
     return false;

@@ -1,0 +1,117 @@
+#include "cli/thumbnail_command.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "cli/messages.h"
+#include "cli/output_file.h"
+#include "cli/picture_input.h"
+#include "cli/picture_query.h"
+#include "cli/picture_to_image.h"
+#include "cli/row_scaler.h"
+#include "cli/standard_output.h"
+
+namespace pict_cli {
+namespace {
+
+// The frame's size in pixels at 72 dpi, or 0 x 0 when it is empty.
+ScaledSize FrameSize(const PictureHeader& header) {
+  const int32_t width = static_cast<int16_t>(header.frameRight) - static_cast<int16_t>(header.frameLeft);
+  const int32_t height = static_cast<int16_t>(header.frameBottom) - static_cast<int16_t>(header.frameTop);
+  if (width <= 0 || height <= 0) return {};
+  return {width, height};
+}
+
+}  // namespace
+
+std::string FileUri(const std::string& path) {
+  char resolved[PATH_MAX];
+  const std::string absolute = realpath(path.c_str(), resolved) ? resolved : path;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : absolute) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                       byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    }
+  }
+  return uri;
+}
+
+int RunThumbnail(const FilterModule& filter, const Options& options) {
+  RemoveTemporaryOutputsOnSignals();
+  const std::string& in = options.files[0];
+  const std::string& out = options.files[1];
+  PictureInput input;
+  std::string error;
+  if (!input.Open(in, &error)) {
+    PrintFileError(in, error);
+    return kExitFailure;
+  }
+  // A drawing is rendered straight at the thumbnail's size (its frame
+  // fitted into the box at 72 dpi), or at its own extent when the frame is
+  // empty and then scaled like a bit map, whose rows are scaled as they
+  // arrive.
+  const ScaledSize frame = FrameSize(input.header());
+  const ScaledSize box = frame.width > 0 ? FitInto(frame.width, frame.height, options.thumbnailSize) : ScaledSize{};
+  PictureFacts facts;
+  const int32_t queried = QueryPicture(filter, input, 1, DrawingSize{box.width, box.height}, &facts);
+  if (queried != SUCCESS) {
+    PrintFileError(in, DescribeCode(queried));
+    return kExitFailure;
+  }
+  const ScaledSize original =
+      facts.drawing && frame.width > 0 ? frame : ScaledSize{facts.info.width, facts.info.height};
+
+  ImageOptions imageOptions;
+  imageOptions.fitInto = options.thumbnailSize;
+  struct stat st {};
+  if (input.isFile() && stat(in.c_str(), &st) == 0) {
+    imageOptions.pngText.emplace_back("Thumb::URI", FileUri(in));
+    imageOptions.pngText.emplace_back("Thumb::MTime", std::to_string(static_cast<long long>(st.st_mtime)));
+  }
+  imageOptions.pngText.emplace_back("Thumb::Image::Width", std::to_string(original.width));
+  imageOptions.pngText.emplace_back("Thumb::Image::Height", std::to_string(original.height));
+  imageOptions.pngText.emplace_back("Software", kProgramVersion);
+
+  const OutputTarget target(out, "png");
+  if (!target.ready(&error)) {
+    PrintError(error);
+    return kExitFailure;
+  }
+  // Whole or not at all, as every output of pict.
+  OutputFile output;
+  if (!output.Begin(target.path(), &error)) {
+    PrintFileError(in, error);
+    return kExitFailure;
+  }
+  ConversionResult result =
+      ConvertPictureToImage(filter, input, facts, output.writePath(), ImageFormat::kPng, imageOptions);
+  if ((result.ok || result.partial) && (!output.Commit(&error) || !target.Deliver(&error))) {
+    result.ok = false;
+    result.code = SUCCESS;
+    result.reason = error;
+  }
+  if (!result.ok) output.Discard();
+  result.reason = target.Shown(WithFinalName(output, result.reason));
+  if (!result.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {result.warning}));
+  if (!result.ok) {
+    PrintFileError(in, FailureText(result.code, result.reason));
+    return kExitFailure;
+  }
+  if (result.partial) {
+    PrintFileError(in, result.reason);
+    return kExitPartial;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace pict_cli
