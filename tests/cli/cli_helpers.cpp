@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <png.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -50,8 +51,11 @@ std::string NextWord(const Bytes& bytes, size_t* pos) {
 // In the child: stdout to `outPath`, stderr to `errFd` (or to `errPath`),
 // then the program.
 [[noreturn]] void ExecPict(const std::vector<std::string>& args, const std::string& outPath, int errFd,
-                           const std::string& errPath, const RunLimits& limits = {}) {
+                           const std::string& errPath, const RunLimits& limits = {},
+                           const std::string& inputPath = "") {
   const std::string program = ProgramPath("pict");
+  const int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
+  dup2(in, STDIN_FILENO);
   if (limits.addressSpace > 0) {
     const rlimit limit{limits.addressSpace, limits.addressSpace};
     setrlimit(RLIMIT_AS, &limit);
@@ -83,23 +87,15 @@ int WaitForExit(pid_t child) {
 
 }  // namespace
 
-RunResult RunPict(const std::vector<std::string>& args) {
-  const std::string dir = TempDir();
-  const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
-  const pid_t child = fork();
-  if (child == 0) ExecPict(args, outPath, -1, errPath);
-  RunResult result;
-  result.exitCode = WaitForExit(child);
-  result.out = ReadText(outPath);
-  result.err = ReadText(errPath);
-  return result;
+RunResult RunPict(const std::vector<std::string>& args, const std::string& inputPath) {
+  return RunPictLimited(args, {}, inputPath);
 }
 
-RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits) {
+RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits, const std::string& inputPath) {
   const std::string dir = TempDir();
   const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
   const pid_t child = fork();
-  if (child == 0) ExecPict(args, outPath, -1, errPath, limits);
+  if (child == 0) ExecPict(args, outPath, -1, errPath, limits, inputPath);
   RunResult result;
   result.exitCode = WaitForExit(child);
   result.out = ReadText(outPath);
@@ -220,6 +216,41 @@ bool ReadPngFacts(const std::string& path, PngFacts* facts) {
     pos += 12 + length;
   }
   return facts->width > 0;
+}
+
+std::vector<uint8_t> RgbImage::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  return std::vector<uint8_t>(rgb.begin() + at, rgb.begin() + at + 3);
+}
+
+bool ReadPngRgb(const std::string& path, RgbImage* image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image->width = static_cast<int>(png.width);
+  image->height = static_cast<int>(png.height);
+  image->rgb.assign(PNG_IMAGE_SIZE(png), 0);
+  const png_color black{0, 0, 0};
+  const bool read = png_image_finish_read(&png, &black, image->rgb.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return read;
+}
+
+std::string PngText(const std::string& path, const std::string& key) {
+  const Bytes bytes = ReadFileBytes(path);
+  size_t pos = 8;
+  while (pos + 12 <= bytes.size()) {
+    const uint32_t length = Big32(&bytes[pos]);
+    if (length > bytes.size() - pos - 12) break;
+    const std::string type(bytes.begin() + pos + 4, bytes.begin() + pos + 8);
+    const std::string data(bytes.begin() + pos + 8, bytes.begin() + pos + 8 + length);
+    if (type == "tEXt" && data.size() > key.size() && data.compare(0, key.size(), key) == 0 && data[key.size()] == '\0')
+      return data.substr(key.size() + 1);
+    pos += 12 + length;
+  }
+  return "";
 }
 
 std::string WritePpm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {

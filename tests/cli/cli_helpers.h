@@ -15,8 +15,9 @@ struct RunResult {
   std::string err;
 };
 
-// Runs build/bin/pict with `args`, capturing stdout and stderr.
-RunResult RunPict(const std::vector<std::string>& args);
+// Runs build/bin/pict with `args`, capturing stdout and stderr; standard
+// input is the file `inputPath` when given, else empty.
+RunResult RunPict(const std::vector<std::string>& args, const std::string& inputPath = "");
 // The same with stderr on a pseudo-terminal (what it printed is in `err`).
 RunResult RunPictOnTerminal(const std::vector<std::string>& args);
 
@@ -26,7 +27,8 @@ struct RunLimits {
   uint64_t addressSpace = 0;
   uint64_t fileSize = 0;
 };
-RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits);
+RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits,
+                         const std::string& inputPath = "");
 
 // Starts the program, waits until a file whose name holds `marker` appears
 // in `folder`, and sends it `signalNumber`. The signal that ended the
@@ -57,6 +59,17 @@ struct PngFacts {
   bool ended = false;            // IEND seen
 };
 bool ReadPngFacts(const std::string& path, PngFacts* facts);
+
+// A PNG decoded to 8-bit RGB (alpha dropped onto black), rows top first.
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> Pixel(int x, int y) const;
+};
+bool ReadPngRgb(const std::string& path, RgbImage* image);
+// The value of a PNG tEXt chunk's `key`, or "" when there is none.
+std::string PngText(const std::string& path, const std::string& key);
 
 // A P6 file of the given RGB pixels.
 std::string WritePpm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
