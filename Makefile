@@ -5,8 +5,12 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TOOLCHAIN := cmake/i686-linux-gnu.cmake
 SAMPLE := samples/sample.pict
+# make install [PREFIX=/usr/local] [DESTDIR=staging/]: the files are those of
+# the install rules in CMakeLists.txt.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps deps-bench deps-fuzz build run test test-asan bench fuzz format-check clean
+.PHONY: all deps deps-bench deps-fuzz build run test test-asan bench fuzz format-check clean install uninstall
 
 all: build
 
@@ -33,6 +37,13 @@ test-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_su
 test-asan: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DPICT_SANITIZE=ON -DPICT_BUILD_BENCH=OFF"
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes exactly what `make install` writes for this PREFIX and DESTDIR.
+uninstall: build
+	bash scripts/uninstall.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 # The benchmarks and the fuzz targets need tools of their own, installed only
 # for them.
