@@ -206,6 +206,25 @@ TEST(ContainerCliTest, MacBinaryDataForkPictureIsOfferedToo) {
   ExpectFlatImage(dir + "/photo-128.ppm", 4, 2, kRed);
 }
 
+TEST(ContainerCliTest, APictureThatFailsIsReportedAndTheOthersGoOn) {
+  const Bytes fork = ResourceForkBuilder()
+                         .Add("PICT", 128, FlatPicture(4, 2, 0xFF0000))
+                         .Add("PICT", 129, Bytes(40, 0x41))  // no picture header
+                         .Build()
+                         .bytes;
+  const std::string file = WriteTempFile("mixed.rsrc", fork);
+  RunResult run = RunPict({"info", file});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.out, file + ", resource 128\n  kind:        raster\n");
+  EXPECT_CONTAINS(run.err, "pict: " + file + ", resource 129: ERROR_FILE_READ (-7)");
+  const std::string dir = TempDir() + "/out";
+  run = RunPict({"convert", "--out-dir", dir, "--format", "ppm", file});
+  EXPECT_EQ(run.exitCode, 1);
+  ExpectFlatImage(dir + "/mixed-128.ppm", 4, 2, kRed);
+  EXPECT_NE(access((dir + "/mixed-129.ppm").c_str(), F_OK), 0);
+  EXPECT_CONTAINS(run.err, "1 of 2 files failed:\n  " + file + ", resource 129: ERROR_FILE_READ (-7)");
+}
+
 TEST(ContainerCliTest, AContainerWithoutPicturesSaysSo) {
   // A MacPaint document in MacBinary I: a data fork that is no picture.
   const std::string file =
