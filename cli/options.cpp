@@ -80,7 +80,7 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
      }},
-    {"--resource", 0, "ID", kForInfo | kForConvert,
+    {"--resource", 0, "ID", kForEvery,
      "the picture of a resource fork, AppleDouble or\nMacBinary file: its 'PICT' resource ID, or 'data'",
      [](const std::string& v, Options* o, std::string* e) {
        o->resource = v;

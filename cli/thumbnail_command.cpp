@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "cli/container_input.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/picture_input.h"
@@ -52,7 +53,9 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   const std::string& out = options.files[1];
   PictureInput input;
   std::string error;
-  if (!input.Open(in, &error)) {
+  // A container shows its first picture, or the one --resource names.
+  std::string choice = options.resource;
+  if ((choice.empty() && !FirstPicture(in, &choice, &error)) || !OpenPicture(in, choice, &input, &error)) {
     PrintFileError(in, error);
     return kExitFailure;
   }

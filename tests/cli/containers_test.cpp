@@ -225,6 +225,40 @@ TEST(ContainerCliTest, APictureThatFailsIsReportedAndTheOthersGoOn) {
   EXPECT_CONTAINS(run.err, "1 of 2 files failed:\n  " + file + ", resource 129: ERROR_FILE_READ (-7)");
 }
 
+TEST(ContainerCliTest, ThumbnailShowsTheFirstPicture) {
+  auto thumbnailSize = [](const std::vector<std::string>& args) {
+    const std::string out = TempDir() + "/thumb.png";
+    std::vector<std::string> command = {"thumbnail"};
+    command.insert(command.end(), args.begin(), args.end());
+    command.push_back(out);
+    const RunResult run = RunPict(command);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    PngFacts png;
+    EXPECT_TRUE(ReadPngFacts(out, &png)) << run.err;
+    return std::to_string(png.width) + "x" + std::to_string(png.height);
+  };
+  const std::string fork = WriteTempFile("._clipart", AppleDoubleFile(TwoPictureFork().bytes));
+  EXPECT_EQ(thumbnailSize({fork}), "4x2");
+  // The thumbnail is the container's, for the file manager that asked.
+  const std::string out = TempDir() + "/keys.png";
+  ASSERT_EQ(RunPict({"thumbnail", fork, out}).exitCode, 0);
+  EXPECT_EQ(PngText(out, "Thumb::URI"), "file://" + fork);
+  RgbImage image;
+  ASSERT_TRUE(ReadPngRgb(out, &image));
+  EXPECT_EQ(image.Pixel(3, 1), kRed);
+  EXPECT_EQ(thumbnailSize({"--resource", "129", fork}), "6x3");
+  // A MacBinary picture file: its data fork comes first.
+  const Bytes resources = ResourceForkBuilder().Add("PICT", 128, FlatPicture(4, 2, 0xFF0000)).Build().bytes;
+  const std::string bin = WriteTempFile(
+      "photo.bin", MacBinaryFile(3, "Photo", "PICT", "ttxt", FlatPicture(5, 5, 0x0000FF, true), resources));
+  EXPECT_EQ(thumbnailSize({bin}), "5x5");
+
+  const std::string empty = WriteTempFile("empty.rsrc", ResourceForkBuilder().Build().bytes);
+  const RunResult run = RunPict({"thumbnail", empty, TempDir() + "/empty.png"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_CONTAINS(run.err, "this resource fork holds no picture");
+}
+
 TEST(ContainerCliTest, AContainerWithoutPicturesSaysSo) {
   // A MacPaint document in MacBinary I: a data fork that is no picture.
   const std::string file =
