@@ -75,7 +75,7 @@ done
 # The thumbnailer's Exec line, run as a file manager runs it: TryExec and
 # the program from PATH, %s the size, %i the input's path, %o the output.
 entry=$destdir/usr/share/thumbnailers/pict.thumbnailer
-grep -qx 'MimeType=image/x-pict;' "$entry" || fail "the thumbnailer's MimeType"
+grep -qx 'MimeType=image/x-pict;application/x-macbinary;' "$entry" || fail "the thumbnailer's MimeType"
 try_exec=$(sed -n 's/^TryExec=//p' "$entry")
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 PATH="$destdir/usr/bin:$PATH" command -v "$try_exec" >/dev/null || fail "TryExec '$try_exec' is not on PATH"
