@@ -207,10 +207,11 @@ PICT_EXPORT int32_t fltLoad(LoadRequest* request) {
   }
   // A failed raster attempt is dropped for the drawing; a load that the
   // host's callback ended is over: its result goes back, and no drawing
-  // delivers lines that the host no longer wants.
-  bool stoppedByHost = false;
-  const Status raster = pict::LoadRaster(request, &stoppedByHost);
-  if (raster.ok() || stoppedByHost) return raster.code;
+  // delivers lines that the host no longer wants. So is a load whose
+  // QuickTime image is broken: its code says why.
+  bool loadIsOver = false;
+  const Status raster = pict::LoadRaster(request, &loadIsOver);
+  if (raster.ok() || loadIsOver) return raster.code;
   return pict::VectorLoad(request, true).code;
 }
 

@@ -5,6 +5,7 @@
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
+#include "pict_read/quicktime_image.h"
 #include "pict_read/raster_read.h"
 #include "pict_read/record_rows.h"
 
@@ -24,7 +25,19 @@ Status GetRasterInfo(InfoRequest* request) {
 
   BitMapScan scan;
   scan.imageRect = header.frame;
-  RETURN_IF_FAILED(ScanToBitMap(file, header.version, scan));
+  const Status found = ScanToBitMap(file, header.version, scan);
+  {
+    QuickTimeImage image;
+    ImageDecoderHandle decoder;
+    const Status opened = OpenQuickTimeImage(file, scan, image, decoder);
+    if (opened.ok()) {
+      SetQuickTimeInfo(image, decoder, info);
+      request->pageNumber = 1;
+      return kSuccess;
+    }
+    if (opened.code != ERROR_UNSUPPORTED_COMPRESSION && !found.ok()) return opened;
+  }
+  RETURN_IF_FAILED(found);
   const int64_t depth = static_cast<int64_t>(scan.depthFactor1) * scan.depthFactor2;
   if (depth > INT32_MAX) return ERROR_INVALID_REQUEST;
   const int32_t bitsPerPixel = static_cast<int32_t>(depth);

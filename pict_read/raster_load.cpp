@@ -8,6 +8,7 @@
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
+#include "pict_read/quicktime_image.h"
 #include "pict_read/raster_read.h"
 #include "pict_read/read_buffer.h"
 #include "pict_read/record_rows.h"
@@ -94,8 +95,8 @@ struct RowBuffers {
 
 }  // namespace
 
-Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
-  if (stoppedByHost) *stoppedByHost = false;
+Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
+  if (loadIsOver) *loadIsOver = false;
   if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
   BitmapHandle* bitmap = request->bitmap;
   const FileInfo* info = request->fileInfo;
@@ -109,7 +110,25 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
   int32_t version = 2;
   RETURN_IF_FAILED(ReadPictureHeaderLenient(handle, version));
   BitMapScan scan;
-  RETURN_IF_FAILED(ScanToBitMap(handle, version, scan));
+  const Status found = ScanToBitMap(handle, version, scan);
+  {
+    QuickTimeImage image;
+    ImageDecoderHandle decoder;
+    const Status opened = OpenQuickTimeImage(handle, scan, image, decoder);
+    if (opened.ok()) {
+      // Rows may have gone to the host already: a failure is final.
+      const Status delivered = DeliverQuickTimeRows(request, decoder);
+      if (!delivered.ok() && loadIsOver) *loadIsOver = true;
+      return delivered;
+    }
+    // A broken image with no bit map behind it is the picture's failure,
+    // and its code says why; a bit map behind is the writer's stand-in.
+    if (opened.code != ERROR_UNSUPPORTED_COMPRESSION && !found.ok()) {
+      if (loadIsOver) *loadIsOver = true;
+      return opened;
+    }
+  }
+  RETURN_IF_FAILED(found);
   RowFormat format;
   RETURN_IF_FAILED(MakeRowFormat(version, info->bitsPerPixel, info->width, format));
   if (info->pageCount > 1 && version == 2 && scan.isPackBitsRect)
@@ -177,7 +196,7 @@ Status LoadRaster(LoadRequest* request, bool* stoppedByHost) {
     const int32_t result = request->lineCallback(request->fileInfo, bitmap, MakeLine(format, record, row, decode),
                                                  flags, static_cast<int32_t>(next), 1, request->userData);
     if (result != SUCCESS) {
-      if (stoppedByHost) *stoppedByHost = true;
+      if (loadIsOver) *loadIsOver = true;
       return result;
     }
   }

@@ -13,9 +13,11 @@ Status GetRasterInfo(InfoRequest* request);
 
 // fltLoad in raster mode: delivers the picture's lines to the callback. When
 // the callback ends the load (a result other than SUCCESS), that result is
-// returned and `stoppedByHost` (when given) is set: the host asked to stop,
-// the picture did not fail.
-Status LoadRaster(LoadRequest* request, bool* stoppedByHost = nullptr);
+// returned and `loadIsOver` (when given) is set: the host asked to stop, the
+// picture did not fail. It is set too when the picture's QuickTime image,
+// which the kernel decodes, is broken and no bit map stands behind it: the
+// picture has no other reading.
+Status LoadRaster(LoadRequest* request, bool* loadIsOver = nullptr);
 
 }  // namespace pict
 

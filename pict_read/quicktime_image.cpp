@@ -1,0 +1,165 @@
+#include "pict_read/quicktime_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "format/file_info.h"
+#include "format/limits.h"
+#include "kernel_io/kernel_io.h"
+
+namespace pict {
+namespace {
+
+constexpr int32_t kHeadSize = 68;          // version .. maskSize
+constexpr int32_t kDescriptionSize = 86;   // the image description without a colour table
+constexpr size_t kDescriptionSkip = 24;    // resvd1, resvd2, dataRefIndex, version, revision, vendor, qualities
+constexpr size_t kResolutionsSize = 8;     // hRes, vRes
+constexpr size_t kFrameCountAndName = 34;  // frameCount, name (Str31)
+
+struct CodecName {
+  uint32_t codec;
+  const char* name;
+};
+constexpr CodecName kCodecNames[] = {
+    {KERNEL_CODEC_JPEG, "QuickTime JPEG"}, {KERNEL_CODEC_PNG, "QuickTime PNG"}, {KERNEL_CODEC_TIFF, "QuickTime TIFF"},
+    {KERNEL_CODEC_BMP, "QuickTime BMP"},   {KERNEL_CODEC_RAW, "QuickTime raw"},
+};
+
+Status ReadHead(int32_t file, int32_t offset, QuickTimeImage& image) {
+  uint8_t head[kHeadSize];
+  RETURN_IF_FAILED(SeekTo(file, offset));
+  RETURN_IF_FAILED(ReadExact(file, head, kHeadSize));
+  BigEndianReader reader(head, kHeadSize);
+  uint16_t version = 0, mode = 0;
+  uint32_t accuracy = 0;
+  bool read = reader.ReadU16(version);
+  for (int32_t& entry : image.matrix) read = read && reader.ReadS32(entry);
+  read = read && reader.ReadU32(image.matteSize) && reader.ReadRectSigned(image.matteRect) && reader.ReadU16(mode) &&
+         reader.ReadRectSigned(image.srcRect) && reader.ReadU32(accuracy) && reader.ReadU32(image.maskSize);
+  image.mode = mode;
+  return read ? kSuccess : ERROR_FILE_READ;
+}
+
+}  // namespace
+
+Status ReadQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image) {
+  image = QuickTimeImage{};
+  const int64_t start = scan.quickTimeOffset;
+  const int64_t end = start + scan.quickTimeLength;
+  // Data too short for a head and a description holds no image to decode.
+  if (scan.quickTimeLength < kHeadSize + kDescriptionSize) return ERROR_UNSUPPORTED_COMPRESSION;
+  RETURN_IF_FAILED(ReadHead(file, scan.quickTimeOffset, image));
+
+  // The matte and the mask lie between the head and the description.
+  const int64_t description = start + kHeadSize + int64_t{image.matteSize} + image.maskSize;
+  if (description + kDescriptionSize > end || end > INT32_MAX) return ERROR_INVALID_REQUEST;
+  uint8_t bytes[kDescriptionSize];
+  RETURN_IF_FAILED(SeekTo(file, static_cast<int32_t>(description)));
+  RETURN_IF_FAILED(ReadExact(file, bytes, kDescriptionSize));
+  BigEndianReader reader(bytes, kDescriptionSize);
+  uint32_t descriptionSize = 0, dataSize = 0;
+  uint16_t width = 0, height = 0;
+  int16_t depth = 0;
+  const bool read = reader.ReadU32(descriptionSize) && reader.ReadU32(image.codec) && reader.Skip(kDescriptionSkip) &&
+                    reader.ReadU16(width) && reader.ReadU16(height) && reader.Skip(kResolutionsSize) &&
+                    reader.ReadU32(dataSize) && reader.Skip(kFrameCountAndName) && reader.ReadS16(depth);
+  if (!read) return ERROR_FILE_READ;
+  // The description may carry a colour table behind its fixed part; the
+  // data starts behind the whole of it and must end inside the opcode.
+  if (descriptionSize < kDescriptionSize || description + descriptionSize > end) return ERROR_INVALID_REQUEST;
+  const int64_t data = description + descriptionSize;
+  const int64_t available = end - data;
+  // Some writers leave the data size 0: the data is the rest of the opcode.
+  if (dataSize == 0) dataSize = static_cast<uint32_t>(available);
+  if (dataSize > available || width == 0 || height == 0) return ERROR_INVALID_REQUEST;
+  image.width = width;
+  image.height = height;
+  image.depth = depth;
+  image.dataOffset = static_cast<int32_t>(data);
+  image.dataSize = static_cast<int32_t>(dataSize);
+  return kSuccess;
+}
+
+const char* QuickTimeCompressionName(uint32_t codec) {
+  for (const CodecName& entry : kCodecNames)
+    if (entry.codec == codec) return entry.name;
+  return "QuickTime";
+}
+
+Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image, ImageDecoderHandle& decoder) {
+  if (scan.quickTimeOpcode != kOpCompressedQuickTime) return ERROR_UNSUPPORTED_COMPRESSION;
+  // Without the service the picture reads as it always did.
+  RETURN_IF_FAILED(decoder.Bind());
+  const int32_t here = FilePosition(file);
+  if (here < 0) return ERROR_FILE_READ;
+  Status result = ReadQuickTimeImage(file, scan, image);
+  if (result.ok()) {
+    const KernelImageSource source{file,        image.dataOffset, image.dataSize, image.codec,
+                                   image.width, image.height,     image.depth};
+    result = decoder.Open(source);
+  }
+  const Status back = SeekTo(file, here);
+  return result.ok() ? back : result;
+}
+
+void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, FileInfo* info) {
+  const KernelImageInfo& decoded = decoder.info();
+  info->format = PICT_FORMAT_ID;
+  info->width = decoded.width;
+  info->height = decoded.height;
+  info->bitsPerPixel = decoded.bitsPerPixel;
+  info->imageSize = ImageSize(decoded.bitsPerPixel, decoded.width, decoded.height);
+  info->colorOrder = 1;
+  info->pageNumber = 1;
+  SetCompression(info, QuickTimeCompressionName(image.codec));
+}
+
+Status DeliverQuickTimeRows(LoadRequest* request, ImageDecoderHandle& decoder) {
+  const FileInfo* info = request->fileInfo;
+  BitmapHandle* bitmap = request->bitmap;
+  const int32_t bits = info->bitsPerPixel;
+  if (bits != 24 && bits != 32) return ERROR_INVALID_REQUEST;
+  bitmap->colorCount = 0;
+  bitmap->rowOrder = 1;
+  bitmap->colorOrder = 1;
+
+  const KernelImageInfo& image = decoder.info();
+  const int64_t widest = std::max<int64_t>({info->width, image.width, bitmap->width});
+  if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
+  KernelBlock decoded, line;
+  RETURN_IF_FAILED(decoded.Allocate(image.rowBytes));
+  RETURN_IF_FAILED(line.Allocate(static_cast<int32_t>(4 * widest + kRowBufferSlack)));
+  std::memset(line.bytes(), 0, static_cast<size_t>(line.size()));
+
+  const int32_t pixels = std::max(0, std::min(info->width, image.width));
+  const int32_t fromSize = image.bitsPerPixel / 8;
+  const int32_t toSize = bits / 8;
+  const int64_t height = info->height;
+  const int64_t firstRow = request->partialLoad ? std::max<int64_t>(request->firstLine, 0) : 0;
+  const int64_t limit =
+      request->partialLoad ? std::min<int64_t>(int64_t{request->firstLine} + request->lineCount, height) : height;
+  const int64_t rows = std::min<int64_t>(limit, image.height);
+  for (int64_t next = 0; next < rows; ++next) {
+    RETURN_IF_FAILED(decoder.ReadRow(decoded.bytes(), decoded.size()));
+    if (next < firstRow) continue;
+    const uint8_t* from = decoded.bytes();
+    uint8_t* to = line.bytes();
+    if (fromSize == toSize) {
+      std::memcpy(to, from, static_cast<size_t>(pixels) * toSize);
+    } else {
+      for (int32_t i = 0; i < pixels; ++i, from += fromSize, to += toSize) {
+        std::memcpy(to, from, 3);
+        if (toSize == 4) to[3] = 0xFF;  // opaque where the image has no alpha
+      }
+    }
+    int32_t flags = PICT_LINE_ALWAYS;
+    if (next == 0) flags |= PICT_LINE_FIRST;
+    if (next == height - 1) flags |= PICT_LINE_LAST;
+    const int32_t result = request->lineCallback(request->fileInfo, bitmap, line.bytes(), flags,
+                                                 static_cast<int32_t>(next), 1, request->userData);
+    if (result != SUCCESS) return result;
+  }
+  return kSuccess;
+}
+
+}  // namespace pict
