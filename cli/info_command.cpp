@@ -25,6 +25,10 @@ struct FileReport {
   // records) has no objects to list; that is not a failure of the file.
   int32_t objectsRefusal = SUCCESS;
   std::vector<ObjectDescription> objects;
+  // A drawing's objects counted for what the picture holds: shapes and
+  // texts, and images; -1 when the drawing could not be counted.
+  int32_t drawingObjects = -1;
+  int32_t drawingImages = 0;
   // The first failure: the filter's code, or SUCCESS for an error of our own.
   bool failed = false;
   int32_t code = SUCCESS;
@@ -40,6 +44,37 @@ void SetFailure(FileReport* report, int32_t code, const std::string& reason) {
 
 std::string FailureText(const FileReport& report) { return pict_cli::FailureText(report.code, report.reason); }
 
+void CountDrawing(const std::vector<ObjectDescription>& objects, FileReport* report) {
+  report->drawingObjects = 0;
+  report->drawingImages = 0;
+  for (const ObjectDescription& object : objects)
+    ++(object.type == "image" ? report->drawingImages : report->drawingObjects);
+}
+
+// What the filter reports as compression names a QuickTime image's codec
+// ("QuickTime JPEG"); empty for other pictures.
+std::string QuickTimeCodec(const FileInfo& info) {
+  const std::string stored(info.compression, strnlen(info.compression, sizeof info.compression));
+  const std::string prefix = "QuickTime";
+  if (stored.compare(0, prefix.size(), prefix) != 0) return {};
+  return stored.size() > prefix.size() + 1 ? stored.substr(prefix.size() + 1) : std::string("unknown codec");
+}
+
+std::string Plural(int32_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// What the picture holds, in words: a bit map, a QuickTime image and its
+// codec, or a drawing with its objects and images.
+std::string HoldsText(const FileReport& report) {
+  if (!report.facts.drawing) {
+    const std::string codec = QuickTimeCodec(report.facts.info);
+    return codec.empty() ? "a bit map" : "a QuickTime image (" + codec + ")";
+  }
+  if (report.drawingObjects < 0) return "a drawing";
+  return "a drawing with " + Plural(report.drawingObjects, "object") + " and " + Plural(report.drawingImages, "image");
+}
+
 // Describes the picture of an open input.
 FileReport Describe(const FilterModule& filter, const Options& options, const std::string& label,
                     const PictureInput& input) {
@@ -53,6 +88,12 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
     return report;
   }
   report.described = true;
+  if (report.facts.drawing && !options.objects) {
+    Drawing drawing;
+    std::vector<ObjectDescription> objects;
+    if (LoadDrawing(filter, input.filterName(), &drawing) == SUCCESS && DescribeObjects(&drawing, &objects) == SUCCESS)
+      CountDrawing(objects, &report);
+  }
   if (options.objects) {
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
@@ -70,6 +111,7 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
       return report;
     }
     report.objectsRead = true;
+    if (report.facts.drawing) CountDrawing(report.objects, &report);
   }
   return report;
 }
@@ -108,6 +150,7 @@ std::string TextBlock(const FileReport& report) {
   if (!report.described) return out;
   const bool drawing = report.facts.drawing;
   out += std::string("  kind:        ") + (drawing ? "drawing (no bit map)" : "raster") + "\n";
+  out += "  holds:       " + HoldsText(report) + "\n";
   out += "  version:     " + (header.version ? std::to_string(header.version) : std::string("unknown")) + "\n";
   if (!header.hasPreamble) out += "  preamble:    none (the picture starts at offset 0)\n";
   out += "  frame:       top " + std::to_string(header.frameTop) + ", left " + std::to_string(header.frameLeft) +
@@ -177,6 +220,20 @@ std::string JsonObjects(const std::vector<ObjectDescription>& objects) {
   return out + (objects.empty() ? "]" : "\n    ]");
 }
 
+// {"content": "bitmap"}, {"content": "quicktime", "codec": "JPEG"} or
+// {"content": "drawing", "objects": N, "images": M} (counts null when the
+// drawing could not be counted).
+std::string JsonHolds(const FileReport& report) {
+  if (!report.facts.drawing) {
+    const std::string codec = QuickTimeCodec(report.facts.info);
+    if (codec.empty()) return "{\"content\": \"bitmap\"}";
+    return "{\"content\": \"quicktime\", \"codec\": " + JsonString(codec) + "}";
+  }
+  const bool counted = report.drawingObjects >= 0;
+  return "{\"content\": \"drawing\", \"objects\": " + (counted ? std::to_string(report.drawingObjects) : "null") +
+         ", \"images\": " + (counted ? std::to_string(report.drawingImages) : "null") + "}";
+}
+
 // `leadKeys` come first: the file's name, or a picture's place in its container.
 std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
   std::string out = "  {\n    " + leadKeys;
@@ -197,6 +254,7 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
     out += ",\n    \"yResolution\": " + std::to_string(info.yResolution);
     out += ",\n    \"pages\": " + std::to_string(report.facts.pages);
     out += ",\n    \"page\": " + std::to_string(report.facts.page);
+    out += ",\n    \"holds\": " + JsonHolds(report);
     if (report.objectsRead) out += ",\n    \"objects\": " + JsonObjects(report.objects);
     if (report.objectsRefusal != SUCCESS) out += ",\n    \"objects\": null";
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each of them for a time budget.
 #
-#   FUZZ_SECONDS=30   seconds per target (default 30: three minutes in all)
+#   FUZZ_SECONDS=30   seconds per target (default 30: four minutes in all)
 #   FUZZ_TARGETS="info load ..."   the targets to run (default: all)
 #   FUZZ_PARALLEL=1   run the targets at the same time instead of in turn
 #   FUZZ_BUILD=build-fuzz   the build folder
@@ -17,11 +17,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
-targets=${FUZZ_TARGETS:-"info load packbits opcode_stream save_raster save_vector containers"}
+targets=${FUZZ_TARGETS:-"info load packbits opcode_stream save_raster save_vector containers quicktime"}
 jobs=${FUZZ_JOBS:-4}
 
 declare -A max_len=([info]=65536 [load]=65536 [packbits]=4096 [opcode_stream]=16384 [save_raster]=4096
-                    [save_vector]=8192 [containers]=65536)
+                    [save_vector]=8192 [containers]=65536 [quicktime]=16384)
 # Control bytes put in front of the public pictures: plain runs (load: an
 # 8-bit host bitmap and a 15 by 15 render).
 declare -A control=([info]='\x00\x00\x00\x00\x00\x00\x00\x00\x00'

@@ -69,14 +69,14 @@ Status ReadQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& 
   if (descriptionSize < kDescriptionSize || description + descriptionSize > end) return ERROR_INVALID_REQUEST;
   const int64_t data = description + descriptionSize;
   const int64_t available = end - data;
-  // Some writers leave the data size 0: the data is the rest of the opcode.
-  if (dataSize == 0) dataSize = static_cast<uint32_t>(available);
+  // The data is the rest of the opcode: writers leave the description's
+  // data size 0, or short of the data, but never beyond the opcode.
   if (dataSize > available || width == 0 || height == 0) return ERROR_INVALID_REQUEST;
   image.width = width;
   image.height = height;
   image.depth = depth;
   image.dataOffset = static_cast<int32_t>(data);
-  image.dataSize = static_cast<int32_t>(dataSize);
+  image.dataSize = static_cast<int32_t>(available);
   return kSuccess;
 }
 

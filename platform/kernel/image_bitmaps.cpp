@@ -46,6 +46,11 @@ constexpr int32_t kFileHeaderSize = 14;
 constexpr int32_t kCoreHeaderSize = 12;
 constexpr int32_t kInfoHeaderSize = 40;
 
+// The sizes of the info headers that BMP files use.
+bool IsHeaderSize(uint32_t size) {
+  return size == kCoreHeaderSize || size == kInfoHeaderSize || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
 class BmpDecoder final : public ImageDecoder {
  public:
   explicit BmpDecoder(const KernelImageSource& source) : ImageDecoder(source) {}
@@ -65,13 +70,21 @@ class BmpDecoder final : public ImageDecoder {
     uint8_t header[124] = {};
     if (!bytes_.Seek(headerStart) || !bytes_.ReadExact(header, 4)) return ERROR_FILE_READ;
     const uint32_t headerSize = LittleEndian(header, 4);
-    if (headerSize != kCoreHeaderSize && (headerSize < kInfoHeaderSize || headerSize > sizeof header)) {
-      return ERROR_UNSUPPORTED_COMPRESSION;
-    }
-    if (!bytes_.ReadExact(header + 4, static_cast<int32_t>(headerSize) - 4)) return ERROR_FILE_READ;
     int64_t width = 0, height = 0;
     int32_t entrySize = 4;
-    if (headerSize == kCoreHeaderSize) {
+    if (headerStart == 0 && !IsHeaderSize(headerSize)) {
+      // Pixels alone, as QuickTime's BMP images hold them: the description
+      // gives the size and depth; rows as in a file, bottom line first.
+      width = source_.width;
+      height = source_.height;
+      bits_ = source_.depth;
+      if (bits_ != 16 && bits_ != 24 && bits_ != 32) return ERROR_UNSUPPORTED_COMPRESSION;
+      if (!bytes_.Seek(0)) return ERROR_FILE_READ;
+    } else if (!IsHeaderSize(headerSize)) {
+      return ERROR_UNSUPPORTED_COMPRESSION;
+    } else if (!bytes_.ReadExact(header + 4, static_cast<int32_t>(headerSize) - 4)) {
+      return ERROR_FILE_READ;
+    } else if (headerSize == kCoreHeaderSize) {
       width = LittleEndian(header + 4, 2);
       height = LittleEndian(header + 6, 2);
       bits_ = static_cast<int32_t>(LittleEndian(header + 10, 2));

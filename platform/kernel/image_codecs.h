@@ -46,7 +46,7 @@ class Block {
   ~Block() { Reset(); }
   bool Allocate(int64_t size) {
     Reset();
-    if (size < 0 || size > INT32_MAX) return false;
+    if (size < 0 || size > KERNEL_IMAGE_MAX_WHOLE_BYTES) return false;
     bytes_ = static_cast<uint8_t*>(KernelAlloc(static_cast<int32_t>(size)));
     return bytes_ != nullptr;
   }

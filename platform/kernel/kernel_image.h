@@ -37,6 +37,10 @@ extern "C" {
 /* Largest image served: each side at most 65535 (what an image description
  * holds) and at most this many pixels. */
 #define KERNEL_IMAGE_MAX_PIXELS (1 << 28)
+/* Images decoded whole (TIFF, interlaced PNG, RLE BMP) hold at most this many
+ * bytes of decoded pixels; larger ones are refused with ERROR_NO_MEMORY
+ * before anything is decoded. */
+#define KERNEL_IMAGE_MAX_WHOLE_BYTES (1 << 28)
 
 /* What the client knows of the image before decoding: where its bytes lie,
  * its codec, and the size and depth that its description claims. The

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cli_helpers.h"
+#include "support/image_encoders.h"
 #include "support/picture_builder.h"
+#include "support/quicktime_pictures.h"
 
 namespace pict_test {
 namespace {
@@ -177,6 +179,38 @@ TEST(CliInfoTest, DescribesAnEightBitPictureOfTwoPages) {
   EXPECT_CONTAINS(run.out, "pages:       2 (page 1)\n");
 }
 
+TEST(CliInfoTest, SaysWhatThePictureHolds) {
+  const std::vector<Bytes> rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  const std::string raster = Write("raster.pict", EightBitPicture(kFourColours, {rows}));
+  pict_test::QuickTimeFields png;
+  png.codec = 0x706E6720;  // 'png '
+  png.width = 5;
+  png.height = 3;
+  png.data = pict_test::EncodePng(pict_test::PatternPixels(5, 3, 3), 5, 3, 3);
+  const std::string quickTime = Write("quicktime.pict", pict_test::QuickTimePicture(png));
+  const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
+  const RunResult text = RunPict({"info", raster, quickTime, drawing});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_CONTAINS(text.out, raster + "\n  kind:        raster\n  holds:       a bit map\n");
+  EXPECT_CONTAINS(text.out, quickTime + "\n  kind:        raster\n  holds:       a QuickTime image (PNG)\n");
+  EXPECT_CONTAINS(text.out, "compression: QuickTime PNG\n");
+  // The drawing's count is that of the objects that --objects lists.
+  const RunResult listed = RunPict({"info", "--objects", drawing});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const size_t at = listed.out.find("objects:     ");
+  ASSERT_NE(at, std::string::npos) << listed.out;
+  const int count = std::stoi(listed.out.substr(at + 13));
+  EXPECT_GT(count, 0);
+  const std::string holds =
+      "a drawing with " + std::to_string(count) + (count == 1 ? " object" : " objects") + " and 0 images\n";
+  EXPECT_CONTAINS(text.out, drawing + "\n  kind:        drawing (no bit map)\n  holds:       " + holds);
+  EXPECT_CONTAINS(listed.out, "holds:       " + holds);
+  const RunResult json = RunPict({"info", "--json", quickTime, drawing});
+  EXPECT_CONTAINS(json.out, "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\"}");
+  EXPECT_CONTAINS(json.out,
+                  "\"holds\": {\"content\": \"drawing\", \"objects\": " + std::to_string(count) + ", \"images\": 0}");
+}
+
 TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
   const std::vector<Bytes> rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
   const std::string raster = Write("two.pict", EightBitPicture(kFourColours, {rows, rows}));
@@ -192,7 +226,8 @@ TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
                                "    \"width\": 4,\n    \"height\": 2,\n    \"bitsPerPixel\": 8,\n"
                                "    \"compression\": \"Run Length\",\n"
                                "    \"xResolution\": 72,\n    \"yResolution\": 72,\n"
-                               "    \"pages\": 2,\n    \"page\": 2\n  }");
+                               "    \"pages\": 2,\n    \"page\": 2,\n"
+                               "    \"holds\": {\"content\": \"bitmap\"}\n  }");
   EXPECT_CONTAINS(run.out, "\"file\": \"" + drawing + "\",\n    \"kind\": \"drawing\"");
   EXPECT_CONTAINS(run.out,
                   "\"width\": 200,\n    \"height\": 100,\n    \"bitsPerPixel\": 24,\n"

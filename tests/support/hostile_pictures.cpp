@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "support/quicktime_pictures.h"
+
 namespace pict_test {
 namespace {
 
@@ -126,6 +128,17 @@ Bytes PatternAndQuickTimeThenBitMap() {
   return b.PixMapRecord(0x98, IndexedMap(0, 6, 8, 8, 4)).PackedRows(PatternRows(6, 8, 1), false).EndPic().bytes();
 }
 
+// A QuickTime image of uncompressed 24-bit pixels, 5 x 3, which the kernel
+// decodes itself.
+Bytes QuickTimeRaw() {
+  QuickTimeFields fields;
+  fields.codec = 0x72617720;  // 'raw '
+  fields.width = 5;
+  fields.height = 3;
+  fields.data = PatternRows(1, 45, 4)[0];
+  return QuickTimePicture(fields);
+}
+
 void Polygon(PictureBuilder& b, uint32_t opcode, std::initializer_list<std::pair<int, int>> points) {
   b.Op(opcode).U16(static_cast<uint32_t>(10 + 4 * points.size())).Rect(0, 0, 100, 100);
   for (const auto& [v, h] : points) b.Point(v, h);
@@ -192,6 +205,7 @@ std::vector<NamedPicture> RecordKindPictures() {
       {"v2_two_pages", TwoPages(), true},
       {"v2_wide_extended_header", Wide8(), true},
       {"v2_quicktime", QuickTimeFirst(), false},
+      {"v2_quicktime_raw", QuickTimeRaw(), true},
       {"v2_pattern_quicktime_bitmap", PatternAndQuickTimeThenBitMap(), true},
       {"v1_drawing", DrawingPicture(1), false},
       {"v2_drawing", DrawingPicture(2), false},
