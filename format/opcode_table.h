@@ -89,9 +89,9 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     opcode_table::Fixed(0x000E, 0x000F, 4),                                            // FgColor, BkColor
     opcode_table::Fixed(0x0010, 0x0010, 8),                                            // TxRatio
     {0x0011, 0x0011, OpcodeData::kFixed, 2, 1, RasterRule::kSkip, VectorRule::kHold},  // VersionOp: 0x02FF / 1
-    // Pixel patterns: the raster scan measures and passes them; the vector
-    // stream's handlers do not take them yet.
-    opcode_table::Range(0x0012, 0x0014, OpcodeData::kPixelPattern, 0, RasterRule::kSkip, VectorRule::kHold),
+    // Pixel patterns, measured by their structure: both readers pass them,
+    // the vector stream keeping the pattern for the handlers.
+    opcode_table::Range(0x0012, 0x0014, OpcodeData::kPixelPattern, 0),
     opcode_table::Fixed(0x0015, 0x0016, 2),  // PnLocHFrac, ChExtra
     // Reserved: the PICT format gives them no data.
     opcode_table::None(0x0017, 0x0019),

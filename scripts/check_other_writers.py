@@ -12,9 +12,10 @@ graphicsmagick netpbm. Not part of ctest, since it needs those programs.
    runs, in a few colours where the depth is indexed), each program writes it
    as a picture, and `pict convert` turns the picture into a PPM (PAM with
    alpha at 32 bits) that must hold the source's pixels exactly:
-     8 bits, every width 195 to 260: ImageMagick, GraphicsMagick, ppmtopict
-     24 bits (cmpCount 3) and 32 bits (cmpCount 4), widths 45 to 90:
-       ImageMagick, GraphicsMagick
+     8 bits, every width 1 to 16 and 195 to 260: ImageMagick, GraphicsMagick,
+       ppmtopict (from 8 pixels: it writes nothing narrower)
+     24 bits (cmpCount 3) and 32 bits (cmpCount 4), widths 1 to 16 and 45 to
+       90: ImageMagick, GraphicsMagick
    These programs write no other depths (their 1- and 4-bit images become
    8-bit pixel maps, and nothing of theirs writes 16 bits).
 2. Writing. `pict convert --depth D` writes the source at 1, 4, 8, 16 and 24
@@ -248,11 +249,13 @@ def main():
             print("check_other_writers: needs imagemagick, graphicsmagick and netpbm", file=sys.stderr)
             return 2
     checker = Checker(build, keep)
-    for width in range(195, 261):
+    # Narrow rows too (ppmtopict writes nothing below 8 pixels).
+    for width in list(range(1, 17)) + list(range(195, 261)):
         for writer in ("imagemagick", "graphicsmagick", "ppmtopict"):
-            checker.read_case(8, width, writer)
+            if writer != "ppmtopict" or width >= 8:
+                checker.read_case(8, width, writer)
     for depth in (24, 32):
-        for width in range(45, 91):
+        for width in list(range(1, 17)) + list(range(45, 91)):
             for writer in ("imagemagick", "graphicsmagick"):
                 checker.read_case(depth, width, writer)
     narrow = {1: range(1, 64), 4: range(1, 16), 8: range(1, 8), 16: range(1, 4), 24: range(1, 4)}
