@@ -85,7 +85,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
-    if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
+    if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
     const DrawingSize size = RenderSize(input, options.size);
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            size.width, size.height);
@@ -103,7 +103,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
 
   PictureFacts facts;
   const int32_t queried = QueryPicture(filter, input, options.page, options.size, &facts);
-  if (queried != SUCCESS) return Failed(queried, "");
+  if (queried != SUCCESS) return Failed(queried, RasterModeReason(queried, input.header().recognised));
   const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
                                   : format == OutputFormat::kPpm ? ImageFormat::kPpm
                                                                  : ImageFormat::kPam;
@@ -136,9 +136,14 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
     if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
-    if (loaded != SUCCESS) return Failed(loaded, Message(MessageCode::kNotADrawing));
+    if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
+    errno = 0;
     const int32_t saved = SaveDrawing(filter, &drawing, out);
-    if (saved != SUCCESS) return Failed(saved, Message(MessageCode::kCannotWrite, {out}));
+    // The kernel's file layer leaves the system's reason in errno.
+    const int saveErrno = errno;
+    if (saved != SUCCESS)
+      return Failed(saved, saveErrno ? Message(MessageCode::kCannotWriteBecause, {out, std::strerror(saveErrno)})
+                                     : Message(MessageCode::kCannotWrite, {out}));
     return {};
   }
   SourceImage image;

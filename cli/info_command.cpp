@@ -84,7 +84,7 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
   report.header = input.header();
   const int32_t result = QueryPicture(filter, input, options.page, options.size, &report.facts);
   if (result != SUCCESS) {
-    SetFailure(&report, result, "");
+    SetFailure(&report, result, RasterModeReason(result, input.header().recognised));
     return report;
   }
   report.described = true;
@@ -102,7 +102,7 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
       return report;
     }
     if (loaded != SUCCESS) {
-      SetFailure(&report, loaded, Message(MessageCode::kNotADrawing));
+      SetFailure(&report, loaded, VectorModeReason(loaded, input.header().recognised));
       return report;
     }
     const int32_t listed = DescribeObjects(&drawing, &report.objects);

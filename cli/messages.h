@@ -37,9 +37,20 @@ std::string Message(MessageCode code, std::initializer_list<std::string_view> ar
 std::string DescribeCode(int32_t code);
 // "ERROR_FILE_READ", or "unknown code".
 std::string CodeName(int32_t code);
-// Why something failed: `reason` alone for a failure of pict's own (code
-// SUCCESS), else DescribeCode(code) followed by " (reason)" when given.
+// Why something failed: "NAME (code): reason", `reason` alone for a failure
+// of pict's own (code SUCCESS), or DescribeCode(code) when there is no reason
+// more precise than the code's own words.
 std::string FailureText(int32_t code, const std::string& reason);
+// What a code of the drawing reader means ("it ends inside one of its
+// records"). A raster-mode call that fails gives the code of its drawing
+// attempt: the bit map's own code is dropped by the filter.
+std::string DrawingReason(int32_t code);
+// Why a raster-mode fltInfo or fltLoad failed before any row: the header
+// check of pict's own when it failed, else neither a bit map nor a drawing.
+std::string RasterModeReason(int32_t code, bool headerRecognised);
+// Why a vector-mode fltLoad failed: the header check of pict's own when it
+// failed, else why the picture cannot be read as a drawing.
+std::string VectorModeReason(int32_t code, bool headerRecognised);
 
 // Writes "pict: <text>\n" to stderr in one piece.
 void PrintError(const std::string& text);

@@ -307,6 +307,18 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
         Message(MessageCode::kEmptyPicture, {std::to_string(facts.info.width), std::to_string(facts.info.height)});
     return result;
   }
+  if (facts.drawing) {
+    // The kernel renders into a bitmap of 24-bit rows padded to 4 bytes.
+    const int64_t bytes = ((int64_t{facts.info.width} * 3 + 3) & ~int64_t{3}) * facts.info.height;
+    if (bytes > KERNEL_MAX_BITMAP_BYTES) {
+      result.ok = false;
+      result.reason =
+          Message(MessageCode::kRenderTooLarge,
+                  {std::to_string(facts.info.width), std::to_string(facts.info.height),
+                   std::to_string((bytes + (1 << 20) - 1) >> 20), std::to_string(KERNEL_MAX_BITMAP_BYTES >> 20)});
+      return result;
+    }
+  }
   LineSink sink;
   sink.facts = &facts;
   sink.outPath = outPath;
@@ -333,15 +345,17 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
   if (!sink.opened) {
     result.ok = false;
     result.code = loaded;  // SUCCESS: the load succeeded without a row
-    if (loaded == SUCCESS) result.reason = Message(MessageCode::kNoRows);
+    result.reason =
+        loaded == SUCCESS ? Message(MessageCode::kNoRows) : RasterModeReason(loaded, input.header().recognised);
     return result;
   }
   if (sink.nextRow < sink.height) {
     // Rows came, then the picture stopped: what came is written, the rest
     // left black, and the conversion is partial.
-    const std::string why = sink.bitMapStopped  ? Message(MessageCode::kBitMapStopsThenDrawing)
-                            : loaded != SUCCESS ? Message(MessageCode::kBitMapStopsDrawingFails, {DescribeCode(loaded)})
-                                                : Message(MessageCode::kPictureHasNoMoreRows);
+    const std::string why =
+        sink.bitMapStopped  ? Message(MessageCode::kBitMapStopsThenDrawing)
+        : loaded != SUCCESS ? Message(MessageCode::kBitMapStopsDrawingFails, {CodeName(loaded), DrawingReason(loaded)})
+                            : Message(MessageCode::kPictureHasNoMoreRows);
     result.partial = true;
     result.rowsCame = sink.nextRow;
     result.reason =

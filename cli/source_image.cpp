@@ -19,12 +19,14 @@
 
 #include "cli/messages.h"
 #include "cli/picture_input.h"
+#include "format/limits.h"
 
 namespace pict_cli {
 namespace {
 
-// Guards against sizes that no save could use and that would exhaust memory.
-constexpr int64_t kLargestSide = 30000;
+// A side larger than a picture's can never be saved; the pixels are held
+// whole, so that their bytes are bounded too.
+constexpr int64_t kLargestSide = pict::kLargestDimension;
 constexpr int64_t kLargestPixelBytes = int64_t{1} << 30;
 
 struct FileCloser {

@@ -68,7 +68,7 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   PictureFacts facts;
   const int32_t queried = QueryPicture(filter, input, 1, DrawingSize{box.width, box.height}, &facts);
   if (queried != SUCCESS) {
-    PrintFileError(in, DescribeCode(queried));
+    PrintFileError(in, FailureText(queried, RasterModeReason(queried, input.header().recognised)));
     return kExitFailure;
   }
   const ScaledSize original =

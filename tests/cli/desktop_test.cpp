@@ -2,8 +2,12 @@
 // scripts: thumbnails for file managers, standard input and output, and
 // messages that name what happened.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,152 @@ TEST(CliPipeTest, StandardOutputWantsAFormat) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_CONTAINS(run.err, "--format names its format");
 }
+
+// ---- messages that name what happened ----
+
+// A picture's version-2 header and nothing after it.
+Bytes HeaderOnly() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 8);
+  return b.bytes();
+}
+
+// A 2-bit PackBitsRect picture of 8 x 2 (rows under 8 bytes are plain).
+Bytes TwoBitPicture() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 8);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 2;
+  pm.bottom = 2;
+  pm.right = 8;
+  pm.pixelSize = 2;
+  pm.cmpSize = 2;
+  pm.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  b.PixMapRecord(kPackBitsRect, pm).PlainRows({{0x1B, 0xE4}, {0xE4, 0x1B}});
+  return b.EndPic().bytes();
+}
+
+// A QuickTime image (opcode 0x8200) whose data is no image, and no bit map.
+Bytes QuickTimeOnly() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 10, 10);
+  b.Op(0x8200).U32(20).Zeros(20);
+  return b.EndPic().bytes();
+}
+
+// A drawing that paints with a pixel pattern (a dither of red).
+Bytes PixelPatternDrawing() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 20, 20);
+  b.Op(0x13).PixPatDither({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, 0xFFFF, 0, 0);
+  b.Op(0x31).Rect(0, 0, 20, 20);
+  return b.EndPic().bytes();
+}
+
+// An 8-bit picture cut inside its second row.
+Bytes CutInTheBitMap() {
+  Bytes bytes =
+      EightBitPicture(4, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, [](int x, int y) { return y == 0 ? x : 3 - x; });
+  bytes.resize(bytes.size() - 4);  // EndPic and the end of the second row
+  return bytes;
+}
+
+// A grey PNG of 1 x 65535: small, and as tall as a picture may be.
+std::string TallPng() {
+  const std::string path = TempDir() + "/tall.png";
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = 1;
+  png.height = 65535;
+  png.format = PNG_FORMAT_GRAY;
+  const std::vector<uint8_t> pixels(65535, 0x80);
+  png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr);
+  return path;
+}
+
+struct MessageCase {
+  const char* name;
+  std::function<std::string()> input;  // the input's path
+  std::vector<std::string> args;       // {in} and {out} filled in
+  int exitCode;
+  std::vector<std::string> words;  // in the messages, in this order
+};
+
+std::string Fixture(const char* name, const Bytes& bytes) { return WriteTempFile(name, bytes); }
+
+class CliMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(CliMessageTest, ExitStatusAndTheWordsThatNameTheCause) {
+  const MessageCase& c = GetParam();
+  const std::string in = c.input();
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args) {
+    if (arg == "{in}") arg = in;
+    if (const size_t at = arg.find("{out}"); at != std::string::npos) arg.replace(at, 5, TempDir() + "/out");
+  }
+  const RunResult run = RunPict(args);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  size_t from = 0;
+  for (const std::string& word : c.words) {
+    const size_t at = run.err.find(word, from);
+    EXPECT_NE(at, std::string::npos) << "missing, in order: " << word << "\nin:\n" << run.err;
+    if (at != std::string::npos) from = at + word.size();
+  }
+  if (c.words.empty()) {
+    EXPECT_TRUE(run.err.empty()) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliMessageTest,
+    ::testing::Values(
+        MessageCase{"NotAPicture",
+                    [] { return Fixture("text.pict", Bytes(600, 'A')); },
+                    {"convert", "{in}", "{out}.png"},
+                    1,
+                    {"ERROR_FILE_READ (-7): ", "does not begin with a picture header", "no version mark at byte 522"}},
+        MessageCase{"HeaderAndNothingElse",
+                    [] { return Fixture("header.pict", HeaderOnly()); },
+                    {"info", "{in}"},
+                    1,
+                    {"ERROR_FILE_READ (-7): ", "neither a bit map nor a drawing", "ends inside one of its records"}},
+        MessageCase{"QuickTimeImageThatIsNoImage",
+                    [] { return Fixture("qt.pict", QuickTimeOnly()); },
+                    {"convert", "{in}", "{out}.png"},
+                    1,
+                    {"neither a bit map nor a drawing", "a record that a drawing cannot hold", "QuickTime"}},
+        MessageCase{"CutInTheBitMapIsPartial",
+                    [] { return Fixture("cut.pict", CutInTheBitMap()); },
+                    {"convert", "{in}", "{out}.png"},
+                    3,
+                    {"partial image: 1 of 2 rows came", "the bit map stops there"}},
+        MessageCase{"TwoBitPictureConverts",
+                    [] { return Fixture("two.pict", TwoBitPicture()); },
+                    {"convert", "{in}", "{out}.png"},
+                    0,
+                    {}},
+        MessageCase{"PixelPatternDrawingConverts",
+                    [] { return Fixture("pattern.pict", PixelPatternDrawing()); },
+                    {"convert", "{in}", "{out}.png"},
+                    0,
+                    {}},
+        MessageCase{"RenderSizeBeyondTheKernelsBitmaps",
+                    [] { return Fixture("drawing.pict", RedSquareDrawing()); },
+                    {"convert", "{in}", "{out}.png", "--size", "30000x30000"},
+                    1,
+                    {"a drawing rendered at 30000 x 30000 needs 2575 MiB", "choose a smaller --size"}},
+        MessageCase{"TallSmallPngIsAnImage", TallPng, {"convert", "{in}", "{out}.pict"}, 0, {}},
+        MessageCase{"DrawingSavedToAFullDiskSaysWhy",
+                    [] { return Fixture("drawing.pict", RedSquareDrawing()); },
+                    {"convert", "{in}", "/dev/full", "--format", "pict", "--vector"},
+                    1,
+                    {"ERROR_FILE_WRITE (-5): ", "cannot write /dev/full: No space left on device"}},
+        MessageCase{"OutputWithoutAFormat",
+                    [] { return Fixture("drawing.pict", RedSquareDrawing()); },
+                    {"convert", "{in}", "{out}.gif"},
+                    2,
+                    {"unknown output format"}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pict_test
