@@ -132,9 +132,18 @@ const OfferedPicture* FindOffered(const InputFile& file, const std::string& choi
   return nullptr;
 }
 
+// A name as text shows it: control characters (which a terminal would obey)
+// as '?'; the other bytes as stored.
+std::string ShownName(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return "\"" + shown + "\"";
+}
+
 std::string OfferedLabel(const OfferedPicture& picture) {
   if (picture.dataFork) return "the data fork";
-  return "resource " + std::to_string(picture.id) + (picture.named ? " \"" + picture.name + "\"" : "");
+  return "resource " + std::to_string(picture.id) + (picture.named ? " " + ShownName(picture.name) : "");
 }
 
 std::string OfferedChoices(const InputFile& file) {
@@ -150,7 +159,7 @@ std::string OfferedSummary(const InputFile& file) {
   std::string text;
   for (const OfferedPicture& picture : file.pictures) {
     text += (text.empty() ? "" : ", ") + ChoiceOf(picture);
-    if (picture.named) text += " \"" + picture.name + "\"";
+    if (picture.named) text += " " + ShownName(picture.name);
   }
   return text;
 }

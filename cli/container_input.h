@@ -86,7 +86,8 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
 // (an AppleDouble file's "._" left off, so that the output is not hidden).
 std::string BatchStem(const std::string& baseName, const BatchInput& input);
 
-// "resource 128 "Logo"", "resource 129", "the data fork".
+// "resource 128 "Logo"", "resource 129", "the data fork" (control
+// characters of a name shown as '?').
 std::string OfferedLabel(const OfferedPicture& picture);
 // The IDs for a message: "128, 129 and data".
 std::string OfferedChoices(const InputFile& file);

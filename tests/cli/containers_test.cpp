@@ -164,6 +164,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- One picture, the data fork, plain pictures ----
 
+TEST(ContainerCliTest, NamesReachTheTerminalWithoutControlCharacters) {
+  const Bytes fork =
+      ResourceForkBuilder().AddNamed("PICT", 128, FlatPicture(4, 2, 0xFF0000), "\x1b[2JGone\nNow").Build().bytes;
+  const std::string file = WriteTempFile("escape.rsrc", fork);
+  RunResult run = RunPict({"info", file});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "pictures:    1 (128 \"?[2JGone?Now\")\n");
+  EXPECT_CONTAINS(run.out, file + ", resource 128 \"?[2JGone?Now\"\n");
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  run = RunPict({"info", "--json", file});
+  EXPECT_CONTAINS(run.out, "\"name\": \"\\u001b[2JGone\\u000aNow\"");
+  const std::string dir = TempDir() + "/out";
+  run = RunPict({"convert", "--out-dir", dir, "--format", "ppm", file});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectFlatImage(dir + "/escape-128-__2JGone_Now.ppm", 4, 2, kRed);
+}
+
 TEST(ContainerCliTest, InfoOfOneResourceAndBadResourceValues) {
   const std::string file = WriteTempFile("clipart.rsrc", TwoPictureFork().bytes);
   RunResult run = RunPict({"info", "--resource", "129", file});
