@@ -255,7 +255,7 @@ bool ReadBinarySamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std
     uint8_t* out = image->pixels.data() + at;
     for (size_t i = 0; i < rowSamples; ++i) {
       const uint32_t value = sampleBytes == 2 ? (row[2 * i] << 8 | row[2 * i + 1]) : row[i];
-      out[i] = maxval == 255 ? static_cast<uint8_t>(value) : ScaleSample(value, maxval);
+      out[i] = ScaleSample(value, maxval);
     }
   }
   return true;

@@ -138,11 +138,11 @@ Status WriteVectorPictureWith(const VectorBinding& binding, VectorHandle* drawin
   writer.file = file.handle();
 
   RETURN_IF_FAILED(WriteHeader(writer));
-  writer.status = binding.enumLayers(drawing, WriteLayer, &writer);
-  if (writer.status != SUCCESS) {
+  const int32_t enumerated = binding.enumLayers(drawing, WriteLayer, &writer);
+  if (enumerated != SUCCESS) {
     // What the failing object wrote before its failure stays in the file.
     (void)FlushRecords(writer);
-    return writer.status;
+    return enumerated;
   }
   // A short write inside a step whose result is not examined still fails the save.
   if (writer.writeFailed) return ERROR_FILE_WRITE;

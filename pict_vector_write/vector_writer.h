@@ -24,7 +24,6 @@ struct VectorWriter {
   uint8_t* buffer = nullptr;  // kWorkBufferSize bytes from KernelAlloc
   int32_t pending = 0;        // bytes of records in the buffer not yet written
   int32_t file = -1;
-  int32_t status = SUCCESS;
   bool writeFailed = false;  // once a write came back short, every later one fails too
   VectorPoint extentLow{};   // drawing extent A
   VectorPoint extentHigh{};  // drawing extent B

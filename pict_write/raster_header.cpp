@@ -16,7 +16,7 @@ constexpr DepthFormat kDepthFormats[] = {
 
 constexpr size_t kDirectHeaderBytes = 636;
 constexpr size_t kIndexedHeaderBytes = 640;  // before the colour table's entries
-constexpr size_t kColorSpecBytes = 8;
+constexpr size_t kPaletteEntryRecordBytes = 8;
 constexpr size_t kPaletteEntryBytes = 4;  // blue, green, red, unused
 
 constexpr uint16_t kPixMapFlag = 0x8000;  // rowBytes top bit: a pixel map, not a bit map
@@ -43,7 +43,7 @@ bool PutPixMap(BigEndianWriter& out, const RasterLayout& layout) {
          out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
 }
 
-bool PutColorSpec(BigEndianWriter& out, int32_t index, uint8_t red, uint8_t green, uint8_t blue) {
+bool PutPaletteEntry(BigEndianWriter& out, int32_t index, uint8_t red, uint8_t green, uint8_t blue) {
   return out.PutU16(static_cast<uint16_t>(index)) && out.PutU16(Component16(red)) && out.PutU16(Component16(green)) &&
          out.PutU16(Component16(blue));
 }
@@ -57,10 +57,10 @@ bool PutColorTable(BigEndianWriter& out, const RasterLayout& layout, const uint8
     bool ok;
     if (layout.defaultPalette) {
       const uint8_t grey = static_cast<uint8_t>(255 - (n > 1 ? i * 255 / (n - 1) : 0));
-      ok = PutColorSpec(out, i, grey, grey, grey);
+      ok = PutPaletteEntry(out, i, grey, grey, grey);
     } else {
       const uint8_t* entry = palette + i * kPaletteEntryBytes;
-      ok = PutColorSpec(out, i, entry[2], entry[1], entry[0]);
+      ok = PutPaletteEntry(out, i, entry[2], entry[1], entry[0]);
     }
     if (!ok) return false;
   }
@@ -111,7 +111,7 @@ Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height
 
 size_t RasterHeaderSize(const RasterLayout& layout) {
   if (!HasColorTable(*layout.format)) return kDirectHeaderBytes;
-  return kIndexedHeaderBytes + kColorSpecBytes * static_cast<size_t>(layout.colorCount);
+  return kIndexedHeaderBytes + kPaletteEntryRecordBytes * static_cast<size_t>(layout.colorCount);
 }
 
 bool PutRasterHeader(BigEndianWriter& out, const RasterLayout& layout, const uint8_t* palette) {

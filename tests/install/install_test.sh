@@ -42,12 +42,15 @@ usr/share/thumbnailers/pict.thumbnailer"
 installed=$(cd "$destdir" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
 [ "$installed" = "$expected" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$installed"))"
 
-# Found through RUNPATH, relative to the program and the libraries.
+# Found through RUNPATH, relative to the program and the libraries ($ORIGIN
+# is the loader's, not the shell's).
+# shellcheck disable=SC2016
+origin='$ORIGIN'
 runpath=$(readelf -d "$destdir/usr/bin/pict" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$runpath" = '$ORIGIN/../lib/pict' ] || fail "pict's RUNPATH is '$runpath'"
+[ "$runpath" = "$origin/../lib/pict" ] || fail "pict's RUNPATH is '$runpath'"
 for lib in libpictfilter libimaging_kernel libwindowing libqxveclib; do
   libpath=$(readelf -d "$destdir/usr/lib/pict/$lib.so" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  [ "$libpath" = '$ORIGIN' ] || fail "$lib's RUNPATH is '$libpath'"
+  [ "$libpath" = "$origin" ] || fail "$lib's RUNPATH is '$libpath'"
 done
 
 # The installed program, moved away from where it was installed, converts
@@ -114,7 +117,9 @@ filter=$(pkg-config --variable=filter pictfilter)
 bash "$source_dir/scripts/uninstall.sh" "$build_dir" /usr "$destdir" >/dev/null
 left=$(cd "$destdir" && find . \( -type f -o -type l \) -printf '%P\n')
 [ -z "$left" ] || fail "uninstall left: $left"
-[ ! -e "$destdir/usr/lib/pict" ] && [ ! -e "$destdir/usr/include/pict" ] || fail "uninstall left lib/pict or include/pict"
+if [ -e "$destdir/usr/lib/pict" ] || [ -e "$destdir/usr/include/pict" ]; then
+  fail "uninstall left lib/pict or include/pict"
+fi
 
 [ "$failures" -eq 0 ] && echo "install, run, thumbnailer, host and uninstall: all checks passed"
 exit "$failures"

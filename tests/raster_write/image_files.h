@@ -12,7 +12,7 @@
 
 namespace pict_test {
 
-struct PngSpec {
+struct PngContents {
   int width = 0;
   int height = 0;
   int bitDepth = 8;
@@ -22,7 +22,7 @@ struct PngSpec {
   Bytes trns;               // tRNS chunk data
   bool interlaced = false;  // stored in the seven Adam7 passes (rows above are the whole image's)
 };
-Bytes PngFile(const PngSpec& spec);
+Bytes PngFile(const PngContents& contents);
 
 // "P5"/"P6"-style header text followed by the data.
 Bytes NetpbmFile(const std::string& header, const Bytes& data);

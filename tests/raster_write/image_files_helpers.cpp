@@ -56,25 +56,25 @@ Bytes StoredZlib(const Bytes& raw) {
 
 // The samples of `rows` as the seven passes of Adam7 interlacing store them:
 // each pass a small image of its own, its rows each behind a filter byte.
-Bytes Adam7Passes(const PngSpec& spec) {
+Bytes Adam7Passes(const PngContents& contents) {
   static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};  // x0, y0, dx, dy
-  const int channels = spec.colourType == 2 ? 3 : spec.colourType == 4 ? 2 : spec.colourType == 6 ? 4 : 1;
-  const int bitsPerPixel = channels * spec.bitDepth;
+  const int channels = contents.colourType == 2 ? 3 : contents.colourType == 4 ? 2 : contents.colourType == 6 ? 4 : 1;
+  const int bitsPerPixel = channels * contents.bitDepth;
   auto pixelBits = [&](const Bytes& row, int x, int bit) {
     const int at = x * bitsPerPixel + bit;
     return (row[at / 8] >> (7 - at % 8)) & 1;
   };
   Bytes raw;
   for (const auto& pass : kPass) {
-    const int passWidth = spec.width > pass[0] ? (spec.width - pass[0] + pass[2] - 1) / pass[2] : 0;
+    const int passWidth = contents.width > pass[0] ? (contents.width - pass[0] + pass[2] - 1) / pass[2] : 0;
     if (passWidth == 0) continue;
-    for (int y = pass[1]; y < spec.height; y += pass[3]) {
+    for (int y = pass[1]; y < contents.height; y += pass[3]) {
       Bytes packed((passWidth * bitsPerPixel + 7) / 8, 0);
       for (int i = 0; i < passWidth; ++i) {
         for (int bit = 0; bit < bitsPerPixel; ++bit) {
           const int at = i * bitsPerPixel + bit;
-          if (pixelBits(spec.rows[y], pass[0] + i * pass[2], bit)) packed[at / 8] |= 0x80 >> (at % 8);
+          if (pixelBits(contents.rows[y], pass[0] + i * pass[2], bit)) packed[at / 8] |= 0x80 >> (at % 8);
         }
       }
       raw.push_back(0);  // filter type None
@@ -86,21 +86,21 @@ Bytes Adam7Passes(const PngSpec& spec) {
 
 }  // namespace
 
-Bytes PngFile(const PngSpec& spec) {
+Bytes PngFile(const PngContents& contents) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
-  PutU32(header, spec.width);
-  PutU32(header, spec.height);
-  header.insert(header.end(), {static_cast<uint8_t>(spec.bitDepth), static_cast<uint8_t>(spec.colourType), 0, 0,
-                               static_cast<uint8_t>(spec.interlaced ? 1 : 0)});
+  PutU32(header, contents.width);
+  PutU32(header, contents.height);
+  header.insert(header.end(), {static_cast<uint8_t>(contents.bitDepth), static_cast<uint8_t>(contents.colourType), 0, 0,
+                               static_cast<uint8_t>(contents.interlaced ? 1 : 0)});
   Chunk(png, "IHDR", header);
-  if (!spec.plte.empty()) Chunk(png, "PLTE", spec.plte);
-  if (!spec.trns.empty()) Chunk(png, "tRNS", spec.trns);
+  if (!contents.plte.empty()) Chunk(png, "PLTE", contents.plte);
+  if (!contents.trns.empty()) Chunk(png, "tRNS", contents.trns);
   Bytes raw;
-  if (spec.interlaced) {
-    raw = Adam7Passes(spec);
+  if (contents.interlaced) {
+    raw = Adam7Passes(contents);
   } else {
-    for (const Bytes& row : spec.rows) {
+    for (const Bytes& row : contents.rows) {
       raw.push_back(0);  // filter type None
       raw.insert(raw.end(), row.begin(), row.end());
     }

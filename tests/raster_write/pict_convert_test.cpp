@@ -133,19 +133,19 @@ std::vector<SourceCase> SourceCases() {
                    2,
                    {0, 0xFFFFFF}});
 
-  PngSpec rgb;
+  PngContents rgb;
   rgb.width = 2;
   rgb.height = 1;
   rgb.rows = {{10, 20, 30, 40, 50, 60}};
   cases.push_back({"PngRgb", "k.png", PngFile(rgb), 2, {0x0A141E, 0x28323C}});
-  PngSpec rgba16;
+  PngContents rgba16;
   rgba16.width = 1;
   rgba16.height = 1;
   rgba16.bitDepth = 16;
   rgba16.colourType = 6;
   rgba16.rows = {{0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF}};
   cases.push_back({"PngRgba16", "l.png", PngFile(rgba16), 1, {MakeRgb(255, 0, 0x80)}});
-  PngSpec palette;
+  PngContents palette;
   palette.width = 3;
   palette.height = 1;
   palette.colourType = 3;
@@ -153,14 +153,14 @@ std::vector<SourceCase> SourceCases() {
   palette.trns = {255, 0};  // entry 1 fully transparent: white
   palette.rows = {{0, 1, 2}};
   cases.push_back({"PngPaletteWithTransparency", "m.png", PngFile(palette), 3, {0xFF0000, 0xFFFFFF, 0x000000}});
-  PngSpec grey2;
+  PngContents grey2;
   grey2.width = 4;
   grey2.height = 1;
   grey2.bitDepth = 2;
   grey2.colourType = 0;
   grey2.rows = {{0x1B}};  // 0, 1, 2, 3
   cases.push_back({"PngGrey2Bits", "n.png", PngFile(grey2), 4, {Grey(0), Grey(85), Grey(170), Grey(255)}});
-  PngSpec greyAlpha;
+  PngContents greyAlpha;
   greyAlpha.width = 1;
   greyAlpha.height = 1;
   greyAlpha.colourType = 4;
@@ -168,10 +168,10 @@ std::vector<SourceCase> SourceCases() {
   cases.push_back({"PngGreyAlpha", "o.png", PngFile(greyAlpha), 1, {Grey(OnWhite(0, 64))}});
   // Interlaced: 9 by 9 pixels reach every one of the seven passes, at 8 and
   // at 1 bit a sample; the pixels come back in place.
-  PngSpec interlaced;
+  PngContents interlaced;
   interlaced.width = 9;
   interlaced.height = 9;
-  PngSpec interlacedGrey1 = interlaced;
+  PngContents interlacedGrey1 = interlaced;
   interlacedGrey1.bitDepth = 1;
   interlacedGrey1.colourType = 0;
   Rgb interlacedColours, interlacedGreys;
