@@ -92,6 +92,11 @@ VectorBrush SolidBrush(const VectorReader& reader, COLORREF colour) {
 // The brush of the verbs that cover a shape's area.
 VectorBrush AreaBrush(const VectorReader& reader, Verb verb) {
   switch (verb) {
+    case Verb::kInvert: {
+      VectorBrush brush = SolidBrush(reader, 0);
+      brush.style = VECTOR_BRUSH_INVERT;
+      return brush;
+    }
     case Verb::kPaint:
       return SolidBrush(reader, PatternColour(reader, reader.penPattern));
     case Verb::kErase:
@@ -162,10 +167,9 @@ Box FrameBox(const VectorReader& reader, const Box& box) {
           box.bottom + HalfPenY(reader)};
 }
 
-// Shapes that cover nothing, and verbs that draw nothing here (invert, the
-// reserved ones), add no object.
+// Shapes that cover nothing, and the reserved verbs, add no object.
 bool Draws(const VectorReader& reader, const Box& box, Verb verb) {
-  if (verb == Verb::kInvert || verb == Verb::kNone) return false;
+  if (verb == Verb::kNone) return false;
   if (!(box.Width() > 0) || !(box.Height() > 0)) return false;
   return verb != Verb::kFrame || PenDraws(reader);
 }
@@ -394,7 +398,7 @@ Status HandlePoly(VectorReader* reader) {
   // The count comes from the record's size; its points must be in the data.
   if (static_cast<size_t>(count) > data.remaining() / kPolygonPointBytes) return kSuccess;
   const Verb verb = VerbOf(reader->stream.opcode);
-  if (verb == Verb::kInvert || verb == Verb::kNone || (verb == Verb::kFrame && !PenDraws(*reader))) return kSuccess;
+  if (verb == Verb::kNone || (verb == Verb::kFrame && !PenDraws(*reader))) return kSuccess;
 
   RETURN_IF_FAILED(ReservePolygonPoints(reader, count));
   for (int32_t i = 0; i < count; ++i) {

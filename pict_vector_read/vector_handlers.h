@@ -14,7 +14,7 @@ namespace pict {
 using OpcodeHandler = Status (*)(VectorReader* reader);
 
 // What a shape opcode does with its shape: the opcode's low three bits.
-// Invert and the reserved verbs draw nothing.
+// The reserved verbs draw nothing.
 enum class Verb { kFrame, kPaint, kErase, kInvert, kFill, kNone };
 Verb VerbOf(int32_t opcode);
 

@@ -31,9 +31,21 @@ constexpr int32_t kPolygonChunkPoints = 1024;
 
 bool IsNullPen(const LOGPEN& pen) { return (pen.lopnStyle & VECTOR_PEN_STYLE_MASK) == PS_NULL; }
 bool IsHollow(const LOGBRUSH& brush) { return brush.lbStyle == BS_HOLLOW; }
+bool IsInverting(const LOGBRUSH& brush) { return brush.lbStyle == VECTOR_BRUSH_INVERT; }
+
+// The invert verbs (invertRect, invertOval ...) are the frame verbs + 3 and
+// carry no colour.
+constexpr uint16_t kInvertOffset = 3;
+
+// The brush's colour before a shape that covers its area in it.
+Status WriteAreaColour(VectorWriter& writer, const VectorBrush& brush, const LOGBRUSH& lb) {
+  if (IsHollow(lb) || IsInverting(lb)) return kSuccess;
+  return WriteBrushColor(writer, brush);
+}
 
 // The verb of rectangles and ovals: a null pen fills whatever the brush.
 uint16_t RectVerb(const LOGPEN& pen, const LOGBRUSH& brush) {
+  if (IsInverting(brush)) return kOpFrameRect + kInvertOffset;
   if (IsNullPen(pen)) return kOpFillRect;
   return IsHollow(brush) ? kOpFrameRect : kOpPaintRect;
 }
@@ -276,7 +288,7 @@ Status WriteRect(VectorWriter& writer, const VectorPoint& first, const VectorPoi
                  const VectorBrush& brush) {
   const LOGPEN lp = LogicalPen(writer, pen);
   const LOGBRUSH lb = LogicalBrush(writer, brush);
-  if (!IsHollow(lb)) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
+  RETURN_IF_FAILED(WriteAreaColour(writer, brush, lb));
   const uint16_t verb = RectVerb(lp, lb);
   // A frame draws in the foreground colour and pen size in force: those of
   // this pen, not of whatever shape came before.
@@ -312,7 +324,7 @@ Status WriteOval(VectorWriter& writer, const VectorPoint& centre, double radiusX
                  const VectorBrush& brush) {
   const LOGPEN lp = LogicalPen(writer, pen);
   const LOGBRUSH lb = LogicalBrush(writer, brush);
-  if (brush.style != VECTOR_BRUSH_HOLLOW) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
+  RETURN_IF_FAILED(WriteAreaColour(writer, brush, lb));
   const uint16_t verb = RectVerb(lp, lb) + kOvalOffset;
   if (verb == kOpFrameRect + kOvalOffset) RETURN_IF_FAILED(WritePen(writer, pen));
   if (verb == kOpFrameRect + kOvalOffset && IsQuickDrawPen(pen)) {
@@ -326,7 +338,7 @@ Status WriteOval(VectorWriter& writer, const VectorPoint& centre, double radiusX
 Status WriteRoundRect(VectorWriter& writer, const VectorRoundRectObject& rect) {
   const LOGPEN lp = LogicalPen(writer, rect.pen);
   const LOGBRUSH lb = LogicalBrush(writer, rect.brush);
-  if (!IsHollow(lb)) RETURN_IF_FAILED(WriteBrushColor(writer, rect.brush));
+  RETURN_IF_FAILED(WriteAreaColour(writer, rect.brush, lb));
   const uint16_t verb = RectVerb(lp, lb) + kRoundRectOffset;
   const bool frame = verb == kOpFrameRect + kRoundRectOffset;
   if (frame) RETURN_IF_FAILED(WritePen(writer, rect.pen));
@@ -346,10 +358,11 @@ Status WriteRoundRect(VectorWriter& writer, const VectorRoundRectObject& rect) {
 }
 
 Status WriteWedge(VectorWriter& writer, const VectorClosedArcObject& wedge) {
-  if (IsHollow(LogicalBrush(writer, wedge.brush))) return kSuccess;
-  RETURN_IF_FAILED(WriteBrushColor(writer, wedge.brush));
-  return WriteArcRecord(writer, kOpFillArc, OvalBox(writer, wedge.centre, wedge.radiusX, wedge.radiusY),
-                        wedge.startAngle, wedge.sweep);
+  const LOGBRUSH lb = LogicalBrush(writer, wedge.brush);
+  if (IsHollow(lb)) return kSuccess;
+  RETURN_IF_FAILED(WriteAreaColour(writer, wedge.brush, lb));
+  return WriteArcRecord(writer, IsInverting(lb) ? kOpFrameArc + kInvertOffset : kOpFillArc,
+                        OvalBox(writer, wedge.centre, wedge.radiusX, wedge.radiusY), wedge.startAngle, wedge.sweep);
 }
 
 Status WriteArc(VectorWriter& writer, const VectorPoint& centre, double radius, double startAngle, double sweep,
@@ -375,8 +388,8 @@ Status WritePolygon(VectorWriter& writer, const VectorPoint* points, int32_t cou
   RETURN_IF_FAILED(WritePen(writer, pen));
   const LOGPEN lp = LogicalPen(writer, pen);
   const LOGBRUSH lb = LogicalBrush(writer, brush);
-  if (!IsHollow(lb)) RETURN_IF_FAILED(WriteBrushColor(writer, brush));
-  uint16_t verb = kOpPaintPoly;
+  RETURN_IF_FAILED(WriteAreaColour(writer, brush, lb));
+  uint16_t verb = IsInverting(lb) ? kOpFramePoly + kInvertOffset : kOpPaintPoly;
   if (IsHollow(lb)) verb = IsNullPen(lp) ? kOpFillPoly : kOpFramePoly;
 
   const PicturePoint low = MapPoint(writer, writer.objectLow);

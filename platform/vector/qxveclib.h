@@ -60,6 +60,9 @@ enum VectorObjectType {
 #define VECTOR_PEN_STYLE_MASK 0xFF
 #define VECTOR_BRUSH_SOLID 0
 #define VECTOR_BRUSH_HOLLOW 1
+/* The library's own: the shape inverts what lies below it (white becomes
+ * black, each colour its complement); the brush's colour is not used. */
+#define VECTOR_BRUSH_INVERT 0x100
 
 /* Segment types of a point list. Odd values close the figure. */
 #define VECTOR_SEGMENT_LINE 2
@@ -460,8 +463,9 @@ typedef struct VectorTransform {
  * on the surface. Pens: style 0 solid, 1 to 4 dashed, 5 nothing, with
  * VECTOR_PEN_ENDCAP_SQUARE square ends (butt ends without it); the width in
  * drawing units is scaled like the drawing and never thinner than one pixel.
- * Brushes: style 1 hollow, anything else solid; closed shapes (3, 6, 7, 8,
- * 11, 12, 13, 15, 19) are filled with the even-odd rule. Text is drawn
+ * Brushes: style 1 hollow, VECTOR_BRUSH_INVERT inverting, anything else
+ * solid; closed shapes (3, 6, 7, 8, 11, 12, 13, 15, 19) are filled with the
+ * even-odd rule. Text is drawn
  * from the left end of its baseline at its height (0 means 12 units), in the
  * face its font record names as fontconfig resolves it, or the default
  * sans-serif face for an empty record; bold from weight 600, italic, and

@@ -131,7 +131,14 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   cairo_new_path(cr);
   TraceOutline(cr, outline, view);
   const VectorBrush* brush = BrushOf(object.record, layout);
-  if (brush != nullptr && layout.filled && brush->style != VECTOR_BRUSH_HOLLOW) {
+  if (brush != nullptr && layout.filled && brush->style == VECTOR_BRUSH_INVERT) {
+    // White differenced with what lies below is its complement.
+    SavedState inverting(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill_preserve(cr);
+  } else if (brush != nullptr && layout.filled && brush->style != VECTOR_BRUSH_HOLLOW) {
     SetColour(cr, brush->colour);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill_preserve(cr);

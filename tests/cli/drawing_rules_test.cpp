@@ -76,6 +76,14 @@ Bytes EraseInTheBackground() {
   return Done(p);
 }
 
+// invertRect over a picture half black, half white.
+Bytes InvertWhatLiesBelow() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x31).Rect(0, 0, 40, 30);    // paintRect: the left half black
+  p.Op(0x33).Rect(10, 10, 30, 50);  // invertRect across both halves
+  return Done(p);
+}
+
 Bytes FrameInsideTheShape() {
   PictureBuilder p = Picture(40, 60);
   p.Op(0x07).U16(4).U16(4);         // PnSize 4 by 4
@@ -166,6 +174,15 @@ std::vector<RuleCase> Cases() {
        40,
        {},
        {{30, 20, kBlue, "erased in the background colour"}, {5, 5, kBlack, "the painting around it"}}},
+      {"Invert",
+       InvertWhatLiesBelow(),
+       60,
+       40,
+       {},
+       {{20, 20, kWhite, "black inverted"},
+        {40, 20, kBlack, "white inverted"},
+        {5, 5, kBlack, "outside, black"},
+        {55, 5, kWhite, "outside, white"}}},
       {"Frame",
        FrameInsideTheShape(),
        60,

@@ -116,7 +116,7 @@ class RectangleVerbTest : public testing::TestWithParam<VerbCase> {};
 
 // Foreground red, background green, the default patterns: paint and fill
 // (black patterns) cover in red, erase (white background pattern) in green,
-// frame strokes in red inside the shape, invert draws nothing.
+// frame strokes in red inside the shape, invert inverts what lies below.
 TEST_P(RectangleVerbTest, TakesPenAndBrushByVerb) {
   const VerbCase& c = GetParam();
   PictureBuilder picture = VectorPicture(2);
@@ -156,12 +156,12 @@ INSTANTIATE_TEST_SUITE_P(Verbs, RectangleVerbTest,
                          testing::Values(VerbCase{0x30, true, kQuickDrawPen, VECTOR_BRUSH_HOLLOW, kRed, 0.5},
                                          VerbCase{0x31, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0},
                                          VerbCase{0x32, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kGreen, 0},
-                                         VerbCase{0x33, false, 0, 0, 0, 0},
+                                         VerbCase{0x33, true, VECTOR_PEN_NULL, VECTOR_BRUSH_INVERT, 0, 0},
                                          VerbCase{0x34, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0},
                                          VerbCase{0x40, true, kQuickDrawPen, VECTOR_BRUSH_HOLLOW, kRed, 0.5},
                                          VerbCase{0x41, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0},
                                          VerbCase{0x42, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kGreen, 0},
-                                         VerbCase{0x43, false, 0, 0, 0, 0},
+                                         VerbCase{0x43, true, VECTOR_PEN_NULL, VECTOR_BRUSH_INVERT, 0, 0},
                                          VerbCase{0x44, true, VECTOR_PEN_NULL, VECTOR_BRUSH_SOLID, kRed, 0}),
                          VerbName);
 
@@ -170,7 +170,6 @@ TEST(Rectangles, SameFormsUseTheLastRectangleOfAnyVerb) {
   picture.Op(0x40).Rect(1, 2, 3, 4).Op(0x48);  // frameRRect, frameSameRRect: the pen covers it all
   picture.Op(0x30).Rect(10, 20, 30, 40);       // frameRect
   picture.Op(0x32).Rect(99, 99, 199, 199);     // eraseRect
-  picture.Op(0x3B);                            // invertSameRect: nothing drawn
   picture.Op(0x39);                            // paintSameRect: the erased rectangle
   picture.Op(0x50).Rect(0, 0, 50, 100);        // frameOval sets it too
   picture.Op(0x3C);                            // fillSameRect
@@ -302,7 +301,7 @@ TEST(Polygons, PointsInFileOrderWithPenAndBrushByVerb) {
   Polygon(picture, 0x74, {{1, 2}, {3, 4}, {5, 6}, {7, 8}});
   Polygon(picture, 0x70, {{5, 5}, {6, 6}});          // two points framed: a line
   Polygon(picture, 0x74, {{9, 9}, {8, 8}});          // two points filled: no area
-  Polygon(picture, 0x73, {{1, 2}, {3, 4}, {5, 6}});  // invertPoly: nothing drawn
+  Polygon(picture, 0x75, {{1, 2}, {3, 4}, {5, 6}});  // a reserved verb: nothing drawn
   Polygon(picture, 0x70, {{1, 1}});                  // one point: nothing
   picture.Op(0x70).U16(9).Zeros(7);                  // shorter than a polygon record: nothing
   picture.EndPic();
@@ -357,15 +356,16 @@ TEST(Regions, RectangularRegionIsItsBoxAndScanLinesTheUnionOfTheirSpans) {
   picture.Op(0x81).U16(10).Rect(10, 20, 30, 40);  // paintRgn of a rectangle
   picture.Op(0x80).U16(10).Rect(10, 20, 30, 40);  // frameRgn of a rectangle: inside it
   // fillRgn of an L: rows 0-10 cover h 0-30, rows 10-20 h 0-10.
-  picture.Op(0x84).U16(10 + 2 * 14).Rect(0, 0, 20, 30);
+  picture.Op(0x84).U16(10 + 2 * 13).Rect(0, 0, 20, 30);
   picture.U16(0).U16(0).U16(30).U16(0x7FFF);
   picture.U16(10).U16(10).U16(30).U16(0x7FFF);
   picture.U16(20).U16(0).U16(10).U16(0x7FFF);
   picture.U16(0x7FFF);
-  picture.Op(0x83).U16(10).Rect(10, 20, 30, 40);  // invertRgn: nothing drawn
+  picture.Op(0x83).U16(10).Rect(10, 20, 30, 40);  // invertRgn
   picture.EndPic();
   const auto objects = Objects(picture);
-  ASSERT_EQ(objects.size(), 3u);
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(objects[3].As<VectorRectObject>().brush.style, VECTOR_BRUSH_INVERT);
   ASSERT_EQ(objects[0].type, VECTOR_RECTANGLE);
   EXPECT_EQ(XY(objects[0].As<VectorRectObject>().corner1), (Point2{20, -10}));
   EXPECT_EQ(objects[0].As<VectorRectObject>().pen.style, VECTOR_PEN_NULL);

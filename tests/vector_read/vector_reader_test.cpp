@@ -131,11 +131,11 @@ TEST(VectorReader, OtherOpcodesAreReadAndDropped) {
   PictureBuilder picture = VectorPicture(2);
   picture.Op(0x03).U16(3).Op(0x05).U16(1).Op(0x08).U16(8).Op(0x09).Zeros(8).Op(0x0B).U16(4).U16(4);
   picture.Op(0x0C).U16(0).U16(0).Op(0x2C).U16(5).U8(0).U8(0).U8(0).U8(0).U8(0);
-  picture.Op(0xA1).U16(100).U16(2).U16(0).Op(0xA0).U16(5).Op(0x83).U16(10).Rect(0, 0, 1, 1);
-  picture.Op(0x33).Rect(0, 0, 1, 1).Op(0x43).Rect(0, 0, 1, 1).Op(0x53).Rect(0, 0, 1, 1).Op(0x63).Zeros(12);
-  picture.Op(0x73).U16(22).Zeros(20).Op(0x3B).Op(0x5B).Op(0x6B).U32(0).Op(0x35).Rect(0, 0, 1, 1);
+  picture.Op(0xA1).U16(100).U16(2).U16(0).Op(0xA0).U16(5).Op(0x1C).Op(0x1E);
+  picture.Op(0x35).Rect(0, 0, 1, 1).Op(0x45).Rect(0, 0, 1, 1).Op(0x57).Rect(0, 0, 1, 1).Op(0x66).Zeros(12);
+  picture.Op(0x75).U16(22).Zeros(20).Op(0x3D).Op(0x5E).Op(0x6F).U32(0).Op(0x86).U16(10).Zeros(8);
   picture.EndPic();
-  EXPECT_TRUE(Objects(picture).empty()) << "invert and reserved forms, patterns, fonts, comments draw nothing";
+  EXPECT_TRUE(Objects(picture).empty()) << "reserved forms, patterns, fonts, comments draw nothing";
 }
 
 struct FailureCase {
