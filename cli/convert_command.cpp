@@ -89,6 +89,12 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     const DrawingSize size = RenderSize(input, options.size);
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            size.width, size.height);
+    if (exported == QX_ERROR_TOO_MUCH_WORK) {
+      RemovePartialOutput(out);
+      return Failed(SUCCESS, Message(MessageCode::kTooMuchWork,
+                                     {std::to_string(QX_MAX_RENDER_OBJECTS), std::to_string(QX_MAX_RENDER_POINTS),
+                                      std::to_string(QX_MAX_RENDER_TEXT)}));
+    }
     if (exported == QX_ERROR_WRITE) {
       const int reason = errno;
       RemovePartialOutput(out);

@@ -124,8 +124,12 @@ Status RenderAndDeliver(LoadRequest* request, const VectorBinding& binding, Vect
   const VectorPoint noPan{};
   binding.setPan(drawing, &noPan);
   if (request->renderOption == 1) drawing->renderOption = 1;
-  (void)binding.renderDC(context, drawing, QX_RENDER_PAPER);
+  // The render's result is not the load's, except for a drawing that the
+  // library refuses as more work than a render allows: that is refused, not
+  // delivered as blank paper.
+  const int32_t rendered = binding.renderDC(context, drawing, QX_RENDER_PAPER);
   KernelDeleteBitmapDC(context);
+  if (rendered == QX_ERROR_TOO_MUCH_WORK) return ERROR_NO_MEMORY;
 
   if (BitmapHandle* bitmap = request->bitmap) {
     bitmap->xResolution = request->xResolution;

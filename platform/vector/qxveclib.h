@@ -543,10 +543,20 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
 #define QX_ERROR_EMPTY_EXTENT (-425)   /* the drawing has no usable extent */
 #define QX_ERROR_RENDER (-426)         /* cairo refused the surface or the file */
 #define QX_ERROR_WRITE (-427)          /* the export file could not be written in full (errno says why) */
+#define QX_ERROR_TOO_MUCH_WORK (-428)  /* a render of more than QX_MAX_RENDER_... objects, points or text */
 
 /* Limits on what one object may hold. */
 #define QX_MAX_POINTS (1 << 24)
 #define QX_MAX_TEXT (1 << 20)
+
+/* Limits on the work of one render (Qx_VecRenderDC, Qx_VecExportFile), over
+ * the objects of the visible layers: objects, points of their outlines (a
+ * curve counts as the 16 points it is flattened into, an ellipse or arc as
+ * 67) and bytes of their texts. A drawing beyond any of them is refused with
+ * QX_ERROR_TOO_MUCH_WORK before anything is drawn. */
+#define QX_MAX_RENDER_OBJECTS (1 << 18)
+#define QX_MAX_RENDER_POINTS (1 << 17)
+#define QX_MAX_RENDER_TEXT (1 << 20)
 
 /* Flags of Qx_VecGetObjectParallelogram. */
 #define QX_EXTENT_GEOMETRY 1 /* the shape's own bounds, pens not included */

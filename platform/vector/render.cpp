@@ -39,23 +39,58 @@ void SetColour(cairo_t* cr, COLORREF colour) {
   cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
 }
 
-void TraceOutline(cairo_t* cr, const Outline& outline, const ViewMapping& view) {
+// Outlines of more points than this are drawn with cairo's fast
+// antialiasing, and stroked (with a solid pen) in pieces of
+// kStrokePieceSegments segments: cairo's scan converter works per crossing
+// of the edges that one path holds, and a long zig-zag crosses itself at
+// nearly every pair of its edges (a polygon of 16381 points took seconds).
+constexpr size_t kLongOutlinePoints = 4096;
+constexpr size_t kStrokePieceSegments = 256;
+
+// Traces the outline into the path. With `strokeEvery`, the path is stroked
+// (with the pen already set) and started again at its current point after
+// that many segments; a figure broken so is closed by a line to its start.
+void TraceOutline(cairo_t* cr, const Outline& outline, const ViewMapping& view, size_t strokeEvery = 0) {
   const size_t n = outline.points.size();
+  size_t segments = 0;
+  bool figureBroken = false;
+  double startX = 0, startY = 0;
+  auto closeFigure = [&] {
+    if (figureBroken) {
+      cairo_line_to(cr, startX, startY);
+    } else {
+      cairo_close_path(cr);
+    }
+  };
+  auto maybeBreak = [&] {
+    if (strokeEvery == 0 || ++segments < strokeEvery) return;
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_stroke(cr);
+    cairo_move_to(cr, x, y);
+    segments = 0;
+    figureBroken = true;
+  };
   for (size_t i = 0; i < n;) {
     const VectorPoint& p = outline.points[i];
     const uint8_t type = outline.types[i];
     if (type == VECTOR_SEGMENT_MOVE || type == VECTOR_SEGMENT_MOVE_CLOSE || !cairo_has_current_point(cr)) {
-      cairo_move_to(cr, view.X(p.x), view.Y(p.y));
+      startX = view.X(p.x);
+      startY = view.Y(p.y);
+      cairo_move_to(cr, startX, startY);
+      figureBroken = false;
       ++i;
     } else if ((type == VECTOR_SEGMENT_BEZIER || type == VECTOR_SEGMENT_BEZIER_CLOSE) && i + 2 < n) {
       const VectorPoint& c2 = outline.points[i + 1];
       const VectorPoint& end = outline.points[i + 2];
       cairo_curve_to(cr, view.X(p.x), view.Y(p.y), view.X(c2.x), view.Y(c2.y), view.X(end.x), view.Y(end.y));
-      if (outline.types[i + 2] == VECTOR_SEGMENT_BEZIER_CLOSE) cairo_close_path(cr);
+      if (outline.types[i + 2] == VECTOR_SEGMENT_BEZIER_CLOSE) closeFigure();
+      maybeBreak();
       i += 3;
     } else {
       cairo_line_to(cr, view.X(p.x), view.Y(p.y));
-      if (type == VECTOR_SEGMENT_LINE_CLOSE) cairo_close_path(cr);
+      if (type == VECTOR_SEGMENT_LINE_CLOSE) closeFigure();
+      maybeBreak();
       ++i;
     }
   }
@@ -128,6 +163,8 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   }
   Outline outline;
   if (!BuildOutline(layout, object.record, &outline) || outline.points.empty()) return;
+  const bool longOutline = outline.points.size() > kLongOutlinePoints;
+  if (longOutline && !crisp) cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
   cairo_new_path(cr);
   TraceOutline(cr, outline, view);
   const VectorBrush* brush = BrushOf(object.record, layout);
@@ -147,9 +184,16 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     const bool square = layout.type == VECTOR_POINT || (PenOf(object.record, layout)->style & VECTOR_PEN_ENDCAP_SQUARE);
     cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    const int32_t style = PenOf(object.record, layout)->style & VECTOR_PEN_STYLE_MASK;
+    const bool dashed = style > 0 && style < 5;  // pieces would start the dashes again
+    if (longOutline && !dashed) {
+      cairo_new_path(cr);
+      TraceOutline(cr, outline, view, kStrokePieceSegments);
+    }
     cairo_stroke(cr);
   }
   cairo_new_path(cr);
+  if (longOutline) cairo_set_antialias(cr, crisp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 }
 
 // The view in drawing units: the camera, or the drawing's extent.
@@ -220,6 +264,7 @@ int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& vie
   const double width = static_cast<double>(viewport.right) - viewport.left;
   const double height = static_cast<double>(viewport.bottom) - viewport.top;
   if (width <= 0 || height <= 0) return QX_ERROR_INVALID_ARGUMENT;
+  if (const int32_t work = CheckRenderWork(store); work != QX_SUCCESS) return work;
 
   int32_t result = DrawView(cr, store, drawing->renderOption == QX_RENDER_CRISP, viewport, width, height, flags);
   if (result == QX_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS) result = QX_ERROR_RENDER;
@@ -261,6 +306,8 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
   }
   constexpr int32_t kLargestSide = 32768;
   if (width > kLargestSide || height > kLargestSide) return QX_ERROR_TOO_LARGE;
+  // Refused before the file is created.
+  if (const int32_t work = CheckRenderWork(StoreOf(drawing)); work != QX_SUCCESS) return work;
 
   if (format != QX_EXPORT_SVG && format != QX_EXPORT_PDF && format != QX_EXPORT_PNG) return QX_ERROR_INVALID_ARGUMENT;
   ExportSink sink;

@@ -180,6 +180,10 @@ struct ExportSink {
 cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsigned int length);
 int32_t FinishExportSink(ExportSink* sink);
 
+// QX_SUCCESS, or QX_ERROR_TOO_MUCH_WORK when rendering the drawing would pass
+// one of the QX_MAX_RENDER_ limits.
+int32_t CheckRenderWork(Store* store);
+
 // Renders the drawing into a cairo context (cairo_t*) over the pixel box.
 int32_t RenderToCairo(void* cairoContext, VectorHandle* drawing, const RECT& viewport, int32_t flags);
 

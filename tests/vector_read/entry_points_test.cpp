@@ -528,6 +528,16 @@ TEST(LibraryCalls, FailedRenderStillDeliversThePaperAndLeavesNothing) {
   }
 }
 
+TEST(LibraryCalls, RenderRefusedAsTooMuchWorkIsNoMemoryWithoutRows) {
+  RecordedLibrary library;
+  NothingLeftBehind leaks;
+  library.FailRender(QX_ERROR_TOO_MUCH_WORK);
+  RenderedLoad load(FrameAndRedTop(), 4, 2);
+  EXPECT_EQ(load.Load(), ERROR_NO_MEMORY);
+  EXPECT_TRUE(load.delivery.rows.empty());
+  library.FailRender(QX_SUCCESS);
+}
+
 TEST(LibraryCalls, RenderedLoadFreesItsDrawingOnceAfterRendering) {
   RecordedLibrary library;
   for (int32_t stopAtCall : {-1, 0}) {
