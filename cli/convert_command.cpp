@@ -412,16 +412,7 @@ int RunConvert(const FilterModule& filter, const Options& options) {
   if ((outcome.ok || outcome.partial) && !target.Deliver(&error)) outcome = Failed(SUCCESS, error);
   outcome.message = target.Shown(outcome.message);
   outcome.warning = target.Shown(outcome.warning);
-  if (!outcome.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcome.warning}));
-  if (!outcome.ok) {
-    PrintFileError(in, outcome.message);
-    return kExitFailure;
-  }
-  if (outcome.partial) {
-    PrintFileError(in, outcome.message);
-    return kExitPartial;
-  }
-  return kExitSuccess;
+  return ReportFile(in, !outcome.ok, outcome.partial, outcome.message, outcome.warning);
 }
 
 }  // namespace pict_cli

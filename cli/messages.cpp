@@ -103,6 +103,13 @@ void PrintError(const std::string& text) {
 
 void PrintFileError(const std::string& file, const std::string& reason) { PrintError(file + ": " + reason); }
 
+int ReportFile(const std::string& file, bool failed, bool partial, const std::string& message,
+               const std::string& warning) {
+  if (!warning.empty()) PrintFileError(file, Message(MessageCode::kWarning, {warning}));
+  if (failed || partial) PrintFileError(file, message);
+  return failed ? kExitFailure : partial ? kExitPartial : kExitSuccess;
+}
+
 void ShowProgress(const std::string& text) {
   std::lock_guard<std::mutex> lock(OutputMutex());
   std::fputs(("\r\033[K" + text).c_str(), stderr);

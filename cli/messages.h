@@ -52,6 +52,11 @@ std::string RasterModeReason(int32_t code, bool headerRecognised);
 // failed, else why the picture cannot be read as a drawing.
 std::string VectorModeReason(int32_t code, bool headerRecognised);
 
+// Reports how one file ended: its warning, then why it failed or what it
+// lacks; the exit status that follows (success, failure or partial).
+int ReportFile(const std::string& file, bool failed, bool partial, const std::string& message,
+               const std::string& warning);
+
 // Writes "pict: <text>\n" to stderr in one piece.
 void PrintError(const std::string& text);
 // "pict: <file>: <reason>".

@@ -105,16 +105,8 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   }
   if (!result.ok) output.Discard();
   result.reason = target.Shown(WithFinalName(output, result.reason));
-  if (!result.warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {result.warning}));
-  if (!result.ok) {
-    PrintFileError(in, FailureText(result.code, result.reason));
-    return kExitFailure;
-  }
-  if (result.partial) {
-    PrintFileError(in, result.reason);
-    return kExitPartial;
-  }
-  return kExitSuccess;
+  return ReportFile(in, !result.ok, result.partial, result.ok ? result.reason : FailureText(result.code, result.reason),
+                    result.warning);
 }
 
 }  // namespace pict_cli

@@ -218,6 +218,25 @@ bool ReadPngFacts(const std::string& path, PngFacts* facts) {
   return facts->width > 0;
 }
 
+// An 8-bit PackBitsRect picture of one image (or `pages` equal-sized
+// images one after the other), each of the given rows.
+Bytes EightBitPicture(const std::vector<uint32_t>& palette, const std::vector<std::vector<Bytes>>& pages) {
+  const int height = static_cast<int>(pages[0].size());
+  const int width = static_cast<int>(pages[0][0].size());
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, height, width);
+  for (const std::vector<Bytes>& rows : pages) {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = width;
+    pm.bottom = height;
+    pm.right = width;
+    pm.pixelSize = 8;
+    pm.palette = palette;
+    b.PixMapRecord(0x98, pm).PackedRows(rows, width > 250);  // PackBitsRect
+  }
+  return b.EndPic().bytes();
+}
+
 std::vector<uint8_t> RgbImage::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {};
   const size_t at = (static_cast<size_t>(y) * width + x) * 3;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_builder.h"
+
 namespace pict_test {
 
 struct RunResult {
@@ -59,6 +61,10 @@ struct PngFacts {
   bool ended = false;            // IEND seen
 };
 bool ReadPngFacts(const std::string& path, PngFacts* facts);
+
+// An 8-bit PackBitsRect picture of one image (or `pages` equal-sized images
+// one after the other), each of the given rows of palette indices.
+Bytes EightBitPicture(const std::vector<uint32_t>& palette, const std::vector<std::vector<Bytes>>& pages);
 
 // A PNG decoded to 8-bit RGB (alpha dropped onto black), rows top first.
 struct RgbImage {

@@ -23,27 +23,7 @@ namespace {
 
 using Pixel = std::vector<uint8_t>;
 
-constexpr int kPackBitsRect = 0x98;
 constexpr int kDirectBitsRect = 0x9A;
-
-// An 8-bit PackBitsRect picture of one image (or `pages` equal-sized
-// images one after the other), each of the given rows.
-Bytes EightBitPicture(const std::vector<uint32_t>& palette, const std::vector<std::vector<Bytes>>& pages) {
-  const int height = static_cast<int>(pages[0].size());
-  const int width = static_cast<int>(pages[0][0].size());
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, height, width);
-  for (const std::vector<Bytes>& rows : pages) {
-    PictureBuilder::PixMap pm;
-    pm.rowBytes = width;
-    pm.bottom = height;
-    pm.right = width;
-    pm.pixelSize = 8;
-    pm.palette = palette;
-    b.PixMapRecord(kPackBitsRect, pm).PackedRows(rows, false);
-  }
-  return b.EndPic().bytes();
-}
 
 // A DirectBitsRect picture: `cmpCount` components of `cmpSize` bits; rows
 // as the record stores them (16-bit pixels, or component planes).

@@ -24,22 +24,14 @@ using Pixel = std::vector<uint8_t>;
 
 constexpr int kPackBitsRect = 0x98;
 
-// An 8-bit PackBitsRect picture of `width` x `height` whose pixels are
-// `indexOf(x, y)` into `palette`.
+// An 8-bit picture of `width` x `height` whose pixels are `indexOf(x, y)`
+// into `palette`.
 template <typename IndexOf>
 Bytes EightBitPicture(int width, int height, const std::vector<uint32_t>& palette, IndexOf indexOf) {
   std::vector<Bytes> rows(height, Bytes(width));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) rows[y][x] = static_cast<uint8_t>(indexOf(x, y));
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, height, width);
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = width;
-  pm.bottom = height;
-  pm.right = width;
-  pm.palette = palette;
-  b.PixMapRecord(kPackBitsRect, pm).PackedRows(rows, width > 250);
-  return b.EndPic().bytes();
+  return pict_test::EightBitPicture(palette, {rows});
 }
 
 // 300 x 100: red up to column 151, blue from 152, a white top row.

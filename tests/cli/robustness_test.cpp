@@ -35,17 +35,7 @@ constexpr uint64_t kMebibyte = uint64_t{1} << 20;
 
 // An 8-bit PackBitsRect picture of the given rows, four colours.
 Bytes EightBitPicture(const std::vector<Bytes>& rows) {
-  const int height = static_cast<int>(rows.size());
-  const int width = static_cast<int>(rows[0].size());
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, height, width);
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = width;
-  pm.bottom = height;
-  pm.right = width;
-  pm.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-  b.PixMapRecord(0x98, pm).PackedRows(rows, width > 250);
-  return b.EndPic().bytes();
+  return pict_test::EightBitPicture({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {rows});
 }
 
 // Rows of palette indices 0 to 3 that PackBits cannot shorten much.
