@@ -71,8 +71,14 @@ env -u PICT_FILTER "$pict" info "$sample" | grep -q "size:        64 x 48 pixels
 # The manual page renders without warnings and names every command.
 man_warnings=$(MANWIDTH=80 man --warnings -l "$destdir/usr/share/man/man1/pict.1" 2>&1 >"$work/pict.txt")
 [ -z "$man_warnings" ] || fail "man warns: $man_warnings"
-for word in "pict info" "pict convert" "pict thumbnail" "EXIT STATUS" "EXAMPLES" "--out-dir" "--format"; do
+for word in "pict info" "pict convert" "pict thumbnail" "EXIT STATUS" "EXAMPLES"; do
   grep -q -- "$word" "$work/pict.txt" || fail "the manual page lacks '$word'"
+done
+# Every option that a command's help lists (the option table) is in the page.
+for command in info convert thumbnail; do
+  for option in $("$pict" "$command" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+    grep -q -- "$option" "$work/pict.txt" || fail "the manual page lacks $command's option $option"
+  done
 done
 
 # The thumbnailer's Exec line, run as a file manager runs it: TryExec and
