@@ -501,38 +501,177 @@ int32_t DecodeRegion(const VectorReader& reader, int32_t limit, Emit&& emit) {
   }
 }
 
-Status AddRegionPath(VectorReader* reader, Verb verb) {
-  const int32_t rectangles = DecodeRegion(*reader, kMaxRegionRectangles, [](int32_t, int32_t, int32_t, int32_t) {});
-  if (rectangles < 0) return ERROR_NO_MEMORY;
-  if (rectangles == 0) return kSuccess;
-  const int32_t count = rectangles * kPointsPerRectangle;
+// A rectangle of a region, in picture coordinates; a band is a run of
+// rectangles of the same rows, left to right.
+struct RegionRect {
+  int32_t top, left, bottom, right;
+};
+
+// The region's rectangles, band by band, in a block of the reader's own.
+struct RegionRects {
+  KernelBlock block;
+  int32_t count = 0;
+  RegionRect* at() { return reinterpret_cast<RegionRect*>(block.bytes()); }
+};
+
+Status DecodeRegionRects(const VectorReader& reader, RegionRects& rects) {
+  const int32_t count = DecodeRegion(reader, kMaxRegionRectangles, [](int32_t, int32_t, int32_t, int32_t) {});
+  if (count < 0) return ERROR_NO_MEMORY;
+  rects.count = 0;
+  if (count == 0) return kSuccess;
+  RETURN_IF_FAILED(rects.block.Allocate(count * static_cast<int32_t>(sizeof(RegionRect))));
+  RegionRect* out = rects.at();
+  const int32_t again = DecodeRegion(reader, count, [&](int32_t top, int32_t left, int32_t bottom, int32_t right) {
+    out[rects.count++] = {top, left, bottom, right};
+  });
+  return again == count ? kSuccess : ERROR_NO_MEMORY;
+}
+
+// Spans [left, right) of one band, sorted and apart.
+struct Span {
+  int32_t left, right;
+};
+
+// out := a minus b; both sorted and apart. Returns the count.
+int32_t SpanDifference(const Span* a, int32_t na, const Span* b, int32_t nb, Span* out) {
+  int32_t n = 0, j = 0;
+  for (int32_t i = 0; i < na; ++i) {
+    int32_t left = a[i].left;
+    const int32_t right = a[i].right;
+    while (j < nb && b[j].right <= left) ++j;
+    for (int32_t k = j; k < nb && b[k].left < right && left < right; ++k) {
+      if (b[k].left > left) out[n++] = {left, b[k].left};
+      left = std::max(left, b[k].right);
+    }
+    if (left < right) out[n++] = {left, right};
+  }
+  return n;
+}
+
+// out := the union of the lists, sorted and apart. Returns the count.
+int32_t SpanUnion(const Span* const* lists, const int32_t* counts, int32_t lists_n, Span* out) {
+  int32_t n = 0;
+  int32_t at[3] = {0, 0, 0};
+  for (;;) {
+    int32_t pick = -1;
+    for (int32_t l = 0; l < lists_n; ++l) {
+      if (at[l] < counts[l] && (pick < 0 || lists[l][at[l]].left < lists[pick][at[pick]].left)) pick = l;
+    }
+    if (pick < 0) return n;
+    const Span next = lists[pick][at[pick]++];
+    if (n > 0 && next.left <= out[n - 1].right)
+      out[n - 1].right = std::max(out[n - 1].right, next.right);
+    else
+      out[n++] = next;
+  }
+}
+
+// What frameRgn covers: the pixels of the region within the pen's size of
+// its outside. Per band: the ends of its spans (the pen's width), and, in
+// its top and bottom rows (the pen's height), what the band above or below
+// does not cover. Exact where bands are at least as tall as the pen.
+Status FrameRegionRects(const VectorReader& reader, RegionRects& region, RegionRects& frame) {
+  RegionRect* r = region.at();
+  int32_t widest = 1;
+  for (int32_t i = 0, run = 0; i < region.count; ++i) {
+    run = i > 0 && r[i].top == r[i - 1].top ? run + 1 : 1;
+    widest = std::max(widest, run);
+  }
+  // Each band gives at most three row ranges of at most 4 * widest spans.
+  const int64_t capacity = std::min<int64_t>(int64_t{region.count} * 12 + 12, kMaxRegionRectangles);
+  RETURN_IF_FAILED(frame.block.Allocate(static_cast<int32_t>(capacity * sizeof(RegionRect))));
+  KernelBlock scratch;
+  RETURN_IF_FAILED(scratch.Allocate(widest * 16 * static_cast<int32_t>(sizeof(Span))));
+  Span* above = reinterpret_cast<Span*>(scratch.bytes());
+  Span* band = above + widest;
+  Span* below = band + widest;
+  Span* inner = below + widest;
+  Span* sides = inner + widest;        // up to 2 * widest
+  Span* top = sides + 2 * widest;      // up to 2 * widest
+  Span* bottom = top + 2 * widest;     // up to 2 * widest
+  Span* joined = bottom + 2 * widest;  // up to 6 * widest
+  const int32_t w = reader.penWidth, h = reader.penHeight;
+  RegionRect* out = frame.at();
+  frame.count = 0;
+  int32_t nAbove = 0, aboveBottom = INT32_MIN;
+  for (int32_t i = 0; i < region.count;) {
+    int32_t end = i;
+    while (end < region.count && r[end].top == r[i].top) ++end;
+    const int32_t y0 = r[i].top, y1 = r[i].bottom;
+    int32_t nBand = 0, nInner = 0;
+    for (int32_t k = i; k < end; ++k) {
+      band[nBand++] = {r[k].left, r[k].right};
+      if (r[k].left + w < r[k].right - w) inner[nInner++] = {r[k].left + w, r[k].right - w};
+    }
+    int32_t nBelow = 0;
+    if (end < region.count && r[end].top == y1) {
+      for (int32_t k = end; k < region.count && r[k].top == y1; ++k) below[nBelow++] = {r[k].left, r[k].right};
+    }
+    const int32_t nAboveHere = aboveBottom == y0 ? nAbove : 0;
+    const int32_t nSides = SpanDifference(band, nBand, inner, nInner, sides);
+    const int32_t nTop = SpanDifference(band, nBand, above, nAboveHere, top);
+    const int32_t nBottom = SpanDifference(band, nBand, below, nBelow, bottom);
+    const int32_t topEnd = std::min(y0 + h, y1), bottomStart = std::max(y1 - h, y0);
+    int32_t cuts[4] = {y0, std::min(topEnd, bottomStart), std::max(topEnd, bottomStart), y1};
+    for (int32_t c = 0; c < 3; ++c) {
+      if (cuts[c + 1] <= cuts[c]) continue;
+      const Span* lists[3] = {sides, top, bottom};
+      const int32_t counts[3] = {nSides, cuts[c] < topEnd ? nTop : 0, cuts[c] >= bottomStart ? nBottom : 0};
+      const int32_t n = SpanUnion(lists, counts, 3, joined);
+      for (int32_t k = 0; k < n && frame.count < capacity; ++k) {
+        out[frame.count++] = {cuts[c], joined[k].left, cuts[c + 1], joined[k].right};
+      }
+    }
+    for (int32_t k = 0; k < nBand; ++k) above[k] = band[k];
+    nAbove = nBand;
+    aboveBottom = y1;
+    i = end;
+  }
+  return kSuccess;
+}
+
+// The rectangles as one path, covered by the brush.
+Status AddRegionPath(VectorReader* reader, RegionRects& rects, const VectorBrush& brush) {
+  if (rects.count == 0) return kSuccess;
+  const int32_t count = rects.count * kPointsPerRectangle;
   KernelBlock points, types;
   RETURN_IF_FAILED(points.Allocate(count * static_cast<int32_t>(sizeof(VectorPoint))));
   RETURN_IF_FAILED(types.Allocate(count));
   auto* point = reinterpret_cast<VectorPoint*>(points.bytes());
   uint8_t* type = types.bytes();
   std::memset(points.bytes(), 0, static_cast<size_t>(count) * sizeof(VectorPoint));
-  int32_t n = 0;
-  const int32_t again =
-      DecodeRegion(*reader, rectangles, [&](int32_t top, int32_t left, int32_t bottom, int32_t right) {
-        const int32_t corners[kPointsPerRectangle][2] = {
-            {top, left}, {top, right}, {bottom, right}, {bottom, left}, {top, left}};
-        for (int32_t k = 0; k < kPointsPerRectangle; ++k, ++n) {
-          point[n] = DrawingPoint(corners[k][0], corners[k][1]);
-          type[n] = k == 0                        ? VECTOR_SEGMENT_MOVE
-                    : k + 1 < kPointsPerRectangle ? VECTOR_SEGMENT_LINE
-                                                  : VECTOR_SEGMENT_LINE_CLOSE;
-        }
-      });
-  if (again != rectangles) return ERROR_NO_MEMORY;
+  const RegionRect* r = rects.at();
+  for (int32_t i = 0, n = 0; i < rects.count; ++i) {
+    const int32_t corners[kPointsPerRectangle][2] = {{r[i].top, r[i].left},
+                                                     {r[i].top, r[i].right},
+                                                     {r[i].bottom, r[i].right},
+                                                     {r[i].bottom, r[i].left},
+                                                     {r[i].top, r[i].left}};
+    for (int32_t k = 0; k < kPointsPerRectangle; ++k, ++n) {
+      point[n] = DrawingPoint(corners[k][0], corners[k][1]);
+      type[n] = k == 0                        ? VECTOR_SEGMENT_MOVE
+                : k + 1 < kPointsPerRectangle ? VECTOR_SEGMENT_LINE
+                                              : VECTOR_SEGMENT_LINE_CLOSE;
+    }
+  }
   VectorPathObject path;
   PrepareObject(*reader, path, VECTOR_PATH);
   path.points = point;
   path.count = count;
   path.segmentTypes = type;
   path.pen = reader->invisiblePen;
-  path.brush = AreaBrush(*reader, verb);
+  path.brush = brush;
   return AddToDrawing(reader, VECTOR_PATH, &path);
+}
+
+Status AddRegion(VectorReader* reader, Verb verb) {
+  RegionRects rects;
+  RETURN_IF_FAILED(DecodeRegionRects(*reader, rects));
+  if (verb != Verb::kFrame) return AddRegionPath(reader, rects, AreaBrush(*reader, verb));
+  RegionRects frame;
+  RETURN_IF_FAILED(FrameRegionRects(*reader, rects, frame));
+  // The frame covers its pixels in the pen, as painting them would.
+  return AddRegionPath(reader, frame, AreaBrush(*reader, Verb::kPaint));
 }
 
 }  // namespace
@@ -546,8 +685,8 @@ Status HandleRegion(VectorReader* reader) {
   const Box box{static_cast<double>(bounds.left), static_cast<double>(-bounds.top), static_cast<double>(bounds.right),
                 static_cast<double>(-bounds.bottom)};
   if (!Draws(*reader, box, verb)) return kSuccess;
-  if (size <= kRegionHeaderBytes || verb == Verb::kFrame) return AddBoxShape(reader, box, verb);
-  return AddRegionPath(reader, verb);
+  if (size <= kRegionHeaderBytes) return AddBoxShape(reader, box, verb);
+  return AddRegion(reader, verb);
 }
 
 }  // namespace pict

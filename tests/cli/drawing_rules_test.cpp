@@ -122,6 +122,19 @@ Bytes RegionOfSpans() {
   return Done(p);
 }
 
+// frameRgn of the same L with a pen of 2: the pixels of the L within 2 of
+// its outside.
+Bytes FramedRegion() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x07).U16(2).U16(2);
+  p.Op(0x80).U16(10 + 2 * 13).Rect(0, 0, 40, 60);  // frameRgn
+  p.U16(0).U16(0).U16(60).U16(0x7FFF);
+  p.U16(20).U16(20).U16(60).U16(0x7FFF);
+  p.U16(40).U16(0).U16(20).U16(0x7FFF);
+  p.U16(0x7FFF);
+  return Done(p);
+}
+
 // FillPixPat of a full 8 by 8 pattern of one-bit pixels, a checkerboard of
 // red and blue: it fills in their average.
 Bytes PixelPatternAverage() {
@@ -224,6 +237,18 @@ std::vector<RuleCase> Cases() {
        40,
        {},
        {{50, 10, kBlack, "the upper band"}, {10, 30, kBlack, "the lower band"}, {50, 30, kWhite, "outside the L"}}},
+      {"FramedRegion",
+       FramedRegion(),
+       60,
+       40,
+       {},
+       {{30, 1, kBlack, "the top edge"},
+        {30, 10, kWhite, "inside the upper band"},
+        {30, 19, kBlack, "the upper band's bottom edge, where the lower band ends"},
+        {1, 30, kBlack, "the left edge of the lower band"},
+        {10, 30, kWhite, "inside the lower band"},
+        {19, 30, kBlack, "the lower band's right edge"},
+        {50, 30, kWhite, "outside the L"}}},
       {"PixelPattern",
        PixelPatternAverage(),
        60,
@@ -360,6 +385,21 @@ TEST_P(DrawingRuleTest, WrittenAgainThroughItsDrawingItRendersTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, DrawingRuleTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// A frame far larger than any useful image is rendered with its longer side
+// at 4096 pixels and its shape kept; --size still gives any size asked for.
+TEST(DrawingSizeTest, HugeFrameIsScaledDownToItsLongerSideAt4096) {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 5000, 10000);
+  p.Op(0x31).Rect(0, 0, 2500, 5000);
+  const std::string picture = WriteTempFile("huge.pict", Done(p));
+  const RunResult info = RunPict({"info", picture});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("size:        4096 x 2048 pixels (as rendered)"), std::string::npos) << info.out;
+  const RunResult asked = RunPict({"info", "--size", "9000x100", picture});
+  ASSERT_EQ(asked.exitCode, 0) << asked.err;
+  EXPECT_NE(asked.out.find("size:        9000 x 100 pixels (as rendered)"), std::string::npos) << asked.out;
+}
 
 }  // namespace
 }  // namespace pict_test
