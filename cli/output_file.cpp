@@ -1,6 +1,7 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,15 +98,24 @@ bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
     mode = status.st_mode & 07777;  // a file replaced keeps its permissions
   }
   std::string pattern = FolderOf(final_) + "/." + NameOf(final_) + ".pict-XXXXXX";
+  // SIGINT and SIGTERM wait while the file is created and guarded: one
+  // between the two would leave it behind.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
   const int fd = mkstemp(pattern.data());
+  const int createErrno = errno;
+  if (fd >= 0) slot_ = Guard(pattern);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
-    *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(errno)});
+    *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(createErrno)});
     return false;
   }
   fchmod(fd, mode);
   close(fd);
   temporary_ = pattern;
-  slot_ = Guard(temporary_);
   return true;
 }
 
