@@ -187,7 +187,7 @@ constexpr CommandRule kCommandRules[] = {
      "  thumbnail IN OUT.png     a PNG thumbnail of a picture, for file managers\n",
      "Writes a PNG of the picture fitted into SIZE x SIZE pixels, keeping its\n"
      "aspect ratio (a smaller picture keeps its size), with the text keys of the\n"
-     "freedesktop.org thumbnail specification (Thumb::URI, Thumb::MTime,\n"
+     "freedesktop.org Thumbnail Managing Standard (Thumb::URI, Thumb::MTime,\n"
      "Thumb::Image::Width and Height, Software).\n",
      CheckThumbnail},
 };
