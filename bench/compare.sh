@@ -18,9 +18,13 @@
 #    GM, ours, ...), RUNS times each; prints the median wall time, the median
 #    peak RSS and the ratios, and checks that every output has the same
 #    pixels as the source image.
-# 4. Peak memory of `pict convert` PICT -> PPM against a 16 x 16 picture: the
+# 4. PICT -> PNG the same way, twice: every program as it runs by default
+#    (pict compresses on all cores), then every program confined to one core
+#    (taskset -c 0); then the sizes of the PNGs against GraphicsMagick's, and
+#    their pixels (decoded by GraphicsMagick) against the source image.
+# 5. Peak memory of `pict convert` PICT -> PPM against a 16 x 16 picture: the
 #    difference is what the image's size costs.
-# 5. 200 pictures converted by `pict convert -j N --out-dir`: speed-up by N.
+# 6. 200 pictures converted by `pict convert -j N --out-dir`: speed-up by N.
 #
 # The tables also go to WORK/results.md. Paths must not contain spaces (the
 # timed commands are passed as words).
@@ -60,7 +64,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
-for program in "$im" "$gm" /usr/bin/time; do
+for program in "$im" "$gm" /usr/bin/time /usr/bin/taskset; do
   [ -x "$program" ] || { echo "compare.sh: $program not found" >&2; exit 1; }
 done
 
@@ -210,6 +214,45 @@ else
   say "pixels: $pixel_failures outputs of pict DIFFER from their source image"
 fi
 for what in "${other_differences[@]}"; do say "- not the source's pixels: $what"; done
+
+# ------------------------------------------------------------------ PNG
+table_head "## PICT -> PNG, $width x $height, every program as it runs by default (pict: all $(nproc) cores)"
+for kind in "${kinds[@]}"; do
+  time_case "$kind" "ours.$kind.png" "im.$kind.png" "gm.$kind.png" \
+    "$pict convert $kind.pict ours.$kind.png" "$im $kind.pict im.$kind.png" "$gm convert $kind.pict gm.$kind.png"
+done
+one_core="/usr/bin/taskset -c 0"
+table_head "## PICT -> PNG, $width x $height, every program on one core (taskset -c 0)"
+for kind in "${kinds[@]}"; do
+  time_case "$kind" "ours1.$kind.png" "im1.$kind.png" "gm1.$kind.png" \
+    "$one_core $pict convert $kind.pict ours1.$kind.png" "$one_core $im $kind.pict im1.$kind.png" \
+    "$one_core $gm convert $kind.pict gm1.$kind.png"
+done
+say ""
+say "## PNG sizes (bytes)"
+say ""
+say "| case     | pict       | IM         | GM         | pict/GM |"
+say "|----------|------------|------------|------------|---------|"
+for kind in "${kinds[@]}"; do
+  awk -v n="$kind" -v o="$(stat -c %s "ours.$kind.png")" -v i="$(stat -c %s "im.$kind.png")" \
+    -v g="$(stat -c %s "gm.$kind.png")" \
+    'BEGIN { printf "| %-8s | %10d | %10d | %10d | %6.3f  |\n", n, o, i, g, o / g }' | tee -a "$results"
+done
+png_failures_before=$pixel_failures
+for kind in "${kinds[@]}"; do
+  for tool in ours ours1 im gm; do
+    rm -f decoded.ppm
+    "$gm" convert "$tool.$kind.png" decoded.ppm 2>/dev/null || true
+    check_same "$kind.ppm" decoded.ppm "$kind.pict -> PNG by $tool" "$([[ $tool == ours* ]] && echo 1 || echo 0)"
+  done
+done
+rm -f decoded.ppm
+say ""
+if [ $pixel_failures -eq "$png_failures_before" ]; then
+  say "PNG pixels: every PNG of pict, on all cores and on one, has the same pixels as the source image"
+else
+  say "PNG pixels: $((pixel_failures - png_failures_before)) PNGs of pict DIFFER from their source image"
+fi
 
 # ------------------------------------------------------------------ memory
 "$images" photo24 16 16 1 tiny.ppm

@@ -1,13 +1,10 @@
 // The banded PNG writer called directly: PNG files assembled from its IDAT
 // chunks must decode (libpng) to the rows given, and the joined stream must
 // inflate in one piece and unfilter to exactly those rows, at every band
-// edge, with both engines, on one thread and on several. Then `pict convert`
-// end to end: its PNGs hold the pixels of its PPMs at every level and
-// number of threads.
+// edge, with both engines, on one thread and on several.
 #include "cli/png_bands.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -15,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_helpers.h"
-#include "support/picture_builder.h"
+#include "png_helpers.h"
 
 namespace pict_test {
 namespace {
@@ -44,27 +40,6 @@ Bytes MakeRows(size_t rowBytes, int32_t rows, uint32_t seed) {
                                                               : (x + 2 * y) + ((state >> 24) & 7));
     }
   return bytes;
-}
-
-struct Chunk {
-  std::string type;
-  Bytes data;
-};
-
-// The chunks of a PNG file, CRCs checked.
-bool SplitChunks(const Bytes& file, std::vector<Chunk>* chunks) {
-  size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const uint32_t length = uint32_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
-    if (file.size() - at - 12 < length) return false;
-    const uint8_t* type = &file[at + 4];
-    const uLong crc = crc32(0, type, 4 + length);
-    const uint8_t* stored = type + 4 + length;
-    if (crc != (uint32_t{stored[0]} << 24 | stored[1] << 16 | stored[2] << 8 | stored[3])) return false;
-    chunks->push_back({std::string(reinterpret_cast<const char*>(type), 4), Bytes(type + 4, type + 4 + length)});
-    at += 12 + length;
-  }
-  return at == file.size();
 }
 
 struct Encoded {
@@ -112,41 +87,10 @@ Encoded Encode(const Bytes& rows, int32_t width, int32_t height, size_t pixelByt
   return encoded;
 }
 
-struct ReadState {
-  const Bytes* file;
-  size_t at;
-};
-
-// libpng's decoding of a whole file into rows; false on any error.
-bool DecodeWithLibpng(const Bytes& file, size_t rowBytes, int32_t height, Bytes* rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ReadState state{&file, 8};
-  rows->assign(rowBytes * static_cast<size_t>(height), 0);
-  bool ok = false;
-  if (!setjmp(png_jmpbuf(png))) {
-    png_set_sig_bytes(png, 8);
-    png_set_read_fn(png, &state, [](png_structp p, png_bytep out, size_t count) {
-      auto* s = static_cast<ReadState*>(png_get_io_ptr(p));
-      if (s->file->size() - s->at < count) png_error(p, "short");
-      std::memcpy(out, s->file->data() + s->at, count);
-      s->at += count;
-    });
-    png_read_info(png, info);
-    if (png_get_rowbytes(png, info) == rowBytes && png_get_image_height(png, info) == static_cast<uint32_t>(height)) {
-      for (int32_t y = 0; y < height; ++y) png_read_row(png, rows->data() + y * rowBytes, nullptr);
-      png_read_end(png, nullptr);
-      ok = true;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return ok;
-}
-
 // The IDATs joined and inflated in one piece (the Adler-32 checked).
-bool InflateWhole(const std::vector<Chunk>& chunks, size_t expected, Bytes* out) {
+bool InflateWhole(const std::vector<PngChunk>& chunks, size_t expected, Bytes* out) {
   Bytes stream;
-  for (const Chunk& chunk : chunks)
+  for (const PngChunk& chunk : chunks)
     if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
   out->assign(expected + 1, 0);
   uLongf size = static_cast<uLongf>(out->size());
@@ -229,10 +173,10 @@ TEST_P(PngBandEdgeTest, JoinedBandsAreTheOnePieceStream) {
   const int32_t bands = (c.height + c.rowsPerBand - 1) / c.rowsPerBand;
   EXPECT_EQ(encoded.threads, threads > 1 && bands > 1 ? std::min(threads, bands) : 0);
 
-  std::vector<Chunk> chunks;
+  std::vector<PngChunk> chunks;
   ASSERT_TRUE(SplitChunks(encoded.file, &chunks));
   int idats = 0;
-  for (const Chunk& chunk : chunks) idats += chunk.type == "IDAT";
+  for (const PngChunk& chunk : chunks) idats += chunk.type == "IDAT";
   EXPECT_EQ(idats, bands);
   Bytes inflated, unfiltered;
   ASSERT_TRUE(InflateWhole(chunks, (rowBytes + 1) * c.height, &inflated));
@@ -333,97 +277,6 @@ TEST(PngBandWriterTest, MissingAndExtraRowsFail) {
   for (int y = 0; y < 3; ++y) ASSERT_TRUE(writer.WriteRow(row.data()));
   EXPECT_FALSE(writer.WriteRow(row.data()));
   EXPECT_EQ(writer.error(), "more rows than the image has");
-}
-
-// A file read whole.
-Bytes ReadAll(const std::string& path) {
-  Bytes bytes;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t chunk[1 << 16];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  return bytes;
-}
-
-// A PNG of `pict` as RGB pixels, palette rows looked up in its PLTE.
-bool PngPixels(const std::string& path, Bytes* rgb, int* colourType) {
-  const Bytes file = ReadAll(path);
-  std::vector<Chunk> chunks;
-  if (file.size() < 8 || !SplitChunks(file, &chunks) || chunks.empty() || chunks[0].type != "IHDR") return false;
-  const Bytes& ihdr = chunks[0].data;
-  const int32_t width = ihdr[0] << 24 | ihdr[1] << 16 | ihdr[2] << 8 | ihdr[3];
-  const int32_t height = ihdr[4] << 24 | ihdr[5] << 16 | ihdr[6] << 8 | ihdr[7];
-  *colourType = ihdr[9];
-  const size_t pixelBytes = ihdr[9] == 3 ? 1 : 3;
-  Bytes rows;
-  if (ihdr[8] != 8 || !DecodeWithLibpng(file, width * pixelBytes, height, &rows)) return false;
-  if (ihdr[9] != 3) return *rgb = rows, true;
-  const Bytes* palette = nullptr;
-  for (const Chunk& chunk : chunks)
-    if (chunk.type == "PLTE") palette = &chunk.data;
-  if (!palette) return false;
-  rgb->clear();
-  for (uint8_t index : rows) {
-    if (3u * index + 3 > palette->size()) return false;
-    rgb->insert(rgb->end(), palette->begin() + 3 * index, palette->begin() + 3 * index + 3);
-  }
-  return true;
-}
-
-// Pictures of 24 and 8 bits through `pict`: the PNG at each level and number
-// of threads has the pixels of the PPM, and the 8-bit picture's PNG stays
-// indexed.
-TEST(PngOutputTest, PictToPngHasThePpmsPixelsAtEveryLevelAndThreads) {
-  const int width = 700, height = 330;
-  Bytes photo(static_cast<size_t>(width) * height * 3), few(photo.size());
-  uint32_t state = 1;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        state = state * 1664525u + 1013904223u;
-        const size_t at = (static_cast<size_t>(y) * width + x) * 3 + c;
-        // Noisy shade above, flat shapes below: both kinds of band.
-        photo[at] = static_cast<uint8_t>(y < 160 ? x / 3 + y + c * 40 + (state >> 28) : (x / 90 + y / 50) * 23 + c);
-        few[at] = static_cast<uint8_t>(((x / 30 + y / 20 + c) % 6) * 40);
-      }
-  const std::string dir = TempDir();
-  struct Source {
-    const char* name;
-    const Bytes* rgb;
-    const char* depth;
-    int colourType;
-  };
-  for (const Source& source : {Source{"photo", &photo, "24", 2}, Source{"few", &few, "8", 3}}) {
-    const std::string ppm = WritePpm(dir + "/" + source.name + ".ppm", width, height, *source.rgb);
-    const std::string picture = dir + "/" + source.name + ".pict";
-    ASSERT_EQ(RunPict({"convert", ppm, picture, "--depth", source.depth}).exitCode, 0);
-    const std::string back = dir + "/" + source.name + ".back.ppm";
-    ASSERT_EQ(RunPict({"convert", picture, back}).exitCode, 0);
-    NetpbmImage expected;
-    ASSERT_TRUE(ReadNetpbm(back, &expected));
-    ASSERT_EQ(expected.samples, *source.rgb);
-    for (const char* level : {"1", "6", "8", "9"})
-      for (const char* jobs : {"1", "4"}) {
-        SCOPED_TRACE(std::string(source.name) + " --png-level " + level + " -j " + jobs);
-        const std::string png = dir + "/" + source.name + ".png";
-        const RunResult run = RunPict({"convert", picture, png, "--png-level", level, "-j", jobs});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        Bytes rgb;
-        int colourType = 0;
-        ASSERT_TRUE(PngPixels(png, &rgb, &colourType));
-        EXPECT_EQ(colourType, source.colourType);
-        EXPECT_EQ(rgb, expected.samples);
-      }
-  }
-}
-
-TEST(PngOutputTest, PngLevelOutsideOneToNineIsAUsageError) {
-  for (const char* level : {"0", "10", "fast"}) {
-    const RunResult run = RunPict({"convert", "a.pict", "b.png", "--png-level", level});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("--png-level wants a level from 1 (fastest) to 9 (smallest)"), std::string::npos) << run.err;
-  }
 }
 
 }  // namespace
