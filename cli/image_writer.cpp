@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/messages.h"
+#include "format/big_endian.h"
 #include "format/picture_format.h"
 
 namespace pict_cli {
@@ -14,10 +15,6 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kColourTypePalette = 3;
 constexpr uint8_t kColourTypeRgba = 6;
-
-void PutBigEndian32(uint32_t value, uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
 
 size_t RowBytes(const ImageLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
@@ -61,11 +58,16 @@ bool ImageWriter::WriteBytes(const uint8_t* data, size_t size) {
 // the band writer.
 bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
   const ByteSink sink = [this](const uint8_t* data, size_t size) { return WriteBytes(data, size); };
-  uint8_t header[13] = {};
-  PutBigEndian32(static_cast<uint32_t>(layout.width), header);
-  PutBigEndian32(static_cast<uint32_t>(layout.height), header + 4);
-  header[8] = static_cast<uint8_t>(layout.indexed ? layout.indexBits : 8);
-  header[9] = layout.indexed ? kColourTypePalette : layout.alpha ? kColourTypeRgba : kColourTypeRgb;
+  uint8_t header[13];
+  pict::BigEndianWriter fields(header, sizeof header);
+  const bool filled = fields.PutU32(static_cast<uint32_t>(layout.width)) &&
+                      fields.PutU32(static_cast<uint32_t>(layout.height)) &&
+                      fields.PutU8(static_cast<uint8_t>(layout.indexed ? layout.indexBits : 8)) &&
+                      fields.PutU8(layout.indexed ? kColourTypePalette
+                                   : layout.alpha ? kColourTypeRgba
+                                                  : kColourTypeRgb) &&
+                      fields.PutZeros(3);  // deflate, adaptive filters, no interlace
+  if (!filled) return false;
   if (!WriteBytes(kPngSignature, sizeof kPngSignature) || !WritePngChunk(sink, "IHDR", header, sizeof header))
     return false;
   if (layout.indexed) {

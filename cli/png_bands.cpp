@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "format/big_endian.h"
+
 namespace pict_cli {
 namespace {
 
@@ -72,13 +74,6 @@ uint32_t MagnitudeSum(const uint8_t* bytes, size_t count) {
   return sum;
 }
 
-void PutBigEndian32(uint32_t value, uint8_t* out) {
-  out[0] = static_cast<uint8_t>(value >> 24);
-  out[1] = static_cast<uint8_t>(value >> 16);
-  out[2] = static_cast<uint8_t>(value >> 8);
-  out[3] = static_cast<uint8_t>(value);
-}
-
 struct Piece {
   const uint8_t* data;
   size_t size;
@@ -90,7 +85,7 @@ bool WriteChunkPieces(const ByteSink& sink, const char* type, std::initializer_l
   for (const Piece& piece : pieces) length += piece.size;
   if (length > 0x7fffffffu) return false;
   uint8_t head[8];
-  PutBigEndian32(static_cast<uint32_t>(length), head);
+  pict::StoreU32Unchecked(head, static_cast<uint32_t>(length));
   std::memcpy(head + 4, type, 4);
   uLong crc = crc32(0, head + 4, 4);
   if (!sink(head, sizeof head)) return false;
@@ -100,7 +95,7 @@ bool WriteChunkPieces(const ByteSink& sink, const char* type, std::initializer_l
     if (!sink(piece.data, piece.size)) return false;
   }
   uint8_t tail[4];
-  PutBigEndian32(static_cast<uint32_t>(crc), tail);
+  pict::StoreU32Unchecked(tail, static_cast<uint32_t>(crc));
   return sink(tail, sizeof tail);
 }
 
@@ -396,7 +391,7 @@ struct PngBandWriter::State {
     ZlibHeader(settings.compression.photographic.level, header);
     adler = static_cast<uint32_t>(adler32_combine(adler, band->adler, static_cast<z_off_t>(band->filteredBytes)));
     uint8_t trailer[4];
-    PutBigEndian32(adler, trailer);
+    pict::StoreU32Unchecked(trailer, adler);
     const Piece head{header, headerWritten ? 0u : sizeof header};
     const Piece tail{trailer, band->last ? sizeof trailer : 0u};
     if (!WriteChunkPieces(sink, "IDAT", {head, {band->deflated.data(), band->deflatedSize}, tail}))

@@ -16,17 +16,6 @@ struct ReadState {
   size_t at;
 };
 
-// A file read whole.
-Bytes ReadAll(const std::string& path) {
-  Bytes bytes;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t chunk[1 << 16];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  return bytes;
-}
-
 }  // namespace
 
 // The chunks of a PNG file, CRCs checked.
@@ -69,31 +58,6 @@ bool DecodeWithLibpng(const Bytes& file, size_t rowBytes, int32_t height, Bytes*
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return ok;
-}
-
-// A PNG of `pict` as RGB pixels, palette rows looked up in its PLTE.
-bool PngPixels(const std::string& path, Bytes* rgb, int* colourType) {
-  const Bytes file = ReadAll(path);
-  std::vector<PngChunk> chunks;
-  if (file.size() < 8 || !SplitChunks(file, &chunks) || chunks.empty() || chunks[0].type != "IHDR") return false;
-  const Bytes& ihdr = chunks[0].data;
-  const int32_t width = ihdr[0] << 24 | ihdr[1] << 16 | ihdr[2] << 8 | ihdr[3];
-  const int32_t height = ihdr[4] << 24 | ihdr[5] << 16 | ihdr[6] << 8 | ihdr[7];
-  *colourType = ihdr[9];
-  const size_t pixelBytes = ihdr[9] == 3 ? 1 : 3;
-  Bytes rows;
-  if (ihdr[8] != 8 || !DecodeWithLibpng(file, width * pixelBytes, height, &rows)) return false;
-  if (ihdr[9] != 3) return *rgb = rows, true;
-  const Bytes* palette = nullptr;
-  for (const PngChunk& chunk : chunks)
-    if (chunk.type == "PLTE") palette = &chunk.data;
-  if (!palette) return false;
-  rgb->clear();
-  for (uint8_t index : rows) {
-    if (3u * index + 3 > palette->size()) return false;
-    rgb->insert(rgb->end(), palette->begin() + 3 * index, palette->begin() + 3 * index + 3);
-  }
-  return true;
 }
 
 }  // namespace pict_test

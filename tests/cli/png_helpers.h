@@ -21,10 +21,6 @@ bool SplitChunks(const std::vector<uint8_t>& file, std::vector<PngChunk>* chunks
 // error, or when the file's rows are not of that size and count.
 bool DecodeWithLibpng(const std::vector<uint8_t>& file, size_t rowBytes, int32_t height, std::vector<uint8_t>* rows);
 
-// An 8-bit RGB or palette PNG file as RGB pixels, palette rows looked up in
-// its PLTE; `colourType` is the header's.
-bool PngPixels(const std::string& path, std::vector<uint8_t>* rgb, int* colourType);
-
 }  // namespace pict_test
 
 #endif
