@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "cli/messages.h"
 #include "format/big_endian.h"
@@ -86,7 +87,12 @@ bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
   settings.pixelBytes = layout.indexed ? 1 : layout.alpha ? 4 : 3;
   settings.threads = png.threads;
   settings.compression = png.compression;
-  png_ = std::make_unique<PngBandWriter>(settings, sink);
+  try {
+    png_ = std::make_unique<PngBandWriter>(settings, sink);
+  } catch (const std::bad_alloc&) {
+    writeErrno_ = ENOMEM;
+    return false;
+  }
   return true;
 }
 

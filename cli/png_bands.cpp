@@ -7,9 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -327,6 +325,24 @@ bool WritePngChunk(const ByteSink& sink, const char* type, const uint8_t* data, 
   return WriteChunkPieces(sink, type, {{data, size}});
 }
 
+namespace {
+
+constexpr const char* kNoMemory = "not enough memory for a band";
+
+// No exception leaves a band's thread, nor the filter's line callback that
+// gives the rows: a failed allocation fails the band.
+std::string DeflateCaught(Deflater* deflater, Band* band) {
+  try {
+    return deflater->Deflate(band);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  } catch (const std::length_error&) {
+    return kNoMemory;
+  }
+}
+
+}  // namespace
+
 struct PngBandWriter::State {
   PngBandSettings settings;
   ByteSink sink;
@@ -345,8 +361,10 @@ struct PngBandWriter::State {
   std::mutex mutex;
   std::condition_variable workReady;
   std::condition_variable bandDone;
-  std::deque<Band*> pending;                   // not yet taken by a thread
-  std::deque<std::unique_ptr<Band>> inFlight;  // in stream order
+  // Reserved for every band that can be alive at once, so that queueing a
+  // band never allocates (and never fails half done).
+  std::vector<Band*> pending;                   // not yet taken by a thread
+  std::vector<std::unique_ptr<Band>> inFlight;  // in stream order
   bool stopping = false;
   std::vector<std::thread> threads;
 
@@ -404,7 +422,7 @@ struct PngBandWriter::State {
   void WriteFinished(std::unique_lock<std::mutex>& lock) {
     while (!inFlight.empty() && inFlight.front()->done) {
       std::unique_ptr<Band> band = std::move(inFlight.front());
-      inFlight.pop_front();
+      inFlight.erase(inFlight.begin());
       lock.unlock();
       WriteBand(band.get());
       spare.push_back(std::move(band));
@@ -414,7 +432,7 @@ struct PngBandWriter::State {
 
   void Submit(std::unique_ptr<Band> band) {
     if (threads.empty()) {
-      band->failure = inlineDeflater->Deflate(band.get());
+      band->failure = DeflateCaught(inlineDeflater.get(), band.get());
       WriteBand(band.get());
       spare.push_back(std::move(band));
       return;
@@ -467,9 +485,9 @@ struct PngBandWriter::State {
       workReady.wait(lock, [&] { return stopping || !pending.empty(); });
       if (stopping) return;
       Band* band = pending.front();
-      pending.pop_front();
+      pending.erase(pending.begin());
       lock.unlock();
-      std::string failed = deflater.Deflate(band);
+      std::string failed = DeflateCaught(&deflater, band);
       lock.lock();
       band->failure = std::move(failed);
       band->done = true;
@@ -494,19 +512,23 @@ PngBandWriter::PngBandWriter(const PngBandSettings& settings, ByteSink sink) : s
   const int32_t rows = std::max(settings.rows, 1);
   const int32_t bands = (rows + s.rowsPerBand - 1) / s.rowsPerBand;
   const int threads = std::min(settings.threads, bands);
+  // Everything is allocated before a thread starts: a failure here leaves
+  // no thread behind.
+  const size_t queued = 2 * static_cast<size_t>(std::max(threads, 1));
+  s.pending.reserve(queued);
+  s.inFlight.reserve(queued);
+  s.spare.reserve(queued + 2);  // in flight, the one being filled and the next
   s.filling = s.NewBand();
-  if (threads <= 1) {
-    s.inlineDeflater = std::make_unique<Deflater>(s.settings);
-    return;
-  }
+  s.inlineDeflater = std::make_unique<Deflater>(s.settings);
+  if (threads <= 1) return;
+  s.threads.reserve(static_cast<size_t>(threads));
   try {
     for (int t = 0; t < threads; ++t) s.threads.emplace_back([&s] { s.Work(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     // Fewer threads than asked for (the system refused one): those that
     // started deflate every band, or the caller's thread does.
   }
   s.maxInFlight = 2 * s.threads.size();
-  if (s.threads.empty()) s.inlineDeflater = std::make_unique<Deflater>(s.settings);
 }
 
 PngBandWriter::~PngBandWriter() {
@@ -519,6 +541,15 @@ PngBandWriter::~PngBandWriter() {
 }
 
 bool PngBandWriter::WriteRow(const uint8_t* row) {
+  try {
+    return TakeRow(row);
+  } catch (const std::bad_alloc&) {
+    state_->Fail(kNoMemory);
+    return false;
+  }
+}
+
+bool PngBandWriter::TakeRow(const uint8_t* row) {
   State& s = *state_;
   if (!s.failure.empty()) return false;
   if (s.rowsTaken >= s.settings.rows) {
@@ -539,9 +570,13 @@ bool PngBandWriter::Finish() {
   if (s.failure.empty() && s.rowsTaken < s.settings.rows)
     s.Fail(std::to_string(s.settings.rows - s.rowsTaken) + " rows were not given");
   std::unique_lock<std::mutex> lock(s.mutex);
-  while (!s.inFlight.empty()) {
-    s.WriteFinished(lock);
-    if (!s.inFlight.empty()) s.bandDone.wait(lock);
+  try {
+    while (!s.inFlight.empty()) {
+      s.WriteFinished(lock);
+      if (!s.inFlight.empty()) s.bandDone.wait(lock);
+    }
+  } catch (const std::bad_alloc&) {
+    s.Fail(kNoMemory);
   }
   return s.failure.empty();
 }

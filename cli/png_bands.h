@@ -96,6 +96,8 @@ class PngBandWriter {
   int threadsStarted() const;
 
  private:
+  bool TakeRow(const uint8_t* row);
+
   struct State;
   std::unique_ptr<State> state_;
 };
