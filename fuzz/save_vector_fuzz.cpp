@@ -28,7 +28,7 @@ constexpr size_t kControlSize = 4;
 constexpr int32_t kMaxObjects = 64;
 constexpr uint8_t kNewLayer = 0xFE;
 // The object types of the library, and two that it does not know.
-constexpr int32_t kTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 18, 19, 10, 16};
+constexpr int32_t kTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 16, 20};
 
 // Reads the program; an exhausted program reads as zeros.
 class Program {
@@ -56,7 +56,11 @@ class Program {
     VectorPen pen{};
     pen.size = sizeof pen;
     const uint8_t style = U8();
-    pen.style = style < 0xC0 ? VECTOR_PEN_SOLID : (style < 0xF0 ? VECTOR_PEN_NULL : style);
+    // Now and then QuickDraw's square pen, which the writer places by its corner.
+    pen.style = style < 0xA0   ? VECTOR_PEN_SOLID
+                : style < 0xC0 ? VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE
+                : style < 0xF0 ? VECTOR_PEN_NULL
+                               : style;
     pen.width = S16();
     pen.colour = RGB(U8(), U8(), U8());
     return pen;
@@ -65,7 +69,10 @@ class Program {
     VectorBrush brush{};
     brush.size = sizeof brush;
     const uint8_t style = U8();
-    brush.style = style < 0x80 ? VECTOR_BRUSH_SOLID : (style < 0xF0 ? VECTOR_BRUSH_HOLLOW : style);
+    brush.style = style < 0x80   ? VECTOR_BRUSH_SOLID
+                  : style < 0xE0 ? VECTOR_BRUSH_HOLLOW
+                  : style < 0xF0 ? VECTOR_BRUSH_INVERT
+                                 : style;
     brush.colour = RGB(U8(), U8(), U8());
     return brush;
   }
@@ -172,6 +179,7 @@ void AddObject(VectorHandle* drawing, Program& program, int32_t type) {
       (void)Qx_VecAddObject(drawing, nullptr, type, &r, 0);
       break;
     }
+    case 10:
     case 11:
     case 12: {
       auto r = Prepared<VectorClosedArcObject>(type);
@@ -182,6 +190,17 @@ void AddObject(VectorHandle* drawing, Program& program, int32_t type) {
       r.radiusY = program.Number();
       r.startAngle = program.Number();
       r.sweep = program.Number();
+      (void)Qx_VecAddObject(drawing, nullptr, type, &r, 0);
+      break;
+    }
+    case 15: {
+      auto r = Prepared<VectorRoundRectObject>(type);
+      r.corner1 = program.Point();
+      r.corner2 = program.Point();
+      r.pen = program.Pen();
+      r.brush = program.Brush();
+      r.ovalWidth = program.Number();
+      r.ovalHeight = program.Number();
       (void)Qx_VecAddObject(drawing, nullptr, type, &r, 0);
       break;
     }

@@ -44,10 +44,6 @@ constexpr ClassicColourEntry kClassicColours[] = {
     {69, RGB(255, 255, 0)},    // yellowColor
 };
 
-size_t DataLength(const VectorReader& reader) {
-  return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;
-}
-
 // A picture's RGB colour keeps the high-order byte of each 16-bit component:
 // 0xFFFF is full intensity, 0x8000 the middle.
 bool ReadRgbColour(VectorReader* reader, COLORREF& colour) {

@@ -34,10 +34,6 @@ constexpr const char kLayerName[] = "0";
 // The Same forms (0x38, 0x58, 0x68 ...) reuse the last rectangle.
 bool IsSameForm(int32_t opcode) { return (opcode & 0x08) != 0; }
 
-size_t DataLength(const VectorReader& reader) {
-  return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;
-}
-
 // The rectangle of a read form becomes the last rectangle.
 bool ReadLastRectangle(VectorReader* reader, BigEndianReader& data) {
   PictRect rect;

@@ -4,6 +4,7 @@
 #ifndef PICT_VECTOR_READ_VECTOR_HANDLERS_H
 #define PICT_VECTOR_READ_VECTOR_HANDLERS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "format/status.h"
@@ -12,6 +13,11 @@
 namespace pict {
 
 using OpcodeHandler = Status (*)(VectorReader* reader);
+
+// Bytes of the current opcode's data in the stream buffer.
+inline size_t DataLength(const VectorReader& reader) {
+  return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;
+}
 
 // What a shape opcode does with its shape: the opcode's low three bits.
 // The reserved verbs draw nothing.
