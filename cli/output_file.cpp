@@ -77,6 +77,11 @@ OutputFile::~OutputFile() { Discard(); }
 bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
   shown_ = final_ = finalPath;
   direct_ = false;
+  // Standard output is written directly.
+  if (finalPath == "-") {
+    direct_ = true;
+    return true;
+  }
   mode_t mode = newFileMode.load();
   struct stat status {};
   if (lstat(finalPath.c_str(), &status) == 0) {
