@@ -154,38 +154,54 @@ Bytes DrawingPicture(int version) {
   else
     b.HeaderV2(0, 0, 200, 300);
   b.ClipRect(0, 0, 200, 300);
-  b.Op(0x07).U16(2).U16(2);                                // PnSize
-  b.Op(0x1A).U16(0x1234).U16(0x5678).U16(0x9ABC);          // RGBFgCol
-  b.Op(0x1B).U16(0xFFFF).U16(0x8000).U16(0);               // RGBBkCol
-  b.Op(0x0E).U32(205);                                     // FgColor: red
-  b.Op(0x0F).U32(30);                                      // BkColor: white
-  b.Op(0x0D).U16(12);                                      // TxSize
-  b.Op(0x20).Point(10, 10).Point(50, 80);                  // Line
-  b.Op(0x21).Point(60, 90);                                // LineFrom
-  b.Op(0x22).Point(5, 5).U8(3).U8(0xFF);                   // ShortLine
-  b.Op(0x23).U8(4).U8(4);                                  // ShortLineFrom
-  b.Op(0x30).Rect(10, 10, 40, 60);                         // frameRect
-  b.Op(0x31).Rect(20, 20, 50, 70);                         // paintRect
-  b.Op(0x34).Rect(30, 30, 60, 80);                         // fillRect
-  b.Op(0x32).Rect(1, 1, 2, 2);                             // eraseRect draws nothing
-  b.Op(0x38);                                              // frameSameRect
-  b.Op(0x0B).U16(8).U16(8);                                // OvSize
-  b.Op(0x40).Rect(70, 10, 90, 60);                         // frameRRect
-  b.Op(0x48);                                              // frameSameRRect
-  b.Op(0x50).Rect(0, 0, 50, 100);                          // frameOval
-  b.Op(0x59);                                              // paintSameOval
-  b.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);           // frameArc
-  b.Op(0x69).U16(45).U16(180);                             // paintSameArc
-  Polygon(b, 0x70, {{10, 10}, {10, 90}, {90, 50}});        // framePoly
-  Polygon(b, 0x71, {{20, 20}, {80, 20}});                  // a two-point polygon is a line
-  Polygon(b, 0x74, {{5, 5}, {5, 50}, {50, 50}, {50, 5}});  // fillPoly
-  b.Op(0x28).Point(100, 10).U8(2).Raw({'H', 'i'});         // LongText
-  b.Op(0x29).U8(30).U8(3).Raw({'a', 'b', 'c'});            // DHText
-  b.Op(0x2A).U8(12).U8(1).Raw({'d'});                      // DVText
-  b.Op(0x2B).U8(5).U8(6).U8(2).Raw({'e', 'f'});            // DHDVText
-  b.Op(0xA0).U16(100);                                     // ShortComment
-  b.Op(0xA1).U16(100).U16(4).U32(0);                       // LongComment
-  b.Op(0x0C).Point(0, 0);                                  // Origin
+  b.Op(0x07).U16(2).U16(2);                                                 // PnSize
+  b.Op(0x1A).U16(0x1234).U16(0x5678).U16(0x9ABC);                           // RGBFgCol
+  b.Op(0x1B).U16(0xFFFF).U16(0x8000).U16(0);                                // RGBBkCol
+  b.Op(0x0E).U32(205);                                                      // FgColor: red
+  b.Op(0x0F).U32(30);                                                       // BkColor: white
+  b.Op(0x0D).U16(12);                                                       // TxSize
+  b.Op(0x20).Point(10, 10).Point(50, 80);                                   // Line
+  b.Op(0x21).Point(60, 90);                                                 // LineFrom
+  b.Op(0x22).Point(5, 5).U8(3).U8(0xFF);                                    // ShortLine
+  b.Op(0x23).U8(4).U8(4);                                                   // ShortLineFrom
+  b.Op(0x30).Rect(10, 10, 40, 60);                                          // frameRect
+  b.Op(0x31).Rect(20, 20, 50, 70);                                          // paintRect
+  b.Op(0x34).Rect(30, 30, 60, 80);                                          // fillRect
+  b.Op(0x32).Rect(1, 1, 2, 2);                                              // eraseRect
+  b.Op(0x38);                                                               // frameSameRect
+  b.Op(0x0B).U16(8).U16(8);                                                 // OvSize
+  b.Op(0x40).Rect(70, 10, 90, 60);                                          // frameRRect
+  b.Op(0x48);                                                               // frameSameRRect
+  b.Op(0x50).Rect(0, 0, 50, 100);                                           // frameOval
+  b.Op(0x59);                                                               // paintSameOval
+  b.Op(0x60).Rect(0, 0, 50, 100).U16(0).U16(90);                            // frameArc
+  b.Op(0x69).U16(45).U16(180);                                              // paintSameArc
+  Polygon(b, 0x70, {{10, 10}, {10, 90}, {90, 50}});                         // framePoly
+  Polygon(b, 0x71, {{20, 20}, {80, 20}});                                   // a two-point polygon is a line
+  Polygon(b, 0x74, {{5, 5}, {5, 50}, {50, 50}, {50, 5}});                   // fillPoly
+  b.Op(0x28).Point(100, 10).U8(2).Raw({'H', 'i'});                          // LongText
+  b.Op(0x29).U8(30).U8(3).Raw({'a', 'b', 'c'});                             // DHText
+  b.Op(0x2A).U8(12).U8(1).Raw({'d'});                                       // DVText
+  b.Op(0x2B).U8(5).U8(6).U8(2).Raw({'e', 'f'});                             // DHDVText
+  b.Op(0xA0).U16(100);                                                      // ShortComment
+  b.Op(0xA1).U16(100).U16(4).U32(0);                                        // LongComment
+  b.Op(0x0C).Point(0, 0);                                                   // Origin
+  b.Op(0x09).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});         // PnPat
+  b.Op(0x02).Raw({0x88, 0, 0x22, 0, 0x88, 0, 0x22, 0});                     // BkPat
+  b.Op(0x03).U16(22).Op(0x04).U8(3);                                        // TxFont, TxFace
+  b.Op(0x2C).U16(8).U16(300).U8(5).Raw({'T', 'i', 'm', 'e', 's'}).Align();  // FontName
+  b.Op(0x28).Point(150, 10).U8(1).Raw({'T'});                               // LongText in it
+  b.Op(0x33).Rect(10, 10, 40, 60);                                          // invertRect
+  // paintRgn and frameRgn of an L with scan lines.
+  for (uint32_t opcode : {0x81u, 0x80u}) {
+    b.Op(opcode).U16(10 + 2 * 13).Rect(0, 0, 40, 60);
+    b.U16(0).U16(0).U16(60).U16(0x7FFF).U16(20).U16(20).U16(60).U16(0x7FFF).U16(40).U16(0).U16(20).U16(0x7FFF);
+    b.U16(0x7FFF);
+  }
+  if (version == 2) {
+    b.Op(0x14).U16(2).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}).U16(0xFFFF).U16(0x8000).U16(0);
+    b.Op(0x3C);  // fillSameRect in the dither pattern's colour
+  }
   return b.EndPic().bytes();
 }
 
