@@ -61,11 +61,7 @@ struct Picture {
 // a bit map (its srcRect, 7 rows by 9).
 Picture SamplePicture(uint32_t opcode, int version) {
   PictureBuilder b;
-  b.Preamble();
-  if (version == 1)
-    b.HeaderV1(0, 0, 7, 9);
-  else
-    b.HeaderV2(0, 0, 7, 9);
+  b.Preamble().Header(version, 0, 0, 7, 9);
   b.Op(opcode).Raw(SampleData(pict::FindOpcodeRange(static_cast<uint16_t>(opcode)), version));
   if (version == 2) b.Align();
   Picture picture;

@@ -148,11 +148,7 @@ void Polygon(PictureBuilder& b, uint32_t opcode, std::initializer_list<std::pair
 
 Bytes DrawingPicture(int version) {
   PictureBuilder b;
-  b.Preamble();
-  if (version == 1)
-    b.HeaderV1(0, 0, 200, 300);
-  else
-    b.HeaderV2(0, 0, 200, 300);
+  b.Preamble().Header(version, 0, 0, 200, 300);
   b.ClipRect(0, 0, 200, 300);
   b.Op(0x07).U16(2).U16(2);                                                 // PnSize
   b.Op(0x1A).U16(0x1234).U16(0x5678).U16(0x9ABC);                           // RGBFgCol

@@ -98,6 +98,10 @@ PictureBuilder& PictureBuilder::Op(uint32_t opcode) {
   return U16(opcode);
 }
 
+PictureBuilder& PictureBuilder::Header(int version, int top, int left, int bottom, int right) {
+  return version == 1 ? HeaderV1(top, left, bottom, right) : HeaderV2(top, left, bottom, right);
+}
+
 PictureBuilder& PictureBuilder::EndPic() { return Op(version_ == 1 ? 0xFF : 0x00FF); }
 
 PictureBuilder& PictureBuilder::ClipRect(int top, int left, int bottom, int right) {

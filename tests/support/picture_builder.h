@@ -38,6 +38,8 @@ class PictureBuilder {
   // picSize 0, picFrame, VersionOp 0x0011, 0x02FF, HeaderOp 0x0C00 with the
   // standard (0xFFFF) header data.
   PictureBuilder& HeaderV2(int top, int left, int bottom, int right);
+  // HeaderV1 or HeaderV2 by `version`.
+  PictureBuilder& Header(int version, int top, int left, int bottom, int right);
   // The extended (0xFFFE) header: resolution as 16.16 values, srcRect.
   PictureBuilder& HeaderV2Extended(int top, int left, int bottom, int right, uint32_t hRes, uint32_t vRes, int srcTop,
                                    int srcLeft, int srcBottom, int srcRight);

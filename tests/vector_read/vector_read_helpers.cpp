@@ -130,11 +130,7 @@ OpenPicture::~OpenPicture() {
 
 PictureBuilder VectorPicture(int version) {
   PictureBuilder picture;
-  picture.Preamble();
-  if (version == 1)
-    picture.HeaderV1(0, 0, 200, 300);
-  else
-    picture.HeaderV2(0, 0, 200, 300);
+  picture.Preamble().Header(version, 0, 0, 200, 300);
   return picture;
 }
 
