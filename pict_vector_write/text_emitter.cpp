@@ -28,6 +28,68 @@ Status WriteTextRecord(VectorWriter& writer, int32_t head, const char* bytes, in
   });
 }
 
+constexpr uint16_t kOpTxFont = 0x0003;
+constexpr uint16_t kOpTxFace = 0x0004;
+constexpr uint16_t kOpFontName = 0x002C;
+static_assert(FixedRecordSize(kOpTxFont) && FixedRecordSize(kOpTxFace));
+
+// TxFace bits.
+constexpr uint8_t kFaceBold = 0x01;
+constexpr uint8_t kFaceItalic = 0x02;
+constexpr uint8_t kFaceUnderline = 0x04;
+constexpr int32_t kBoldWeight = 600;
+
+// The classic fonts that stand for the installed faces; any other face is
+// given a number of its own and named by FontName.
+struct ClassicFont {
+  const char* face;
+  uint16_t number;
+  const char* name;
+};
+
+constexpr ClassicFont kClassicFonts[] = {
+    {"Liberation Sans", 21, "Helvetica"},
+    {"Liberation Serif", 20, "Times"},
+    {"Liberation Mono", 22, "Courier"},
+};
+constexpr uint16_t kOwnFontNumber = 1024;
+
+// FontName, TxFont and TxFace of a text's font record, so that the text reads
+// back in its face and style. A text without a font record writes none.
+Status WriteFont(VectorWriter& writer, const VectorFontRecord& font) {
+  if (font.size == 0) return kSuccess;
+  const size_t faceLength = strnlen(font.font.lfFaceName, sizeof font.font.lfFaceName);
+  uint16_t number = kOwnFontNumber;
+  const char* name = font.font.lfFaceName;
+  size_t nameLength = faceLength;
+  for (const ClassicFont& classic : kClassicFonts) {
+    if (std::strlen(classic.face) == faceLength && std::memcmp(classic.face, font.font.lfFaceName, faceLength) == 0) {
+      number = classic.number;
+      name = classic.name;
+      nameLength = std::strlen(classic.name);
+    }
+  }
+  if (nameLength > 0) {
+    // The length, then the font number and the name as a Pascal string, padded even.
+    const int32_t length = 3 + static_cast<int32_t>(nameLength);
+    const int32_t record = 4 + length + (length & 1);
+    RETURN_IF_FAILED(AppendRecord(writer, record, [&](BigEndianWriter& out) {
+      return out.PutU16(kOpFontName) && out.PutU16(static_cast<uint16_t>(length)) && out.PutU16(number) &&
+             out.PutU8(static_cast<uint8_t>(nameLength)) && out.PutBytes(name, nameLength) && out.PutZeros(length & 1);
+    }));
+  }
+  RETURN_IF_FAILED(AppendRecord(writer, FixedRecordSize(kOpTxFont), [&](BigEndianWriter& out) {
+    return out.PutU16(kOpTxFont) && out.PutU16(nameLength > 0 ? number : 0);
+  }));
+  uint8_t face = 0;
+  if (font.font.lfWeight >= kBoldWeight) face |= kFaceBold;
+  if (font.font.lfItalic) face |= kFaceItalic;
+  if (font.font.lfUnderline) face |= kFaceUnderline;
+  // One byte of data and the pad that keeps the next opcode even.
+  return AppendRecord(writer, FixedRecordSize(kOpTxFace) + 1,
+                      [&](BigEndianWriter& out) { return out.PutU16(kOpTxFace) && out.PutU8(face) && out.PutU8(0); });
+}
+
 }  // namespace
 
 Status WriteTextSize(VectorWriter& writer, int32_t size) {
@@ -42,6 +104,7 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text) {
   if (text.flags & kTextUsesBrushColour) RETURN_IF_FAILED(WriteBrushColor(writer, text.brush));
   RETURN_IF_FAILED(WritePen(writer, text.pen));
   RETURN_IF_FAILED(WriteTextSize(writer, size));
+  RETURN_IF_FAILED(WriteFont(writer, text.font));
 
   const char* bytes = text.text ? text.text : "";
   const size_t length = std::strlen(bytes);

@@ -115,7 +115,9 @@ std::vector<std::string> Describe(VectorHandle* drawing, double dy) {
       case VECTOR_TEXT:
         s << "text ";
         pt(o.text.position);
-        s << " '" << (o.text.text ? o.text.text : "") << "' " << o.text.height;
+        s << " '" << (o.text.text ? o.text.text : "") << "' " << o.text.height << " " << o.text.font.font.lfFaceName
+          << " weight " << o.text.font.font.lfWeight << " italic " << int{o.text.font.font.lfItalic} << " colour "
+          << o.text.pen.colour;
         break;
       default:
         s << "type " << type;
@@ -158,6 +160,7 @@ Bytes ShapesPicture() {
   p.Op(0x1A).U16(0).U16(0).U16(0);
   p.Op(0x70).U16(22).Rect(160, 10, 200, 90).Point(200, 10).Point(160, 50).Point(200, 90);
   p.Op(0x0D).U16(12);
+  p.Op(0x03).U16(20).Op(0x04).U8(3);  // Times, bold and italic
   p.Op(0x28).Point(230, 20).U8(5).Raw({'H', 'e', 'l', 'l', 'o'});
   p.EndPic();
   return p.bytes();
