@@ -6,37 +6,10 @@
 #include <vector>
 
 #include "cli_helpers.h"
-#include "png_helpers.h"
 #include "support/picture_builder.h"
 
 namespace pict_test {
 namespace {
-
-// An 8-bit RGB or palette PNG of `pict` as RGB pixels, palette rows looked
-// up in its PLTE; `colourType` is the header's.
-bool PngPixels(const std::string& path, Bytes* rgb, int* colourType) {
-  const Bytes file = ReadFileBytes(path);
-  std::vector<PngChunk> chunks;
-  if (file.size() < 8 || !SplitChunks(file, &chunks) || chunks.empty() || chunks[0].type != "IHDR") return false;
-  const Bytes& ihdr = chunks[0].data;
-  const int32_t width = ihdr[0] << 24 | ihdr[1] << 16 | ihdr[2] << 8 | ihdr[3];
-  const int32_t height = ihdr[4] << 24 | ihdr[5] << 16 | ihdr[6] << 8 | ihdr[7];
-  *colourType = ihdr[9];
-  const size_t pixelBytes = ihdr[9] == 3 ? 1 : 3;
-  Bytes rows;
-  if (ihdr[8] != 8 || !DecodeWithLibpng(file, width * pixelBytes, height, &rows)) return false;
-  if (ihdr[9] != 3) return *rgb = rows, true;
-  const Bytes* palette = nullptr;
-  for (const PngChunk& chunk : chunks)
-    if (chunk.type == "PLTE") palette = &chunk.data;
-  if (!palette) return false;
-  rgb->clear();
-  for (uint8_t index : rows) {
-    if (3u * index + 3 > palette->size()) return false;
-    rgb->insert(rgb->end(), palette->begin() + 3 * index, palette->begin() + 3 * index + 3);
-  }
-  return true;
-}
 
 // Pictures of 24 and 8 bits through `pict`: the PNG at each level and number
 // of threads has the pixels of the PPM, and the 8-bit picture's PNG stays
@@ -76,11 +49,12 @@ TEST(PngOutputTest, PictToPngHasThePpmsPixelsAtEveryLevelAndThreads) {
         const std::string png = dir + "/" + source.name + ".png";
         const RunResult run = RunPict({"convert", picture, png, "--png-level", level, "-j", jobs});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        Bytes rgb;
-        int colourType = 0;
-        ASSERT_TRUE(PngPixels(png, &rgb, &colourType));
-        EXPECT_EQ(colourType, source.colourType);
-        EXPECT_EQ(rgb, expected.samples);
+        PngFacts facts;
+        ASSERT_TRUE(ReadPngFacts(png, &facts));
+        EXPECT_EQ(facts.colourType, source.colourType);
+        RgbImage decoded;
+        ASSERT_TRUE(ReadPngRgb(png, &decoded));
+        EXPECT_EQ(decoded.rgb, expected.samples);
       }
   }
 }
