@@ -402,14 +402,9 @@ int RunConvert(const FilterModule& filter, const Options& options) {
     return ambiguous ? kExitUsage : kExitFailure;
   }
   const OutputTarget target(out, ExtensionOf(format));
-  if (!target.ready(&error)) {
-    PrintError(error);
-    return kExitFailure;
-  }
   OutputFile output;
   FileOutcome outcome = ConvertFile(filter, options, in, choice, target.path(), format, &output);
-  CommitOutput(&output, &outcome);
-  if ((outcome.ok || outcome.partial) && !target.Deliver(&error)) outcome = Failed(SUCCESS, error);
+  if (outcome.ok && !target.Finish(&output, &error)) outcome = Failed(ERROR_FILE_WRITE, error);
   outcome.message = target.Shown(outcome.message);
   outcome.warning = target.Shown(outcome.warning);
   return ReportFile(in, !outcome.ok, outcome.partial, outcome.message, outcome.warning);

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "cli/messages.h"
 #include "cli/picture_input.h"
@@ -19,35 +19,18 @@ OutputTarget::OutputTarget(const std::string& out, const std::string& extension)
     return;
   }
   toStandardOutput_ = true;
+  static std::atomic<unsigned> counter{0};
   const char* folder = std::getenv("TMPDIR");
-  const std::string suffix = "." + extension;
-  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/pict-XXXXXX" + suffix;
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) {
-    error_ = Message(MessageCode::kNoTemporaryFile, {pattern, std::strerror(errno)});
-    return;
-  }
-  close(fd);
-  path_ = name.data();
+  path_ = std::string(folder && *folder ? folder : "/tmp") + "/pict-stdout-" + std::to_string(getpid()) + "-" +
+          std::to_string(counter++) + "." + extension;
 }
 
-OutputTarget::~OutputTarget() {
-  if (toStandardOutput_ && !path_.empty()) std::remove(path_.c_str());
-}
-
-bool OutputTarget::ready(std::string* error) const {
-  if (error_.empty()) return true;
-  *error = error_;
-  return false;
-}
-
-bool OutputTarget::Deliver(std::string* error) const {
-  if (!toStandardOutput_) return true;
-  FILE* file = std::fopen(path_.c_str(), "rb");
+bool OutputTarget::Finish(OutputFile* output, std::string* error) const {
+  if (!toStandardOutput_) return output->Commit(error);
+  FILE* file = std::fopen(output->writePath().c_str(), "rb");
   if (!file) {
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
+    output->Discard();
     return false;
   }
   char chunk[65536];
@@ -58,8 +41,10 @@ bool OutputTarget::Deliver(std::string* error) const {
   const bool readFailed = std::ferror(file);
   std::fclose(file);
   if (written && std::fflush(stdout) != 0) written = false;
+  const int copyErrno = errno;
+  output->Discard();
   if (!written || readFailed) {
-    *error = Message(MessageCode::kCannotWriteBecause, {"standard output", std::strerror(errno)});
+    *error = Message(MessageCode::kCannotWriteBecause, {"standard output", std::strerror(copyErrno)});
     return false;
   }
   return true;

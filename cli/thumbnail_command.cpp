@@ -85,22 +85,18 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   imageOptions.pngText.emplace_back("Thumb::Image::Height", std::to_string(original.height));
   imageOptions.pngText.emplace_back("Software", kProgramVersion);
 
-  const OutputTarget target(out, "png");
-  if (!target.ready(&error)) {
-    PrintError(error);
-    return kExitFailure;
-  }
   // Whole or not at all, as every output of pict.
+  const OutputTarget target(out, "png");
   OutputFile output;
   if (!output.Begin(target.path(), &error)) {
-    PrintFileError(in, error);
+    PrintFileError(in, target.Shown(error));
     return kExitFailure;
   }
   ConversionResult result =
       ConvertPictureToImage(filter, input, facts, output.writePath(), ImageFormat::kPng, imageOptions);
-  if ((result.ok || result.partial) && (!output.Commit(&error) || !target.Deliver(&error))) {
+  if (result.ok && !target.Finish(&output, &error)) {
     result.ok = false;
-    result.code = SUCCESS;
+    result.code = ERROR_FILE_WRITE;
     result.reason = error;
   }
   if (!result.ok) output.Discard();

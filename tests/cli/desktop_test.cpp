@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,6 +159,26 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         PipeCase{"ThumbnailToStdout", {"thumbnail", "{in}", "{out}"}, {"thumbnail", "{in}", "-"}, false}),
     [](const auto& info) { return info.param.name; });
+
+// SIGINT while an output for standard output is written: the temporary
+// file in $TMPDIR goes with the process.
+TEST(CliPipeTest, InterruptLeavesNoTemporaryFile) {
+  const std::string drawing = WriteTempFile("drawing.pict", RedSquareDrawing());
+  const std::string folder = TempDir() + "/tmp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  setenv("TMPDIR", folder.c_str(), 1);
+  const int ended =
+      RunPictAndSignal({"convert", drawing, "-", "--format", "png", "--size", "6000x6000"}, folder, ".pict-", SIGINT);
+  if (before) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(ended, SIGINT) << "0: the conversion ended first; -1: no temporary file appeared";
+  EXPECT_EQ(rmdir(folder.c_str()), 0) << "the temporary folder is not empty";
+}
 
 TEST(CliPipeTest, StandardOutputWantsAFormat) {
   const RunResult run = RunPict({"convert", "x.pict", "-"});
