@@ -30,6 +30,7 @@ constexpr ObjectKind kObjectKinds[] = {
     {VECTOR_ROUND_RECT, "rounded rectangle", sizeof(VectorRoundRectObject)},
     {VECTOR_SPLINE, "spline", sizeof(VectorSplineObject)},
     {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
+    {VECTOR_IMAGE, "image", sizeof(VectorImageObject)},
 };
 
 const ObjectKind* FindKind(int32_t type) {
@@ -146,6 +147,12 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
       SetBrush(out, object.text.brush);
       out->hasText = true;
       out->text = object.text.text ? object.text.text : "";
+      return;
+    case VECTOR_IMAGE:
+      AddPoints(out, &object.image.corner1, 1);
+      AddPoints(out, &object.image.corner2, 1);
+      out->geometry = std::to_string(object.image.width) + " x " + std::to_string(object.image.height) + " pixels, " +
+                      std::to_string(object.image.bitsPerPixel) + " bits";
       return;
     default:  // splines
       AddPoints(out, object.spline.points, object.spline.count);

@@ -156,6 +156,8 @@ Status WritePathObjectSteps(ObjectContext& c) {
 
 Status WriteTextObject(ObjectContext& c) { return WriteText(c.writer, c.description.text); }
 
+Status WriteImageObject(ObjectContext& c) { return WriteImage(c.writer, c.description.image); }
+
 // Curves through points: the library turns them into a point list, which the
 // writer releases after the description.
 Status WriteSplineObject(ObjectContext& c) {
@@ -192,6 +194,7 @@ constexpr ObjectRule kObjectRules[] = {
     {VECTOR_ROUND_RECT, VECTOR_ROUND_RECT, WriteRoundRectObject},
     {VECTOR_SPLINE, VECTOR_SPLINE, WriteSplineObject},
     {VECTOR_CLOSED_SPLINE, VECTOR_CLOSED_SPLINE, WriteSplineObject},
+    {VECTOR_IMAGE, VECTOR_IMAGE, WriteImageObject},
 };
 
 const ObjectRule* FindObjectRule(int32_t type) {

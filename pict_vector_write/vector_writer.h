@@ -95,6 +95,8 @@ Status WritePenPolygon(VectorWriter& writer, const VectorPoint* points, int32_t 
 
 // Text.
 Status WriteText(VectorWriter& writer, const VectorTextObject& text);
+// An image object as a bit-map record (image_records.cpp).
+Status WriteImage(VectorWriter& writer, const VectorImageObject& image);
 Status WriteTextSize(VectorWriter& writer, int32_t size);
 
 // Curves and paths.

@@ -273,6 +273,13 @@ bool BuildOutline(const ObjectLayout& layout, const void* record, Outline* outli
       AppendPolyline(outline, corners, 4, true);
       return true;
     }
+    case VECTOR_IMAGE: {  // its destination rectangle
+      const auto& o = As<VectorImageObject>(record);
+      const VectorPoint corners[4] = {o.corner1, MakePoint(o.corner2.x, o.corner1.y), o.corner2,
+                                      MakePoint(o.corner1.x, o.corner2.y)};
+      AppendPolyline(outline, corners, 4, true);
+      return true;
+    }
     case VECTOR_POLYLINE: {
       const auto& o = As<VectorPolylineObject>(record);
       AppendPolyline(outline, o.points, o.count, false);

@@ -49,6 +49,8 @@ constexpr ObjectLayout kLayouts[] = {
     {VECTOR_CLOSED_SPLINE, sizeof(VectorSplineObject), "closed spline", offsetof(VectorSplineObject, points),
      offsetof(VectorSplineObject, count), -1, -1, offsetof(VectorSplineObject, pen),
      offsetof(VectorSplineObject, brush), true},
+    {VECTOR_IMAGE, sizeof(VectorImageObject), "image", -1, -1, -1, -1, offsetof(VectorImageObject, pen), -1, false,
+     true},
 };
 
 template <typename T>
@@ -115,6 +117,7 @@ const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout) {
 }
 
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
+  if (layout.image) return ValidateImage(record);
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(record, layout);
     if (count < 0) return QX_ERROR_BAD_RECORD;
@@ -131,6 +134,7 @@ int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
 }
 
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
+  if (layout.image) ReleaseImageArrays(record);
   if (layout.pointsOffset >= 0) {
     ReleaseBlock(LoadField<void*>(record, layout.pointsOffset));
     StoreField<void*>(record, layout.pointsOffset, nullptr);
@@ -151,6 +155,7 @@ int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* des
   if (layout.pointsOffset >= 0) StoreField<void*>(destination, layout.pointsOffset, nullptr);
   if (layout.segmentsOffset >= 0) StoreField<void*>(destination, layout.segmentsOffset, nullptr);
   if (layout.textOffset >= 0) StoreField<void*>(destination, layout.textOffset, nullptr);
+  if (layout.image) return CopyImageArrays(source, destination);
 
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(source, layout);

@@ -46,9 +46,10 @@ enum VectorObjectType {
   VECTOR_CHORD = 12,        /* closed: the same, closed by the chord */
   VECTOR_PATH = 13,
   VECTOR_TEXT = 14,
-  VECTOR_ROUND_RECT = 15,   /* a rectangle whose corners are quarters of an oval */
-  VECTOR_SPLINE = 18,       /* open curve through its points */
-  VECTOR_CLOSED_SPLINE = 19 /* closed curve through its points */
+  VECTOR_ROUND_RECT = 15,    /* a rectangle whose corners are quarters of an oval */
+  VECTOR_SPLINE = 18,        /* open curve through its points */
+  VECTOR_CLOSED_SPLINE = 19, /* closed curve through its points */
+  VECTOR_IMAGE = 20          /* pixels placed on a destination rectangle */
 };
 
 /* Pen and brush styles. */
@@ -222,6 +223,32 @@ typedef struct VectorSplineObject { /* types 18 and 19, 288 bytes */
   int32_t reserved284;
 } VectorSplineObject;
 
+/* Transfer modes of an image object, by QuickDraw's numbers. */
+#define VECTOR_IMAGE_COPY 0         /* srcCopy: the image replaces what lies below */
+#define VECTOR_IMAGE_OR 1           /* srcOr: set pixels of a 1-bit image in `foreground`, the rest left alone */
+#define VECTOR_IMAGE_TRANSPARENT 36 /* transparent: pixels of `background` leave what lies below */
+
+/* Largest image: pixels a side, and bytes of pixels. */
+#define VECTOR_IMAGE_MAX_SIDE 32767
+#define VECTOR_IMAGE_MAX_BYTES (1 << 28)
+
+typedef struct VectorImageObject { /* type 20, 192 bytes */
+  VectorObjectHeader header;
+  VectorPoint corner1; /* the destination rectangle: two opposite corners, in drawing units; */
+  VectorPoint corner2; /* the image's top row lies at the higher y */
+  int32_t width;       /* pixels */
+  int32_t height;
+  int32_t bitsPerPixel; /* 1 or 8: indices into the palette; 32: blue, green, red, a byte not used */
+  int32_t rowBytes;     /* bytes of each row, at least what `width` pixels take */
+  uint8_t* pixels;      /* `height` rows, top row first; the library keeps its own copy */
+  COLORREF* palette;    /* `paletteCount` colours (at most 256); without one, 1-bit pixels are white (0) and */
+  int32_t paletteCount; /* black (1), and 8-bit pixels are grey levels; indices beyond it are black */
+  int32_t mode;         /* VECTOR_IMAGE_* */
+  COLORREF foreground;  /* srcOr: the colour of set pixels */
+  COLORREF background;  /* transparent: the colour left out */
+  VectorPen pen;        /* not drawn; every record has one */
+} VectorImageObject;
+
 /* Storage that holds the record of any object type, for example for
  * Qx_VecGetObject when the type is known only at run time. */
 typedef union VectorAnyObject {
@@ -238,6 +265,7 @@ typedef union VectorAnyObject {
   VectorPathObject path;
   VectorTextObject text;
   VectorSplineObject spline;
+  VectorImageObject image;
 } VectorAnyObject;
 
 typedef struct VectorPolyPoint {
@@ -324,6 +352,9 @@ QX_STATIC_ASSERT(sizeof(VectorTextObject) == 384 && offsetof(VectorTextObject, p
                  "text object");
 QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
 QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 288 && offsetof(VectorSplineObject, pen) == 40, "spline object");
+QX_STATIC_ASSERT(sizeof(VectorImageObject) == 192 && offsetof(VectorImageObject, pixels) == 104 &&
+                     offsetof(VectorImageObject, pen) == 128,
+                 "image object");
 QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 384, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&
                      offsetof(VectorPolyPoint, segmentTypes) == 8,

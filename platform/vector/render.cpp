@@ -161,6 +161,13 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     DrawText(cr, store, *reinterpret_cast<const VectorTextObject*>(object.record), view, crisp);
     return;
   }
+  if (layout.image) {
+    const auto& image = *reinterpret_cast<const VectorImageObject*>(object.record);
+    const double x1 = view.X(image.corner1.x), x2 = view.X(image.corner2.x);
+    const double y1 = view.Y(image.corner1.y), y2 = view.Y(image.corner2.y);
+    DrawImage(cr, object.record, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    return;
+  }
   Outline outline;
   if (!BuildOutline(layout, object.record, &outline) || outline.points.empty()) return;
   const bool longOutline = outline.points.size() > kLongOutlinePoints;

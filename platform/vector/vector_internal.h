@@ -55,6 +55,7 @@ struct ObjectLayout {
   int32_t penOffset;
   int32_t brushOffset;  // -1 when the type has no brush
   bool filled;          // a closed shape that its brush fills
+  bool image = false;   // an image object: pixels and palette (image_object.cpp)
 };
 
 // Null for a type that the library does not know.
@@ -80,6 +81,13 @@ int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* des
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record);
 // Checks counts and arrays of a caller's record before it is copied.
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record);
+
+// The arrays of image objects: checked, copied and released as the other
+// types' arrays are, and drawn scaled to a rectangle of device pixels.
+int32_t ValidateImage(const void* record);
+int32_t CopyImageArrays(const void* source, void* destination);
+void ReleaseImageArrays(void* record);
+void DrawImage(void* cairoContext, const void* record, double left, double top, double right, double bottom);
 
 // A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
 struct Outline {

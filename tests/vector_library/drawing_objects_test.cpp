@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     BadRecords, VectorObjectRefusal,
     ::testing::Values(Refusal{"UnknownType", 16, 280, 16, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"TypeZero", 0, 280, 0, 2, false, QX_ERROR_UNKNOWN_TYPE},
-                      Refusal{"TypeTwenty", 20, 280, 20, 2, false, QX_ERROR_UNKNOWN_TYPE},
+                      Refusal{"TypeTwentyOne", 21, 280, 21, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"RecordTooSmall", VECTOR_POLYGON, 276, VECTOR_POLYGON, 2, false, QX_ERROR_BAD_RECORD},
                       Refusal{"TypeDiffersFromRecord", VECTOR_POLYGON, 280, VECTOR_LINE, 2, false, QX_ERROR_BAD_RECORD},
                       Refusal{"NegativeCount", VECTOR_POLYGON, 280, VECTOR_POLYGON, -1, false, QX_ERROR_BAD_RECORD},

@@ -1,0 +1,140 @@
+// Image objects: pixels with their palette placed on a destination
+// rectangle. Their pixel rows and palette are deep-copied like the other
+// objects' arrays; they are drawn by cairo as an image pattern scaled to the
+// rectangle, pixel for pixel (no smoothing), in their transfer mode.
+#include <cairo.h>
+
+#include <cstring>
+
+#include "platform/vector/vector_internal.h"
+
+namespace qxvec {
+namespace {
+
+const VectorImageObject& AsImage(const void* record) { return *static_cast<const VectorImageObject*>(record); }
+VectorImageObject& AsImage(void* record) { return *static_cast<VectorImageObject*>(record); }
+
+int64_t PixelBytes(const VectorImageObject& image) { return int64_t{image.rowBytes} * image.height; }
+
+// The colour of index `index` as cairo's 0x00RRGGBB.
+uint32_t PaletteColour(const VectorImageObject& image, uint32_t index) {
+  COLORREF colour = 0;
+  if (image.paletteCount > 0) {
+    colour = index < static_cast<uint32_t>(image.paletteCount) ? image.palette[index] : RGB(0, 0, 0);
+  } else if (image.bitsPerPixel == 1) {
+    colour = index ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  } else {
+    colour = RGB(index, index, index);
+  }
+  return (uint32_t{GetRValue(colour)} << 16) | (uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+}
+
+uint32_t Cairo(COLORREF colour) {
+  return (uint32_t{GetRValue(colour)} << 16) | (uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+}
+
+// Pixel x of row `row` as cairo's 0x00RRGGBB, and whether the mode lets it
+// show.
+uint32_t PixelAt(const VectorImageObject& image, const uint8_t* row, int32_t x, bool* shown) {
+  uint32_t colour = 0;
+  if (image.bitsPerPixel == 32) {
+    const uint8_t* p = row + 4 * static_cast<size_t>(x);
+    colour = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    *shown = true;
+  } else {
+    const uint32_t index = image.bitsPerPixel == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
+    colour = PaletteColour(image, index);
+    *shown = true;
+    if (image.mode == VECTOR_IMAGE_OR && image.bitsPerPixel == 1) {
+      *shown = index != 0;
+      colour = Cairo(image.foreground);
+    }
+  }
+  if (image.mode == VECTOR_IMAGE_TRANSPARENT && colour == Cairo(image.background)) *shown = false;
+  return colour;
+}
+
+}  // namespace
+
+int32_t ValidateImage(const void* record) {
+  const VectorImageObject& image = AsImage(record);
+  if (image.width <= 0 || image.height <= 0) return QX_ERROR_BAD_RECORD;
+  if (image.width > VECTOR_IMAGE_MAX_SIDE || image.height > VECTOR_IMAGE_MAX_SIDE) return QX_ERROR_TOO_LARGE;
+  if (image.bitsPerPixel != 1 && image.bitsPerPixel != 8 && image.bitsPerPixel != 32) return QX_ERROR_BAD_RECORD;
+  if (int64_t{image.rowBytes} * 8 < int64_t{image.width} * image.bitsPerPixel) return QX_ERROR_BAD_RECORD;
+  if (PixelBytes(image) > VECTOR_IMAGE_MAX_BYTES) return QX_ERROR_TOO_LARGE;
+  if (image.pixels == nullptr) return QX_ERROR_BAD_RECORD;
+  if (image.paletteCount < 0 || image.paletteCount > 256) return QX_ERROR_BAD_RECORD;
+  if (image.paletteCount > 0 && image.palette == nullptr) return QX_ERROR_BAD_RECORD;
+  if (image.mode != VECTOR_IMAGE_COPY && image.mode != VECTOR_IMAGE_OR && image.mode != VECTOR_IMAGE_TRANSPARENT)
+    return QX_ERROR_BAD_RECORD;
+  return QX_SUCCESS;
+}
+
+int32_t CopyImageArrays(const void* source, void* destination) {
+  const VectorImageObject& from = AsImage(source);
+  VectorImageObject& to = AsImage(destination);
+  to.pixels = nullptr;
+  to.palette = nullptr;
+  if (from.pixels == nullptr) return QX_SUCCESS;  // a record that was never valid has nothing to copy
+  const size_t pixelBytes = static_cast<size_t>(PixelBytes(from));
+  to.pixels = static_cast<uint8_t*>(AllocateBlock(pixelBytes));
+  if (to.pixels == nullptr) return QX_ERROR_NO_MEMORY;
+  std::memcpy(to.pixels, from.pixels, pixelBytes);
+  if (from.paletteCount > 0 && from.palette != nullptr) {
+    const size_t paletteBytes = static_cast<size_t>(from.paletteCount) * sizeof(COLORREF);
+    to.palette = static_cast<COLORREF*>(AllocateBlock(paletteBytes));
+    if (to.palette == nullptr) {
+      ReleaseImageArrays(destination);
+      return QX_ERROR_NO_MEMORY;
+    }
+    std::memcpy(to.palette, from.palette, paletteBytes);
+  }
+  return QX_SUCCESS;
+}
+
+void ReleaseImageArrays(void* record) {
+  VectorImageObject& image = AsImage(record);
+  ReleaseBlock(image.pixels);
+  ReleaseBlock(image.palette);
+  image.pixels = nullptr;
+  image.palette = nullptr;
+}
+
+void DrawImage(void* cairoContext, const void* record, double left, double top, double right, double bottom) {
+  auto* cr = static_cast<cairo_t*>(cairoContext);
+  const VectorImageObject& image = AsImage(record);
+  if (image.pixels == nullptr || right <= left || bottom <= top) return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return;
+  }
+  cairo_surface_flush(surface);
+  uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels + static_cast<size_t>(y) * image.rowBytes;
+    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int32_t x = 0; x < image.width; ++x) {
+      bool shown = true;
+      const uint32_t colour = PixelAt(image, row, x, &shown);
+      out[x] = shown ? 0xFF000000u | colour : 0;  // premultiplied: a hidden pixel is all 0
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_translate(cr, left, top);
+  cairo_scale(cr, (right - left) / image.width, (bottom - top) / image.height);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace qxvec

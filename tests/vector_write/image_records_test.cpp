@@ -1,0 +1,134 @@
+// Image objects written as bit-map records: a drawing that is one image
+// reads back through the raster side as the image's pixels, at every depth
+// the library holds, narrow and wide rows alike.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel_host.h"
+#include "platform/vector/qxveclib.h"
+#include "support/picture_builder.h"
+#include "support/test_host.h"
+#include "support/vector_records.h"
+
+namespace pict_test {
+namespace {
+
+struct Raster {
+  int32_t status = 0;
+  FileInfo info{};
+  std::vector<Bytes> lines;
+};
+
+int32_t KeepLine(FileInfo* info, BitmapHandle*, const uint8_t* line, int32_t, int32_t, int32_t, void* user) {
+  const size_t bytes = (static_cast<size_t>(info->width) * info->bitsPerPixel + 7) / 8;
+  static_cast<std::vector<Bytes>*>(user)->emplace_back(line, line + bytes);
+  return SUCCESS;
+}
+
+// fltInfo and fltLoad in raster mode, as a host calls them.
+Raster ReadRaster(const std::string& path) {
+  Raster raster;
+  InfoRequest info;
+  std::memset(&info, 0, sizeof info);
+  info.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+  info.fileInfo = &raster.info;
+  info.mode = PICT_MODE_RASTER;
+  info.sizeMode = 1;
+  info.pageNumber = 1;
+  raster.status = Filter().info(&info);
+  KernelFileClose(info.fileHandle);
+  if (raster.status != SUCCESS) return raster;
+  BitmapHandle* bitmap = KernelCreateBitmap(raster.info.width, 1, raster.info.bitsPerPixel);
+  LoadRequest load;
+  std::memset(&load, 0, sizeof load);
+  load.fileName = path.c_str();
+  load.bitmap = bitmap;
+  load.lineCallback = KeepLine;
+  load.userData = &raster.lines;
+  load.readBufferSize = 4096;
+  load.fileInfo = &raster.info;
+  load.mode = PICT_MODE_RASTER;
+  load.pageNumber = 1;
+  raster.status = Filter().load(&load);
+  KernelDestroyBitmap(bitmap);
+  return raster;
+}
+
+struct Case {
+  const char* name;
+  int width, height, bits;
+};
+
+TEST(ImageRecords, AnImageReadsBackAsItsPixels) {
+  const Case cases[] = {{"32 bits", 5, 3, 32}, {"32 bits, two-byte counts", 70, 2, 32},
+                        {"8 bits", 7, 3, 8},   {"8 bits, two-byte counts", 300, 2, 8},
+                        {"1 bit", 13, 4, 1},   {"1 bit, narrow rows", 3, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelLeakCheck leaks;
+    VectorHandle drawing;
+    ASSERT_NE(vector_test::SetUpDrawing(&drawing), nullptr);
+    const int rowBytes = (c.width * c.bits + 7) / 8;
+    std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * c.height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<COLORREF> palette;
+    for (int i = 0; i < 256; ++i) palette.push_back(RGB(i, 255 - i, i / 2));
+    VectorImageObject image;
+    std::memset(&image, 0, sizeof image);
+    ASSERT_EQ(Qx_VecInitObject(&image), QX_SUCCESS);
+    image.header.size = sizeof image;
+    image.header.type = VECTOR_IMAGE;
+    // Above the x axis: the writer maps y from 0 up to the frame's top.
+    image.corner1 = vector_test::Pt(0, c.height);
+    image.corner2 = vector_test::Pt(c.width, 0);
+    image.width = c.width;
+    image.height = c.height;
+    image.bitsPerPixel = c.bits;
+    image.rowBytes = rowBytes;
+    image.pixels = pixels.data();
+    if (c.bits == 8) {
+      image.palette = palette.data();
+      image.paletteCount = 256;
+    }
+    image.pen = vector_test::Pen(0, 1, VECTOR_PEN_NULL);
+    ASSERT_EQ(Qx_VecAddObject(&drawing, nullptr, VECTOR_IMAGE, &image, 0), QX_SUCCESS);
+
+    const std::string path = TempDir() + "/image.pict";
+    SaveRequest save;
+    std::memset(&save, 0, sizeof save);
+    save.fileName = path.c_str();
+    save.mode = PICT_MODE_VECTOR;
+    save.vector = &drawing;
+    ASSERT_EQ(Filter().save(&save), SUCCESS);
+    Qx_VecFree(&drawing);
+
+    const Raster raster = ReadRaster(path);
+    ASSERT_EQ(raster.status, SUCCESS);
+    EXPECT_EQ(raster.info.width, c.width);
+    EXPECT_EQ(raster.info.height, c.height);
+    ASSERT_EQ(static_cast<int>(raster.lines.size()), c.height);
+    for (int y = 0; y < c.height; ++y) {
+      const uint8_t* row = &pixels[static_cast<size_t>(y) * rowBytes];
+      Bytes expected;
+      if (c.bits == 32) {
+        EXPECT_EQ(raster.info.bitsPerPixel, 24);
+        for (int x = 0; x < c.width; ++x) expected.insert(expected.end(), {row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+      } else {
+        EXPECT_EQ(raster.info.bitsPerPixel, c.bits);
+        expected.assign(row, row + rowBytes);
+        if (c.bits == 1 && c.width % 8) expected.back() &= static_cast<uint8_t>(0xFF << (8 - c.width % 8));
+        Bytes got = raster.lines[y];
+        if (c.bits == 1 && c.width % 8) got.back() &= static_cast<uint8_t>(0xFF << (8 - c.width % 8));
+        EXPECT_EQ(got, expected) << "row " << y;
+        continue;
+      }
+      EXPECT_EQ(raster.lines[y], expected) << "row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pict_test
