@@ -12,6 +12,7 @@
 #include "format/status.h"
 #include "kernel_io/image_decoding.h"
 #include "pict_read/opcode_scanner.h"
+#include "pict_read/record_rows.h"
 
 namespace pict {
 
@@ -56,13 +57,29 @@ const char* QuickTimeCompressionName(uint32_t codec);
 // file where it was.
 Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image, ImageDecoderHandle& decoder);
 
-// Fills FileInfo for the image of an opened decoder.
-void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, FileInfo* info);
+// Fills FileInfo for the image of an opened decoder, `height` rows high (its
+// bands together).
+void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, int32_t height, FileInfo* info);
 
-// Delivers the decoded rows to the request's line callback, at
-// FileInfo.bitsPerPixel (24 or 32) and FileInfo.width, the rows the request
-// asks for; the first callback result other than SUCCESS ends it.
-Status DeliverQuickTimeRows(LoadRequest* request, ImageDecoderHandle& decoder);
+// Large images are stored in bands: one CompressedQuickTime image after
+// another down the picture, each with the plain bit map of readers without
+// QuickTime behind it. Passes over the opcodes and bit maps after the image
+// that `scan` passed to the next CompressedQuickTime image: true with `band`
+// holding it, false at the end of the picture or at anything that cannot be
+// passed. Leaves the file behind the next band's opcode data.
+bool FindNextQuickTimeBand(int32_t file, int32_t version, const BitMapScan& scan, BitMapScan& band);
+
+// The rows of all bands of the same width from the first: fltInfo reports
+// them as one image.
+int32_t QuickTimeBandsHeight(int32_t file, int32_t version, const BitMapScan& scan, const QuickTimeImage& first);
+
+// Delivers the decoded rows of the first band and of the bands below it to
+// the request's line callback, at FileInfo.bitsPerPixel (24 or 32) and
+// FileInfo.width, the rows the request asks for; the first callback result
+// other than SUCCESS ends it. A band that cannot be decoded ends the image
+// with the rows delivered so far.
+Status DeliverQuickTimeRows(LoadRequest* request, int32_t file, int32_t version, const BitMapScan& scan,
+                            ImageDecoderHandle& decoder);
 
 }  // namespace pict
 

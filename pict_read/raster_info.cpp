@@ -31,7 +31,7 @@ Status GetRasterInfo(InfoRequest* request) {
     ImageDecoderHandle decoder;
     const Status opened = OpenQuickTimeImage(file, scan, image, decoder);
     if (opened.ok()) {
-      SetQuickTimeInfo(image, decoder, info);
+      SetQuickTimeInfo(image, decoder, QuickTimeBandsHeight(file, header.version, scan, image), info);
       request->pageNumber = 1;
       return kSuccess;
     }

@@ -117,7 +117,7 @@ Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
     const Status opened = OpenQuickTimeImage(handle, scan, image, decoder);
     if (opened.ok()) {
       // Rows may have gone to the host already: a failure is final.
-      const Status delivered = DeliverQuickTimeRows(request, decoder);
+      const Status delivered = DeliverQuickTimeRows(request, handle, version, scan, decoder);
       if (!delivered.ok() && loadIsOver) *loadIsOver = true;
       return delivered;
     }
