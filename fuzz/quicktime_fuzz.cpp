@@ -13,7 +13,8 @@
 //         bit 2: the host's FileInfo asks for 32 bits; bit 3: the
 //         description's dataSize is byte 9 more than the data; bit 4: a
 //         matte and a mask region in front of the description; bit 5: the
-//         opcode's length is byte 9 less than its data
+//         opcode's length is byte 9 less than its data; bit 6: the image
+//         and its bit map twice, as two bands
 //   9     a byte for bits 3 and 5
 #include <cstring>
 #include <vector>
@@ -115,19 +116,22 @@ std::vector<uint8_t> Picture(const FuzzInput& input, const KernelImageSource& cl
   picture.U16(0), picture.U16(0), picture.U16(static_cast<uint32_t>(claimed.height)),
       picture.U16(static_cast<uint32_t>(claimed.width));
   picture.U16(0x0011), picture.U16(0x02FF), picture.U16(0x0C00), picture.U32(0xFFFF0000u), picture.Zeros(20);
-  picture.U16(0x8200);
-  const size_t length = opcode.bytes().size() - ((flags & 32) ? input.Control(9) : 0);
-  picture.U32(static_cast<uint32_t>(length));
-  picture.Raw(opcode.bytes().data(), opcode.bytes().size());
-  if (picture.bytes().size() % 2) picture.Zeros(1);
-  if (flags & 1) {  // BitsRect, 2 x 1, 8 bits, a grey table of two entries
-    picture.U16(0x0090), picture.U16(0x8002), picture.U16(0), picture.U16(0), picture.U16(1), picture.U16(2);
-    picture.U16(0), picture.U16(0), picture.U32(0), picture.U32(72u << 16), picture.U32(72u << 16);
-    picture.U16(0), picture.U16(8), picture.U16(1), picture.U16(8), picture.Zeros(12);
-    picture.U32(0), picture.U16(0), picture.U16(1);
-    picture.Zeros(8), picture.U16(0), picture.U16(0xFFFF), picture.U16(0xFFFF), picture.U16(0xFFFF);
-    for (int rect = 0; rect < 2; ++rect) picture.U16(0), picture.U16(0), picture.U16(1), picture.U16(2);
-    picture.U16(0), picture.U16(0x0100);
+  const int bands = (flags & 64) ? 2 : 1;
+  for (int band = 0; band < bands; ++band) {
+    picture.U16(0x8200);
+    const size_t length = opcode.bytes().size() - ((flags & 32) ? input.Control(9) : 0);
+    picture.U32(static_cast<uint32_t>(length));
+    picture.Raw(opcode.bytes().data(), opcode.bytes().size());
+    if (picture.bytes().size() % 2) picture.Zeros(1);
+    if (flags & 1) {  // BitsRect, 2 x 1, 8 bits, a grey table of two entries
+      picture.U16(0x0090), picture.U16(0x8002), picture.U16(0), picture.U16(0), picture.U16(1), picture.U16(2);
+      picture.U16(0), picture.U16(0), picture.U32(0), picture.U32(72u << 16), picture.U32(72u << 16);
+      picture.U16(0), picture.U16(8), picture.U16(1), picture.U16(8), picture.Zeros(12);
+      picture.U32(0), picture.U16(0), picture.U16(1);
+      picture.Zeros(8), picture.U16(0), picture.U16(0xFFFF), picture.U16(0xFFFF), picture.U16(0xFFFF);
+      for (int rect = 0; rect < 2; ++rect) picture.U16(0), picture.U16(0), picture.U16(1), picture.U16(2);
+      picture.U16(0), picture.U16(0x0100);
+    }
   }
   picture.U16(0x00FF);
   return picture.bytes();
