@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "cli/messages.h"
 
@@ -59,6 +60,18 @@ extern "C" void RemoveOutputsAndEnd(int signal) {
   raise(signal);
 }
 
+// Six letters and digits that no other output of this or another process is
+// likely to draw at the same moment.
+std::string UniqueSuffix() {
+  static std::atomic<uint64_t> counter{0};
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random(std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32) ^
+                                      counter.fetch_add(1));
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -102,26 +115,28 @@ bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
     }
     mode = status.st_mode & 07777;  // a file replaced keeps its permissions
   }
-  std::string pattern = FolderOf(final_) + "/." + NameOf(final_) + ".pict-XXXXXX";
-  // SIGINT and SIGTERM wait while the file is created and guarded: one
-  // between the two would leave it behind.
-  sigset_t interrupts, previous;
-  sigemptyset(&interrupts);
-  sigaddset(&interrupts, SIGINT);
-  sigaddset(&interrupts, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-  const int fd = mkstemp(pattern.data());
-  const int createErrno = errno;
-  if (fd >= 0) slot_ = Guard(pattern);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (fd < 0) {
-    *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(createErrno)});
-    return false;
+  // The name is entered in the signal handler's table before the file is
+  // created, so that no moment passes in which the file exists unguarded.
+  const std::string stem = FolderOf(final_) + "/." + NameOf(final_) + ".pict-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem + UniqueSuffix();
+    const int slot = Guard(candidate);
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int reason = errno;
+      Unguard(slot);
+      if (reason == EEXIST) continue;
+      *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(reason)});
+      return false;
+    }
+    fchmod(fd, mode);
+    close(fd);
+    temporary_ = std::move(candidate);
+    slot_ = slot;
+    return true;
   }
-  fchmod(fd, mode);
-  close(fd);
-  temporary_ = pattern;
-  return true;
+  *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(EEXIST)});
+  return false;
 }
 
 bool OutputFile::Commit(std::string* error) {
