@@ -33,7 +33,8 @@ TEST(FileInfoFields, CompressionTextEndsBeforeOffset64) {
 }
 
 TEST(StatusNames, EveryCodeHasItsName) {
-#define PICT_CODE(code) {code, #code}
+#define PICT_CODE(code) \
+  { code, #code }
   const struct {
     int32_t code;
     const char* name;
@@ -56,8 +57,7 @@ TEST(StatusNames, EveryCodeHasItsName) {
     EXPECT_STREQ(pict::StatusName(c.code), c.name);
     EXPECT_EQ(pict::IsEntryPointCode(c.code), c.code != END_OF_PICTURE) << c.name;
   }
-  for (const int32_t notACode : {0, 2, -3, -99, -401})
-    EXPECT_EQ(pict::StatusName(notACode), nullptr) << notACode;
+  for (const int32_t notACode : {0, 2, -3, -99, -401}) EXPECT_EQ(pict::StatusName(notACode), nullptr) << notACode;
 }
 
 }  // namespace
