@@ -125,7 +125,13 @@ int RunPictAndSignal(const std::vector<std::string>& args, const std::string& fo
     waitpid(child, &status, 0);
     return -1;
   }
+  // Stopped first, so that the signal is known to arrive while the output is
+  // being written: a conversion that ended before the stop shows as exited.
+  kill(child, SIGSTOP);
+  if (waitpid(child, &status, WUNTRACED) != child) return -1;
+  if (!WIFSTOPPED(status)) return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   kill(child, signalNumber);
+  kill(child, SIGCONT);
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }

@@ -322,10 +322,11 @@ TEST_P(InterruptTest, LeavesNoOutput) {
   const std::string drawing = WriteTempFile("drawing.pict", SquaresDrawing(50));
   const std::string folder = TempDir() + "/out";
   ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-  // Rendered large and compressed row by row: long enough to be caught while
-  // the rows are written.
-  const int ended =
-      RunPictAndSignal({"convert", drawing, folder + "/big.png", "--size", "6000x6000"}, folder, ".pict-", GetParam());
+  // Rendered large and compressed on one thread at the smallest level: long
+  // enough to be caught while the rows are written.
+  const int ended = RunPictAndSignal(
+      {"convert", drawing, folder + "/big.png", "--size", "6000x6000", "--jobs", "1", "--png-level", "9"}, folder,
+      ".pict-", GetParam());
   EXPECT_EQ(ended, GetParam()) << "0: the conversion ended first; -1: no temporary file appeared";
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
 }
