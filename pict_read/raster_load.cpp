@@ -16,18 +16,11 @@
 namespace pict {
 namespace {
 
+// Depths of the host bitmaps that lines are delivered into (2-bit pixel maps
+// arrive as 4-bit lines).
 bool IsLoadableDepth(int32_t bitsPerPixel) {
-  switch (bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-      return true;
-    default:
-      return false;
-  }
+  return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
+         bitsPerPixel == 32;
 }
 
 // The palette that the host bitmap gets: the file's colour table, or the
