@@ -20,6 +20,7 @@
 #include "cli/messages.h"
 #include "cli/picture_input.h"
 #include "format/limits.h"
+#include "format/picture_format.h"
 
 namespace pict_cli {
 namespace {
@@ -276,7 +277,7 @@ bool ReadPlainSamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std:
 // P1 and P4: 1 is black.
 bool ReadBitmapSamples(NetpbmInput& in, bool plain, SourceImage* image, std::string* error) {
   const int32_t width = image->width;
-  std::vector<uint8_t> packed(static_cast<size_t>((width + 7) / 8));
+  std::vector<uint8_t> packed(static_cast<size_t>(pict::PixelRowBytes(1, width)));
   for (int32_t y = 0; y < image->height; ++y) {
     uint8_t* out = image->pixels.data() + static_cast<size_t>(y) * width;
     if (plain) {
@@ -321,7 +322,7 @@ bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::stri
         budget.leastBytes = samples;
         break;
       case '4':  // eight pixels a byte, rows whole bytes
-        budget.leastBytes = (width + 7) / 8 * height;
+        budget.leastBytes = pict::PixelRowBytes(1, width) * height;
         break;
       case '2':
       case '3':  // a digit and a separator a sample

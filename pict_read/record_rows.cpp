@@ -4,6 +4,7 @@
 #include <span>
 
 #include "format/big_endian.h"
+#include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/line_convert.h"
 #include "pict_read/packbits_decode.h"
@@ -161,7 +162,7 @@ int64_t StoredRowBytes(StoredPixels pixels, int32_t bitsPerPixel, int64_t width)
     case StoredPixels::kAsDelivered:
       break;
   }
-  return (width * bitsPerPixel + 7) / 8;
+  return PixelRowBytes(bitsPerPixel, width);
 }
 
 // How the record stores its rows, from its bounds, srcRect and pixel map.

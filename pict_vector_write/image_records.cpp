@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_write/vector_writer.h"
 
@@ -119,7 +120,7 @@ Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const 
   written += headSize;
   KernelBlock row;
   RETURN_IF_FAILED(row.Allocate(rowBytes));
-  const int32_t used = (image.width * bits + 7) / 8;
+  const auto used = static_cast<int32_t>(PixelRowBytes(bits, image.width));
   const bool packed = rowBytes >= kNarrowRowBytes;
   for (int32_t y = 0; y < image.height; ++y) {
     std::memset(row.bytes(), 0, static_cast<size_t>(rowBytes));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/picture_format.h"
 #include "platform/kernel/image_codecs.h"
 
 namespace kernel {
@@ -243,7 +244,7 @@ class RawDecoder final : public ImageDecoder {
     if (sized != SUCCESS) return sized;
     // Rows are as wide as the pixels need, or as the data size shares out
     // among the rows when the writer padded them.
-    const int64_t narrowest = (int64_t{info.width} * bits_ + 7) / 8;
+    const int64_t narrowest = pict::PixelRowBytes(bits_, info.width);
     stride_ = std::max<int64_t>(narrowest, bytes_.size() / info.height);
     if (stride_ * info.height > bytes_.size()) return ERROR_FILE_READ;
     if (!line_.Allocate(stride_)) return ERROR_NO_MEMORY;

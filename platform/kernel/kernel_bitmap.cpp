@@ -8,6 +8,7 @@
 #include <new>
 #include <set>
 
+#include "format/picture_format.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_host.h"
 #include "platform/kernel/kernel_internal.h"
@@ -152,7 +153,7 @@ void FillRows(BitmapHandle* bitmap, uint32_t colour) {
         const uint32_t index = colour & ((1u << bits) - 1);
         uint32_t pattern = 0;
         for (int32_t shift = 0; shift < 8; shift += bits) pattern |= index << shift;
-        const size_t used = (static_cast<size_t>(width) * static_cast<size_t>(bits) + 7) / 8;
+        const auto used = static_cast<size_t>(pict::PixelRowBytes(bits, width));
         std::memset(line, static_cast<int>(pattern & 0xFF), used);
         break;
       }
