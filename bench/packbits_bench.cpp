@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bench/tools/bench_host.h"
-#include "pict_read/packbits_decode.h"
+#include "format/packbits.h"
 #include "pict_write/packbits_encode.h"
 
 namespace {

@@ -199,7 +199,11 @@ using pict::Status;
 
 PICT_EXPORT int32_t fltInfo(InfoRequest* request) {
   if (!request || !pict::IsKnownMode(request->mode)) return ERROR_INVALID_REQUEST;
-  if (request->mode == PICT_MODE_RASTER && pict::GetRasterInfo(request).ok()) return SUCCESS;
+  if (request->mode == PICT_MODE_RASTER) {
+    const Status raster = pict::GetRasterInfo(request);
+    if (raster.ok()) return SUCCESS;
+    if (!pict::LeavesPictureToDrawing(raster)) return raster.code;
+  }
   return pict::VectorInfo(request).code;
 }
 
@@ -209,10 +213,10 @@ PICT_EXPORT int32_t fltLoad(LoadRequest* request) {
     if (!request->vector) return ERROR_NO_VECTOR_HANDLE;
     return pict::VectorLoad(request, false).code;
   }
-  // A failed raster attempt is dropped for the drawing; a load that the
-  // host's callback ended is over: its result goes back, and no drawing
-  // delivers lines that the host no longer wants. So is a load whose
-  // QuickTime image is broken: its code says why.
+  // A raster attempt that leaves the picture to the drawing is dropped for
+  // it; any other failure is the picture's (a load that the host's callback
+  // ended, a broken file or image, no memory): its code goes back, and no
+  // drawing delivers lines that the host no longer wants.
   bool loadIsOver = false;
   const Status raster = pict::LoadRaster(request, &loadIsOver);
   if (raster.ok() || loadIsOver) return raster.code;

@@ -126,12 +126,12 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     opcode_table::Range(0x0085, 0x0087, OpcodeData::kSelfSized, 0),
     opcode_table::None(0x0088, 0x008F),  // regions, same as last
     // BitsRect, BitsRgn.
-    opcode_table::Range(0x0090, 0x0091, OpcodeData::kBitMap, 0, RasterRule::kBitMap, VectorRule::kRefuse),
+    opcode_table::Range(0x0090, 0x0091, OpcodeData::kBitMap, 0, RasterRule::kBitMap),
     opcode_table::Range(0x0092, 0x0097, OpcodeData::kLength16, 0),  // reserved
     // PackBitsRect, PackBitsRgn, DirectBitsRect, DirectBitsRgn: the PICT
     // format lays the direct records out as the others, a pixel map and its
     // rows, not as a self-sized record.
-    opcode_table::Range(0x0098, 0x009B, OpcodeData::kBitMap, 0, RasterRule::kBitMap, VectorRule::kRefuse),
+    opcode_table::Range(0x0098, 0x009B, OpcodeData::kBitMap, 0, RasterRule::kBitMap),
     opcode_table::Range(0x009C, 0x009F, OpcodeData::kLength16, 0),  // reserved
     opcode_table::Fixed(0x00A0, 0x00A0, 2),                         // ShortComment
     opcode_table::Range(0x00A1, 0x00A1, OpcodeData::kLongComment, 0),

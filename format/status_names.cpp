@@ -16,6 +16,7 @@ constexpr StatusText kStatusTexts[] = {
     {SUCCESS, "SUCCESS", "no error"},
     {ERROR_NO_MEMORY, "ERROR_NO_MEMORY", "not enough memory for the picture's buffers or bitmap"},
     {END_OF_PICTURE, "END_OF_PICTURE", "the picture ends before any image"},
+    {PICTURE_IS_DRAWING, "PICTURE_IS_DRAWING", "the picture draws besides its bit map and is rendered whole"},
     {ERROR_FILE_WRITE, "ERROR_FILE_WRITE", "the output was not written in full (is the disk full?)"},
     {ERROR_FILE_READ, "ERROR_FILE_READ", "the picture is cut short or its header is not a picture header"},
     {ERROR_INVALID_REQUEST, "ERROR_INVALID_REQUEST", "the filter refused the request or a record of the picture"},
@@ -46,6 +47,8 @@ const char* StatusExplanation(int32_t code) {
   return entry ? entry->explanation : nullptr;
 }
 
-bool IsEntryPointCode(int32_t code) { return code != END_OF_PICTURE && StatusName(code) != nullptr; }
+bool IsEntryPointCode(int32_t code) {
+  return code != END_OF_PICTURE && code != PICTURE_IS_DRAWING && StatusName(code) != nullptr;
+}
 
 }  // namespace pict

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "pict_read/packbits_decode.h"
+#include "format/packbits.h"
 
 using namespace pict_fuzz;
 

@@ -182,6 +182,11 @@ Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, BitMapScan& scan) {
   return cursor.Skip(length);
 }
 
+// Lines, text and the shapes (0x20 to 0x8F, the reserved 0x24 to 0x27 not).
+bool DrawsShapeOrText(uint16_t opcode) {
+  return opcode >= 0x20 && opcode <= 0x8F && !(opcode >= 0x24 && opcode <= 0x27);
+}
+
 Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFrom from) {
   for (;;) {
     uint16_t opcode = 0;
@@ -210,11 +215,13 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
           RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
           break;
         }
-        [[fallthrough]];
+        scan.opcode = opcode;
+        return PICTURE_IS_DRAWING;
       case RasterRule::kRefuse:
         scan.opcode = opcode;
         return ERROR_FILE_READ;
       case RasterRule::kSkip:
+        if (from == ScanFrom::kPictureStart && DrawsShapeOrText(opcode)) scan.drewBeforeBitMap = 1;
         RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
     }
   }
@@ -229,6 +236,7 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
   scan.quickTimeOpcode = 0;
   scan.quickTimeOffset = 0;
   scan.quickTimeLength = 0;
+  scan.drewBeforeBitMap = 0;
   const Status found = ScanOpcodes(cursor, version, scan, from);
   // Where a QuickTime image has no bit map behind it, decoding the image is
   // the only way to its pixels.

@@ -42,6 +42,8 @@ struct BitMapScan {
   // UncompressedQuickTime 0x8201) that the scan passed, 0s when none: its
   // opcode, and where its data (behind the 32-bit length) lies in the file.
   int32_t quickTimeOpcode = 0;
+  // A scan from the picture's start passed a line, text or shape.
+  int32_t drewBeforeBitMap = 0;
   int32_t quickTimeOffset = 0;
   uint32_t quickTimeLength = 0;
 };
@@ -58,8 +60,8 @@ struct BitMapScan {
 // picture ends, or the scan fails) returns ERROR_UNSUPPORTED_COMPRESSION
 // with the image's place in the quickTime fields.
 //
-// Before the first bit map a polygon makes the picture a drawing, and the
-// scan refuses it. Between the bands of an image a polygon is only drawn
+// Before the first bit map a polygon makes the picture a drawing: the scan
+// ends with PICTURE_IS_DRAWING. Between the bands of an image a polygon is only drawn
 // over it: the scan that looks for the next band passes it by its size, so
 // that the rest of the image is not lost.
 enum class ScanFrom { kPictureStart, kBetweenBands };

@@ -5,6 +5,7 @@
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
+#include "pict_read/picture_kind.h"
 #include "pict_read/quicktime_image.h"
 #include "pict_read/raster_read.h"
 #include "pict_read/record_rows.h"
@@ -38,6 +39,7 @@ Status GetRasterInfo(InfoRequest* request) {
     if (opened.code != ERROR_UNSUPPORTED_COMPRESSION && !found.ok()) return opened;
   }
   RETURN_IF_FAILED(found);
+  RETURN_IF_FAILED(CheckPictureIsBitMap(file, scan));
   const int64_t depth = static_cast<int64_t>(scan.depthFactor1) * scan.depthFactor2;
   if (depth > INT32_MAX) return ERROR_INVALID_REQUEST;
   const int32_t bitsPerPixel = static_cast<int32_t>(depth);

@@ -8,6 +8,7 @@
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
+#include "pict_read/picture_kind.h"
 #include "pict_read/quicktime_image.h"
 #include "pict_read/raster_read.h"
 #include "pict_read/read_buffer.h"
@@ -88,14 +89,11 @@ struct RowBuffers {
 
 }  // namespace
 
-Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
-  if (loadIsOver) *loadIsOver = false;
-  if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
+namespace {
+
+Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
   BitmapHandle* bitmap = request->bitmap;
   const FileInfo* info = request->fileInfo;
-  if (!IsLoadableDepth(bitmap->bitsPerPixel)) return ERROR_BITS_PER_PIXEL;
-  if (info->format != PICT_FORMAT_ID) return ERROR_INVALID_REQUEST;
-
   KernelFile file;
   if (!file.Open(request->fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) return ERROR_FILE_OPEN;
   const int32_t handle = file.handle();
@@ -122,6 +120,7 @@ Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
     }
   }
   RETURN_IF_FAILED(found);
+  RETURN_IF_FAILED(CheckPictureIsBitMap(handle, scan));
   RowFormat format;
   RETURN_IF_FAILED(MakeRowFormat(version, info->bitsPerPixel, info->width, format));
   if (info->pageCount > 1 && version == 2 && scan.isPackBitsRect)
@@ -194,6 +193,23 @@ Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
     }
   }
   return kSuccess;
+}
+
+}  // namespace
+
+Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
+  if (loadIsOver) *loadIsOver = false;
+  if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
+  if (!IsLoadableDepth(request->bitmap->bitsPerPixel)) return ERROR_BITS_PER_PIXEL;
+  if (request->fileInfo->format != PICT_FORMAT_ID) return ERROR_INVALID_REQUEST;
+  bool over = false;
+  const Status loaded = LoadRasterPicture(request, &over);
+  // Past the request's checks a failure is the picture's, unless it says
+  // that the picture is a drawing or the file did not open (the drawing's
+  // open tells why).
+  if (loadIsOver)
+    *loadIsOver = over || !(loaded.ok() || LeavesPictureToDrawing(loaded) || loaded.code == ERROR_FILE_OPEN);
+  return loaded;
 }
 
 }  // namespace pict

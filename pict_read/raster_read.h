@@ -16,8 +16,19 @@ Status GetRasterInfo(InfoRequest* request);
 // returned and `loadIsOver` (when given) is set: the host asked to stop, the
 // picture did not fail. It is set too when the picture's QuickTime image,
 // which the kernel decodes, is broken and no bit map stands behind it: the
-// picture has no other reading.
+// picture has no other reading. And it is set for every failure of the
+// picture but those that LeavesPictureToDrawing names.
 Status LoadRaster(LoadRequest* request, bool* loadIsOver = nullptr);
+
+// The raster answers that leave a picture to the drawing reader: no bit map
+// (END_OF_PICTURE), a bit map with drawing around it (PICTURE_IS_DRAWING), a
+// QuickTime image without a decoder. Any other failure is the picture's own:
+// a drawing reading would meet the same broken file or lack of memory, or
+// hide why.
+inline bool LeavesPictureToDrawing(const Status& raster) {
+  return raster.code == END_OF_PICTURE || raster.code == PICTURE_IS_DRAWING ||
+         raster.code == ERROR_UNSUPPORTED_COMPRESSION;
+}
 
 }  // namespace pict
 

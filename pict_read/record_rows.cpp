@@ -7,7 +7,7 @@
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/line_convert.h"
-#include "pict_read/packbits_decode.h"
+#include "format/packbits.h"
 
 namespace pict {
 namespace {

@@ -6,6 +6,7 @@
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/pixel_pattern_file.h"
+#include "pict_vector_read/bit_map_record.h"
 
 namespace pict {
 namespace {
@@ -199,6 +200,8 @@ Status NextOpcode(OpcodeStream* stream) {
       return ReadLongComment(stream);
     case OpcodeData::kPixelPattern:
       return ReadPixelPattern(stream);
+    case OpcodeData::kBitMap:
+      return ReadBitMapRecord(stream);
     default:  // data that this stream cannot hold
       return ERROR_INVALID_REQUEST;
   }

@@ -65,6 +65,10 @@ Status HandleRegion(VectorReader* reader);
 Status HandleLongText(VectorReader* reader);
 Status HandleOffsetText(VectorReader* reader);
 
+// Bit maps: the stream's decoded bit map as an image object at its
+// destination rectangle.
+Status HandleBitMap(VectorReader* reader);
+
 // Adds an object to the drawing's single layer "0", creating the layer with
 // the first object.
 Status AddToDrawing(VectorReader* reader, int32_t type, const void* record);

@@ -74,6 +74,8 @@ constexpr DispatchRange kDispatchRanges[] = {
     {0x68, 0x6C, HandleArc},                // ... SameArc
     {0x70, 0x74, HandlePoly},               // ... Poly
     {0x80, 0x84, HandleRegion},             // ... Rgn
+    {0x90, 0x91, HandleBitMap},             // BitsRect, BitsRgn
+    {0x98, 0x9B, HandleBitMap},             // PackBitsRect, PackBitsRgn, DirectBitsRect, DirectBitsRgn
 };
 
 consteval std::array<OpcodeHandler, 256> BuildDispatchTable() {

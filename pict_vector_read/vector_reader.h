@@ -8,10 +8,30 @@
 #include "format/big_endian.h"
 #include "format/pixel_pattern.h"
 #include "format/status.h"
+#include "kernel_io/kernel_io.h"
 #include "kernel_io/vector_binding.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {
+
+// A bit-map record (BitsRect, BitsRgn, PackBitsRect, PackBitsRgn,
+// DirectBitsRect, DirectBitsRgn) decoded to the pixels of an image object:
+// the srcRect's part of the bounds, 32 bits (blue, green, red, pad) for 16-
+// and 32-bit pixels, 8-bit indexes for 2-, 4- and 8-bit pixels, 1 bit for
+// 1-bit pixels, with the colour table (a plain bit map: background, then
+// foreground colour).
+struct StreamBitMap {
+  PictRect destination{};
+  int32_t mode = 0;  // the record's transfer mode
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;
+  int32_t rowBytes = 0;
+  KernelBlock pixels;
+  int32_t paletteCount = 0;
+  COLORREF palette[256] = {};
+  bool plainBitMap = false;  // no colour table: drawn in the port's colours
+};
 
 // One opcode at a time, with its data in a buffer that grows to fit.
 struct OpcodeStream {
@@ -27,6 +47,8 @@ struct OpcodeStream {
   // The structure of the current opcode's pixel pattern (BkPixPat, PnPixPat,
   // FillPixPat), whose data the stream does not keep.
   PixelPattern pixelPattern{};
+  // The current opcode's bit map (0x90, 0x91, 0x98 to 0x9B), decoded.
+  StreamBitMap bitMap;
 };
 
 // A pattern of the port as QuickDraw keeps it: eight rows of eight bits

@@ -42,6 +42,7 @@ TEST(StatusNames, EveryCodeHasItsName) {
       PICT_CODE(SUCCESS),
       PICT_CODE(ERROR_NO_MEMORY),
       PICT_CODE(END_OF_PICTURE),
+      PICT_CODE(PICTURE_IS_DRAWING),
       PICT_CODE(ERROR_FILE_WRITE),
       PICT_CODE(ERROR_FILE_READ),
       PICT_CODE(ERROR_INVALID_REQUEST),
@@ -55,9 +56,9 @@ TEST(StatusNames, EveryCodeHasItsName) {
 #undef PICT_CODE
   for (const auto& c : codes) {
     EXPECT_STREQ(pict::StatusName(c.code), c.name);
-    EXPECT_EQ(pict::IsEntryPointCode(c.code), c.code != END_OF_PICTURE) << c.name;
+    EXPECT_EQ(pict::IsEntryPointCode(c.code), c.code != END_OF_PICTURE && c.code != PICTURE_IS_DRAWING) << c.name;
   }
-  for (const int32_t notACode : {0, 2, -3, -99, -401}) EXPECT_EQ(pict::StatusName(notACode), nullptr) << notACode;
+  for (const int32_t notACode : {0, 2, -4, -99, -401}) EXPECT_EQ(pict::StatusName(notACode), nullptr) << notACode;
 }
 
 }  // namespace

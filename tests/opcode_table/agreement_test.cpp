@@ -62,7 +62,29 @@ struct Picture {
 Picture SamplePicture(uint32_t opcode, int version) {
   PictureBuilder b;
   b.Preamble().Header(version, 0, 0, 7, 9);
-  b.Op(opcode).Raw(SampleData(pict::FindOpcodeRange(static_cast<uint16_t>(opcode)), version));
+  if (pict::FindOpcodeRange(static_cast<uint16_t>(opcode)).data == OpcodeData::kBitMap) {
+    // A bit map of one row of the opcode's kind: a plain bit map 8 wide, or
+    // a pixel map of one 32-bit pixel stored as in memory; a rectangular
+    // region for the Rgn forms.
+    const bool direct = opcode == 0x9A || opcode == 0x9B;
+    if (direct) {
+      PictureBuilder::PixMap pm;
+      pm.rowBytes = 4;
+      pm.bottom = 1;
+      pm.right = 1;
+      pm.packType = 1;
+      pm.pixelType = 16;
+      pm.pixelSize = 32;
+      pm.cmpCount = 3;
+      b.DirectRecord(opcode, pm);
+    } else {
+      b.BitMapRecord(opcode, 2, 0, 0, 1, 8);
+    }
+    if (opcode & 1) b.U16(10).Rect(0, 0, 1, 8);
+    b.Raw(Bytes(direct ? 4 : 2, 0));
+  } else {
+    b.Op(opcode).Raw(SampleData(pict::FindOpcodeRange(static_cast<uint16_t>(opcode)), version));
+  }
   if (version == 2) b.Align();
   Picture picture;
   picture.next = static_cast<int32_t>(b.size());

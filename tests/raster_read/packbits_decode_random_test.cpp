@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "pict_read/packbits_decode.h"
+#include "format/packbits.h"
 #include "support/picture_builder.h"
 
 namespace pict_test {

@@ -58,7 +58,13 @@ TEST(RasterInfoTest, ExtendedHeaderResolutionAndSourceRectangle) {
   for (const Case& c : cases) {
     PictureBuilder b;
     b.Preamble().HeaderV2Extended(0, 0, 4, 8, c.hRes, c.vRes, c.srcTop, c.srcLeft, c.srcBottom, c.srcRight);
-    b.PixMapRecord(0x98, IndexedPixMap(8, 4, 8)).PackedRows(PatternRows(4, 8), false).EndPic();
+    // The record is placed in the coordinates of the source rectangle.
+    PictureBuilder::PixMap pm = IndexedPixMap(8, 4, 8);
+    pm.dstTop = c.srcTop;
+    pm.dstLeft = c.srcLeft;
+    pm.dstBottom = c.srcBottom;
+    pm.dstRight = c.srcRight;
+    b.PixMapRecord(0x98, pm).PackedRows(PatternRows(4, 8), false).EndPic();
     const InfoResult r = RasterInfo(b.bytes());
     ASSERT_EQ(r.status, SUCCESS);
     EXPECT_EQ(r.info.width, c.width);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pict_read/packbits_decode.h"
+#include "format/packbits.h"
 #include "pict_read/read_buffer.h"
 #include "platform/kernel/kernel.h"
 #include "raster_read/raster_read_helpers.h"

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  SUCCESS, 0x98},
         SkipCase{"EndFirst", [](PictureBuilder& b) { b.EndPic(); }, END_OF_PICTURE, 0xFF},
-        SkipCase{"Polygon", [](PictureBuilder& b) { b.Op(0x70).U16(10).Rect(0, 0, 1, 1); }, ERROR_FILE_READ, 0x70},
+        SkipCase{"Polygon", [](PictureBuilder& b) { b.Op(0x70).U16(10).Rect(0, 0, 1, 1); }, PICTURE_IS_DRAWING, 0x70},
         SkipCase{"PixPatCutShort", [](PictureBuilder& b) { b.Op(0x12); }, ERROR_FILE_READ, 0},
         SkipCase{"DitherPixPat",
                  [](PictureBuilder& b) { b.Op(0x13).PixPatDither(Bytes(8, 0x55), 0x1000, 0x2000, 0x3000); }, SUCCESS,

@@ -140,7 +140,11 @@ void SrcDstMode(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
     b.Rect(pm.srcTop, pm.srcLeft, pm.srcBottom, pm.srcRight);
   else
     b.Rect(pm.top, pm.left, pm.bottom, pm.right);
-  b.Rect(pm.top, pm.left, pm.bottom, pm.right).U16(pm.mode);
+  if (pm.dstTop || pm.dstLeft || pm.dstBottom || pm.dstRight)
+    b.Rect(pm.dstTop, pm.dstLeft, pm.dstBottom, pm.dstRight);
+  else
+    b.Rect(pm.top, pm.left, pm.bottom, pm.right);
+  b.U16(pm.mode);
 }
 }  // namespace
 

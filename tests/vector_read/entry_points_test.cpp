@@ -37,6 +37,9 @@ Bytes WithBitMap() {
   pm.bottom = 2;
   pm.right = 4;
   pm.palette = {0xFFFFFF, 0x000000};
+  // Placed on the whole frame: the picture is this bit map.
+  pm.dstBottom = 200;
+  pm.dstRight = 300;
   picture.PixMapRecord(0x98, pm).PackedRows({{0, 1, 0, 1}, {1, 0, 1, 0}}, false).EndPic();
   return picture.bytes();
 }
@@ -245,13 +248,13 @@ TEST(VectorLoad, FillsTheCallersDrawingAndReplacesWhatItHeld) {
 TEST(VectorLoad, FailureReleasesTheCallersDrawing) {
   NothingLeftBehind leaks;
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x30).Rect(0, 0, 10, 10).Op(0x98);  // a bit map after the first object
+  picture.Op(0x30).Rect(0, 0, 10, 10).Op(0x98);  // a bit map cut short after the first object
   OpenPicture file(picture.bytes());
   VectorHandle drawing{};
   ASSERT_EQ(Qx_VecInit(&drawing), SUCCESS);
   LoadRequest request = LoadFor(file.name(), 1);
   request.vector = &drawing;
-  EXPECT_EQ(Filter().load(&request), ERROR_INVALID_REQUEST);
+  EXPECT_EQ(Filter().load(&request), ERROR_FILE_READ);
   EXPECT_EQ(drawing.store, nullptr) << "its contents were freed";
 }
 
@@ -420,7 +423,15 @@ TEST(RenderedLoad, FailuresOfTheDrawingAndTheFile) {
   };
   PictureBuilder cut = VectorPicture(2);
   cut.Op(0x50).Rect(0, 0, 10, 10);
-  for (const Case& c : {Case{"bit map that the raster load cannot take", WithBitMap(), ERROR_INVALID_REQUEST},
+  PictureBuilder threeBits = VectorPicture(2);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 2;
+  pm.bottom = 1;
+  pm.right = 4;
+  pm.pixelSize = 3;
+  pm.palette = {0xFFFFFF, 0x000000};
+  threeBits.PixMapRecord(0x98, pm).PlainRows({{0, 0}}).EndPic();
+  for (const Case& c : {Case{"bit map of a depth that no reader takes", threeBits.bytes(), ERROR_INVALID_REQUEST},
                         Case{"drawing cut short", cut.bytes(), ERROR_FILE_READ}}) {
     NothingLeftBehind leaks;
     RenderedLoad load(c.picture, 4, 4);

@@ -1,4 +1,4 @@
-#include "pict_read/packbits_decode.h"
+#include "format/packbits.h"
 
 #include <emmintrin.h>
 

@@ -2,8 +2,8 @@
 // starts a literal of flag + 1 items, one of 0x80 or more repeats the next
 // item 257 - flag times (0x80 is a run of 129, not a no-op). Items are bytes,
 // or 2-byte pixels in 16-bit pictures.
-#ifndef PICT_READ_PACKBITS_DECODE_H
-#define PICT_READ_PACKBITS_DECODE_H
+#ifndef FORMAT_PACKBITS_H
+#define FORMAT_PACKBITS_H
 
 #include <cstddef>
 #include <cstdint>
