@@ -14,6 +14,9 @@ constexpr int32_t kColourTableHeadBytes = 8;
 constexpr int32_t kColourEntryBytes = 8;
 constexpr uint16_t kDitherFlag = 0x40;
 
+int32_t Signed(int32_t coordinate) { return static_cast<int16_t>(static_cast<uint16_t>(coordinate)); }
+PictRect Signed(const PictRect& r) { return {Signed(r.top), Signed(r.left), Signed(r.bottom), Signed(r.right)}; }
+
 bool IsDirect(const BitMapScan& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
 
 // The record's dstRect and mode, read from where the scan stopped: behind
@@ -62,8 +65,10 @@ Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
   const Status placed = ReadPlacement(file, header.version, scan, destination, mode);
   RETURN_IF_FAILED(SeekTo(file, position));
   RETURN_IF_FAILED(placed);
-  const PictRect& frame = header.frame;
-  // A frame of no size is the raster reading's to refuse.
+  // The record is placed by QuickDraw's signed coordinates, the drawing
+  // reader's: a frame of no size even so is the raster reading's to refuse.
+  const PictRect frame = Signed(header.frame);
+  destination = Signed(destination);
   if (frame.right <= frame.left || frame.bottom <= frame.top) return kSuccess;
   const bool spansFrame =
       destination.left <= frame.left && destination.right >= frame.right && destination.top <= frame.top;

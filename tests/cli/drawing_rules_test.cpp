@@ -166,6 +166,28 @@ Bytes FramedAwayFromTheOrigin() {
   return Done(p);
 }
 
+// A 4 by 4 pixel map of an 8-bit colour table (red, blue, white) placed at
+// (10, 10)-(30, 30) of a 60 by 40 frame, a line from (5, 5) to (38, 38) over
+// it, and text at (48, 4).
+Bytes BitMapLineAndText() {
+  PictureBuilder p = Picture(40, 60);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 4;
+  pm.bottom = 4;
+  pm.right = 4;
+  pm.palette = {0xFF0000, 0x0000FF, 0xFFFFFF};
+  pm.dstTop = 10;
+  pm.dstLeft = 10;
+  pm.dstBottom = 30;
+  pm.dstRight = 30;
+  p.PixMapRecord(0x90, pm).PlainRows({{0, 0, 2, 2}, {0, 0, 2, 2}, {2, 2, 1, 1}, {2, 2, 1, 1}});
+  p.Op(0x07).U16(2).U16(2);                  // PnSize 2 x 2
+  p.Op(0x20).U16(5).U16(5).U16(37).U16(37);  // Line
+  p.Op(0x0D).U16(12);                        // TxSize
+  p.Op(0x28).U16(12).U16(48).U8(2).Raw({'M', 'M'}).Align();
+  return Done(p);
+}
+
 std::vector<RuleCase> Cases() {
   return {
       {"Paint",
@@ -262,6 +284,17 @@ std::vector<RuleCase> Cases() {
        40,
        {},
        {{5, 5, kBlack, "the shape in the frame's corner"}, {15, 15, kWhite, "the frame's margin"}}},
+      {"BitMapLineAndText",
+       BitMapLineAndText(),
+       60,
+       40,
+       {},
+       {{17, 12, kRed, "the bit map's top-left quarter, scaled up"},
+        {27, 22, kBlue, "its bottom-right quarter"},
+        {27, 12, kWhite, "its top-right quarter, white in its colour table"},
+        {5, 30, kWhite, "outside the bit map"},
+        {20, 20, kBlack, "the line over the bit map"},
+        {36, 36, kBlack, "the line beyond it"}}},
       {"FrameAtAGivenSize",
        FramedAwayFromTheOrigin(),
        120,
@@ -381,6 +414,38 @@ TEST_P(DrawingRuleTest, WrittenAgainThroughItsDrawingItRendersTheSame) {
   }
   EXPECT_EQ(differing, 0) << "pixels that differ after the round trip";
   ExpectProbes(c, "written again", [&](int x, int y) { return after.Pixel(x, y); });
+}
+
+// The text of BitMapLineAndText at its place: dark pixels in the box its
+// glyphs take, right of the bit map, and none in the margin below it.
+TEST(MixedPicture, TextBesideTheBitMapIsDrawn) {
+  const std::string picture = WriteTempFile("bit-map-line-and-text.pict", BitMapLineAndText());
+  const auto darkIn = [](auto pixel, int left, int top, int right, int bottom) {
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const Rgb p = pixel(x, y);
+        if (p[0] + p[1] + p[2] < 3 * 128) ++dark;
+      }
+    return dark;
+  };
+  PluginRender render;
+  ASSERT_EQ(RenderThroughThePlugin(picture, 0, 0, &render), SUCCESS);
+  const auto plugin = [&](int x, int y) { return render.Pixel(x, y); };
+  EXPECT_GT(darkIn(plugin, 48, 2, 60, 13), 5) << "plug-in: the text";
+  EXPECT_EQ(darkIn(plugin, 40, 16, 60, 40), 0) << "plug-in: the margin below the text";
+
+  const std::string out = TempDir() + "/bit-map-line-and-text.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out, &image));
+  const auto converted = [&](int x, int y) {
+    const std::vector<uint8_t> p = image.Pixel(x, y);
+    return Rgb{p[0], p[1], p[2]};
+  };
+  EXPECT_GT(darkIn(converted, 48, 2, 60, 13), 5) << "pict convert: the text";
+  EXPECT_EQ(darkIn(converted, 40, 16, 60, 40), 0) << "pict convert: the margin below the text";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, DrawingRuleTest, testing::ValuesIn(Cases()),

@@ -25,11 +25,14 @@ using pict_test::PictureBuilder;
 
 // A frame whose right side lies left of its left side read as a size of
 // right - left < 0, and raster information reported that negative width
-// (fuzz_info). It is refused now, and fltInfo goes on to the drawing, which
-// refuses the bit-map record.
+// (fuzz_info). It is refused now. A top of 0xFFFF is -1 in QuickDraw's
+// signed coordinates: that frame has a size, the bit map lies inside it and
+// does not reach its top, and the picture is rendered as a drawing of that
+// size.
 struct InvertedFrame {
   const char* name;
   int top, left, bottom, right;
+  bool drawing;
 };
 
 class InvertedFrameTest : public testing::TestWithParam<InvertedFrame> {};
@@ -56,19 +59,26 @@ TEST_P(InvertedFrameTest, IsNotReportedAsANegativeSize) {
   request.fileHandle = handle;
   request.fileInfo = &info;
   request.pageNumber = 1;
-  EXPECT_EQ(pict::GetRasterInfo(&request).code, ERROR_INVALID_REQUEST);
+  EXPECT_EQ(pict::GetRasterInfo(&request).code, frame.drawing ? PICTURE_IS_DRAWING : ERROR_INVALID_REQUEST);
   KernelFileSeek(handle, 0, KERNEL_SEEK_START);
   std::memset(&info, 0, sizeof info);
-  EXPECT_EQ(pict_test::Filter().info(&request), ERROR_INVALID_REQUEST);  // the drawing's refusal
-  EXPECT_EQ(info.width, 0);
-  EXPECT_EQ(info.height, 0);
+  request.sizeMode = 3;  // the drawing's own size: its frame
+  if (frame.drawing) {
+    EXPECT_EQ(pict_test::Filter().info(&request), SUCCESS);
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.height, 3);
+  } else {
+    EXPECT_EQ(pict_test::Filter().info(&request), ERROR_INVALID_REQUEST);
+    EXPECT_EQ(info.width, 0);
+    EXPECT_EQ(info.height, 0);
+  }
   KernelFileClose(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, InvertedFrameTest,
-                         testing::Values(InvertedFrame{"right_before_left", 0, 100, 2, 92},
-                                         InvertedFrame{"bottom_above_top", 40, 0, 38, 8},
-                                         InvertedFrame{"negative_top_read_unsigned", 0xFFFF, 0, 2, 8}),
+                         testing::Values(InvertedFrame{"right_before_left", 0, 100, 2, 92, false},
+                                         InvertedFrame{"bottom_above_top", 40, 0, 38, 8, false},
+                                         InvertedFrame{"negative_top_read_unsigned", 0xFFFF, 0, 2, 8, true}),
                          [](const testing::TestParamInfo<InvertedFrame>& info) { return info.param.name; });
 
 // The same for a version-1 bit map, whose srcRect gives the size.
