@@ -153,6 +153,18 @@ TEST_P(ReaderFailureTest, EndsWithTheStreamsCodeAndLeaksNothing) {
   EXPECT_EQ(recorder.log.back(), "Free") << "the owned drawing is released";
 }
 
+// An indexed pixel map of 8 by 2 pixels at `depth` whose rows are stored in
+// `rowBytes`.
+PictureBuilder::PixMap BadPixMap(int depth, int rowBytes) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = rowBytes;
+  pm.bottom = 2;
+  pm.right = 8;
+  pm.pixelSize = depth;
+  pm.palette = {0xFFFFFF, 0x000000};
+  return pm;
+}
+
 Bytes Build(const std::function<void(PictureBuilder&)>& body, int version = 2) {
   PictureBuilder picture = VectorPicture(version);
   body(picture);
@@ -169,6 +181,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ERROR_INVALID_REQUEST},
         FailureCase{"BitsRectInVersion1CutShort",
                     Build([](PictureBuilder& p) { p.BitMapRecord(0x90, 2, 0, 0, 1, 1).EndPic(); }, 1), ERROR_FILE_READ},
+        FailureCase{"BitMapOfThreeBits", Build([](PictureBuilder& p) { p.PixMapRecord(0x98, BadPixMap(3, 2)); }),
+                    ERROR_INVALID_REQUEST},
+        FailureCase{"PlainRowsShorterThanTheirPixels",
+                    Build([](PictureBuilder& p) { p.PixMapRecord(0x90, BadPixMap(8, 2)).Zeros(8).EndPic(); }),
+                    ERROR_INVALID_REQUEST},
+        FailureCase{"PackedRowsCutShort",
+                    Build([](PictureBuilder& p) { p.PixMapRecord(0x98, BadPixMap(8, 8)).U8(20).Zeros(4); }),
+                    ERROR_FILE_READ},
+        FailureCase{"BitMapRegionSmallerThanItsBox",
+                    Build([](PictureBuilder& p) { p.PixMapRecord(0x99, BadPixMap(8, 8)).U16(4).Zeros(40); }),
+                    ERROR_FILE_READ},
         FailureCase{"OpcodeAbove0xFF", Build([](PictureBuilder& p) { p.Op(0x0100).U16(0).EndPic(); }),
                     ERROR_INVALID_REQUEST},
         FailureCase{"0xFF00AtTheEndOfTheFile", Build([](PictureBuilder& p) { p.Op(0xFF00); }), ERROR_FILE_READ},

@@ -1,0 +1,218 @@
+// Bit-map records of a drawing read in vector mode through the real plug-in
+// and vector library: each is an image object at its destination rectangle
+// with the pixels of its srcRect, at every depth and row layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/picture_builder.h"
+#include "support/test_host.h"
+#include "vector_read/vector_read_helpers.h"
+
+namespace pict_test {
+namespace {
+
+struct Images {
+  std::vector<VectorObjectRef> refs;
+};
+
+int32_t CollectObjects(VectorHandle* drawing, VectorLayerRef layer, void* user) {
+  return Qx_VecEnumObjectsInLayer(
+      drawing, layer,
+      [](VectorHandle*, VectorObjectRef object, void* images) -> int32_t {
+        static_cast<Images*>(images)->refs.push_back(object);
+        return SUCCESS;
+      },
+      user, 0);
+}
+
+struct ImageCase {
+  const char* name;
+  Bytes picture;
+  int width, height, bitsPerPixel;
+  Point2 corner1, corner2;        // the destination: top-left, bottom-right in drawing units
+  std::vector<Bytes> rows;        // the image's rows, each rowBytes long
+  std::vector<COLORREF> palette;  // empty: none expected
+  int mode = VECTOR_IMAGE_COPY;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+class BitMapObjectTest : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(BitMapObjectTest, IsAnImageOfItsPixelsAtItsDestination) {
+  const ImageCase& c = GetParam();
+  KernelLeakCheck leaks;
+  const int32_t library = Qx_VecLiveAllocationCount();
+  {
+    OpenPicture file(c.picture);
+    VectorHandle drawing{};
+    ASSERT_EQ(Qx_VecInit(&drawing), SUCCESS);
+    LoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    const std::string name = file.name();
+    request.fileName = name.c_str();
+    request.mode = PICT_MODE_VECTOR;
+    request.vector = &drawing;
+    ASSERT_EQ(Filter().load(&request), SUCCESS);
+    Images images;
+    ASSERT_EQ(Qx_VecEnumLayers(&drawing, CollectObjects, &images), SUCCESS);
+    ASSERT_EQ(images.refs.size(), 1u);
+    VectorAnyObject any;
+    std::memset(&any, 0, sizeof any);
+    ASSERT_EQ(Qx_VecGetObject(&drawing, images.refs[0], VECTOR_IMAGE, &any), SUCCESS);
+    const VectorImageObject& image = any.image;
+    EXPECT_EQ(image.header.type, VECTOR_IMAGE);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.bitsPerPixel, c.bitsPerPixel);
+    EXPECT_EQ(XY(image.corner1), c.corner1);
+    EXPECT_EQ(XY(image.corner2), c.corner2);
+    EXPECT_EQ(image.mode, c.mode);
+    ASSERT_EQ(image.height, static_cast<int>(c.rows.size()));
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* row = image.pixels + y * image.rowBytes;
+      EXPECT_EQ(Bytes(row, row + c.rows[y].size()), c.rows[y]) << "row " << y;
+    }
+    EXPECT_EQ(std::vector<COLORREF>(image.palette, image.palette + image.paletteCount), c.palette);
+    EXPECT_EQ(Qx_VecFreeObject(VECTOR_IMAGE, &any), SUCCESS);
+    EXPECT_EQ(Qx_VecFree(&drawing), SUCCESS);
+  }
+  EXPECT_EQ(Qx_VecLiveAllocationCount(), library);
+}
+
+PictureBuilder::PixMap Indexed(int width, int height, int depth, int rowBytes, std::vector<uint32_t> palette) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = rowBytes;
+  pm.bottom = height;
+  pm.right = width;
+  pm.pixelSize = depth;
+  pm.palette = std::move(palette);
+  return pm;
+}
+
+PictureBuilder::PixMap Direct(int width, int height, int depth, int rowBytes, int packType, int cmpCount) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = rowBytes;
+  pm.bottom = height;
+  pm.right = width;
+  pm.packType = packType;
+  pm.pixelType = 16;
+  pm.pixelSize = depth;
+  pm.cmpCount = cmpCount;
+  pm.cmpSize = depth == 16 ? 5 : 8;
+  return pm;
+}
+
+std::vector<ImageCase> Cases() {
+  std::vector<ImageCase> cases;
+  {  // A plain bit map of version 1 at (20, 10)-(22, 19): the port's colours, 1 bit.
+    PictureBuilder p = VectorPicture(1);
+    p.BitMapRecord(0x90, 2, 20, 10, 22, 19).PlainRows({{0xA5, 0x80}, {0x5A, 0x00}}).EndPic();
+    cases.push_back({"Version1BitsRect",
+                     p.bytes(),
+                     9,
+                     2,
+                     1,
+                     {10, -20},
+                     {19, -22},
+                     {{0xA5, 0x80}, {0x5A, 0x00}},
+                     {RGB(255, 255, 255), RGB(0, 0, 0)}});
+  }
+  {  // 4-bit indexes, packed, placed at (0, 0)-(20, 40), twice the size.
+    PictureBuilder p = VectorPicture(2);
+    PictureBuilder::PixMap pm = Indexed(20, 2, 4, 10, {0xFF0000, 0x00FF00, 0x0000FF});
+    pm.dstBottom = 4;
+    pm.dstRight = 40;
+    Bytes top(10, 0x01), bottom(10, 0x22);
+    p.PixMapRecord(0x98, pm).PackedRows({top, bottom}, false).EndPic();
+    Bytes indexes0, indexes1;
+    for (int x = 0; x < 20; ++x) {
+      indexes0.push_back(x % 2);
+      indexes1.push_back(2);
+    }
+    cases.push_back({"PackBits4Bit",
+                     p.bytes(),
+                     20,
+                     2,
+                     8,
+                     {0, 0},
+                     {40, -4},
+                     {indexes0, indexes1},
+                     {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}});
+  }
+  {  // 2-bit indexes, unpacked (rowBytes below 8), cut to the srcRect's second and third pixels.
+    PictureBuilder p = VectorPicture(2);
+    PictureBuilder::PixMap pm = Indexed(4, 1, 2, 2, {0x000000, 0x111111, 0x222222, 0x333333});
+    pm.srcTop = 0;
+    pm.srcLeft = 1;
+    pm.srcBottom = 1;
+    pm.srcRight = 3;
+    pm.dstBottom = 1;
+    pm.dstLeft = 1;
+    pm.dstRight = 3;
+    p.PixMapRecord(0x98, pm).PlainRows({{0x1B, 0x00}}).EndPic();  // 0, 1, 2, 3
+    cases.push_back({"TwoBitCutToItsSrcRect",
+                     p.bytes(),
+                     2,
+                     1,
+                     8,
+                     {1, 0},
+                     {3, -1},
+                     {{1, 2}},
+                     {RGB(0, 0, 0), RGB(0x11, 0x11, 0x11), RGB(0x22, 0x22, 0x22), RGB(0x33, 0x33, 0x33)}});
+  }
+  {  // 16-bit pixels, PackBits of 2-byte items: red 0x7C00 and blue 0x001F.
+    PictureBuilder p = VectorPicture(2);
+    PictureBuilder::PixMap pm = Direct(4, 1, 16, 8, 0, 3);
+    Bytes row = {0x7C, 0x00, 0x7C, 0x00, 0x00, 0x1F, 0x00, 0x1F};
+    p.DirectRecord(0x9A, pm).PackedRows({row}, false, 2).EndPic();
+    const Bytes red = {0, 0, 255, 0}, blue = {255, 0, 0, 0};
+    Bytes expected;
+    for (const Bytes* b : {&red, &red, &blue, &blue}) expected.insert(expected.end(), b->begin(), b->end());
+    cases.push_back({"Direct16", p.bytes(), 4, 1, 32, {0, 0}, {4, -1}, {expected}, {}});
+  }
+  {  // 32-bit pixels as packed planes of red, green, blue; DirectBitsRgn's region passed over; srcOr is
+     // copied at this depth.
+    PictureBuilder p = VectorPicture(2);
+    PictureBuilder::PixMap pm = Direct(3, 2, 32, 12, 4, 3);
+    pm.mode = 1;
+    p.DirectRecord(0x9B, pm).U16(10).Rect(0, 0, 2, 3);
+    p.PackedRows({{10, 20, 30, 40, 50, 60, 70, 80, 90}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, false).EndPic();
+    cases.push_back({"Direct32PlanesWithRegion",
+                     p.bytes(),
+                     3,
+                     2,
+                     32,
+                     {0, 0},
+                     {3, -2},
+                     {{70, 40, 10, 0, 80, 50, 20, 0, 90, 60, 30, 0}, {7, 4, 1, 0, 8, 5, 2, 0, 9, 6, 3, 0}},
+                     {}});
+  }
+  {  // A 1-bit pixel map laid over the drawing in srcOr, and one in transparent.
+    for (const int mode : {1, 36}) {
+      PictureBuilder p = VectorPicture(2);
+      PictureBuilder::PixMap pm = Indexed(8, 1, 1, 2, {0xFFFFFF, 0x000000});
+      pm.mode = mode;
+      p.PixMapRecord(0x98, pm).PlainRows({{0xF0, 0x00}}).EndPic();
+      cases.push_back({mode == 1 ? "OneBitSrcOr" : "OneBitTransparent",
+                       p.bytes(),
+                       8,
+                       1,
+                       1,
+                       {0, 0},
+                       {8, -1},
+                       {{0xF0}},
+                       {RGB(255, 255, 255), RGB(0, 0, 0)},
+                       mode == 1 ? VECTOR_IMAGE_OR : VECTOR_IMAGE_TRANSPARENT});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, BitMapObjectTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pict_test
