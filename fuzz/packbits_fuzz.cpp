@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "format/packbits.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace pict_fuzz;
 

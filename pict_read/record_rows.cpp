@@ -4,10 +4,10 @@
 #include <span>
 
 #include "format/big_endian.h"
+#include "format/packbits.h"
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/line_convert.h"
-#include "format/packbits.h"
 
 namespace pict {
 namespace {
