@@ -6,6 +6,7 @@
 
 #include "cli/container_input.h"
 #include "cli/messages.h"
+#include "format/picture_format.h"
 
 namespace pict_cli {
 namespace {
@@ -32,7 +33,7 @@ bool ParseSize(const std::string& text, DrawingSize* size) {
 }
 
 bool ParseDepth(const std::string& text, int* depth) {
-  return ParseInt(text, 1, 32, depth) && (*depth == 1 || *depth == 4 || *depth == 8 || *depth == 16 || *depth == 24);
+  return ParseInt(text, 1, 32, depth) && pict::IsWritableDepth(*depth);
 }
 
 // Which commands accept an option.
