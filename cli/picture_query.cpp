@@ -14,13 +14,19 @@ constexpr int32_t kRowOrderUnwritten = -1;
 
 }  // namespace
 
-DrawingSize RenderSize(const PictureInput& input, const DrawingSize& asked) {
-  if (asked.Given()) return asked;
-  const PictureHeader& header = input.header();
-  // Frame coordinates are signed 16-bit values.
+DrawingSize FrameSize(const PictureHeader& header) {
   const int32_t width = static_cast<int16_t>(header.frameRight) - static_cast<int16_t>(header.frameLeft);
   const int32_t height = static_cast<int16_t>(header.frameBottom) - static_cast<int16_t>(header.frameTop);
   if (width <= 0 || height <= 0) return DrawingSize{};
+  return DrawingSize{width, height};
+}
+
+DrawingSize RenderSize(const PictureInput& input, const DrawingSize& asked) {
+  if (asked.Given()) return asked;
+  const DrawingSize frame = FrameSize(input.header());
+  if (!frame.Given()) return DrawingSize{};
+  const int32_t width = frame.width;
+  const int32_t height = frame.height;
   const int32_t longer = std::max(width, height);
   if (longer <= kLargestDefaultSide) return DrawingSize{width, height};
   auto scaled = [&](int32_t side) {

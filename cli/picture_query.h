@@ -29,6 +29,10 @@ struct PictureFacts {
   int32_t pages = 1;
 };
 
+// The picture frame's size at 72 dpi (its coordinates are signed 16-bit
+// values), or 0 by 0 when the frame covers nothing.
+DrawingSize FrameSize(const PictureHeader& header);
+
 // The size at which a drawing is rendered: the one asked for, or the picture
 // frame's size at 72 dpi, its longer side at most kLargestDefaultSide (a
 // frame of 16000 units makes no useful image at full size). 0 by 0 when the

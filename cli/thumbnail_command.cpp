@@ -15,17 +15,6 @@
 #include "cli/standard_output.h"
 
 namespace pict_cli {
-namespace {
-
-// The frame's size in pixels at 72 dpi, or 0 x 0 when it is empty.
-ScaledSize FrameSize(const PictureHeader& header) {
-  const int32_t width = static_cast<int16_t>(header.frameRight) - static_cast<int16_t>(header.frameLeft);
-  const int32_t height = static_cast<int16_t>(header.frameBottom) - static_cast<int16_t>(header.frameTop);
-  if (width <= 0 || height <= 0) return {};
-  return {width, height};
-}
-
-}  // namespace
 
 std::string FileUri(const std::string& path) {
   char resolved[PATH_MAX];
@@ -63,7 +52,8 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   // fitted into the box at 72 dpi), or at its own extent when the frame is
   // empty and then scaled like a bit map, whose rows are scaled as they
   // arrive.
-  const ScaledSize frame = FrameSize(input.header());
+  const DrawingSize frameSize = FrameSize(input.header());
+  const ScaledSize frame{frameSize.width, frameSize.height};
   const ScaledSize box = frame.width > 0 ? FitInto(frame.width, frame.height, options.thumbnailSize) : ScaledSize{};
   PictureFacts facts;
   const int32_t queried = QueryPicture(filter, input, 1, DrawingSize{box.width, box.height}, &facts);
