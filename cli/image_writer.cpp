@@ -55,10 +55,14 @@ bool ImageWriter::WriteBytes(const uint8_t* data, size_t size) {
   return false;
 }
 
+ByteSink ImageWriter::FileSink() {
+  return [this](const uint8_t* data, size_t size) { return WriteBytes(data, size); };
+}
+
 // The signature, the header and the palette; then the image data goes to
 // the band writer.
 bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
-  const ByteSink sink = [this](const uint8_t* data, size_t size) { return WriteBytes(data, size); };
+  const ByteSink sink = FileSink();
   uint8_t header[13];
   pict::BigEndianWriter fields(header, sizeof header);
   const bool filled = fields.PutU32(static_cast<uint32_t>(layout.width)) &&
@@ -146,10 +150,7 @@ bool ImageWriter::Finish(std::string* error) {
     *error = Message(MessageCode::kOutputNotOpen);
     return false;
   }
-  if (!failed_ && png_)
-    failed_ =
-        !png_->Finish() ||
-        !WritePngChunk([this](const uint8_t* data, size_t size) { return WriteBytes(data, size); }, "IEND", nullptr, 0);
+  if (!failed_ && png_) failed_ = !png_->Finish() || !WritePngChunk(FileSink(), "IEND", nullptr, 0);
   NotePngFailure();
   png_.reset();
   if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) failed_ = true, writeErrno_ = errno;

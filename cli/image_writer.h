@@ -61,6 +61,8 @@ class ImageWriter {
  private:
   void Abort();
   bool WriteBytes(const uint8_t* data, size_t size);
+  // WriteBytes as the sink of PNG chunks.
+  ByteSink FileSink();
   void NotePngFailure();
   bool StartPng(const ImageLayout& layout, const PngOutput& png);
 
