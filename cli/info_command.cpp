@@ -42,6 +42,14 @@ void SetFailure(FileReport* report, int32_t code, const std::string& reason) {
   report->reason = reason;
 }
 
+// The report of a file or picture that was not described.
+FileReport FailedReport(const std::string& file, int32_t code, const std::string& reason) {
+  FileReport report;
+  report.file = file;
+  SetFailure(&report, code, reason);
+  return report;
+}
+
 std::string FailureText(const FileReport& report) { return pict_cli::FailureText(report.code, report.reason); }
 
 void CountDrawing(const std::vector<ObjectDescription>& objects, FileReport* report) {
@@ -273,10 +281,7 @@ FileReport ExamineFile(const FilterModule& filter, const Options& options, const
   PictureInput input;
   std::string error;
   if (input.Open(file, &error)) return Describe(filter, options, file, input);
-  FileReport report;
-  report.file = file;
-  SetFailure(&report, SUCCESS, error);
-  return report;
+  return FailedReport(file, SUCCESS, error);
 }
 
 // An allocation that fails (a drawing of very many objects) fails this file
@@ -285,10 +290,7 @@ FileReport Examine(const FilterModule& filter, const Options& options, const std
   try {
     return ExamineFile(filter, options, file);
   } catch (const std::exception&) {
-    FileReport report;
-    report.file = file;
-    SetFailure(&report, ERROR_NO_MEMORY, "");
-    return report;
+    return FailedReport(file, ERROR_NO_MEMORY, "");
   }
 }
 
@@ -319,9 +321,7 @@ int InfoOfContainer(const FilterModule& filter, const Options& options, const st
     if (OpenOffered(source, *picture, file, &input, &openError)) {
       reports.push_back(Describe(filter, options, label, input));
     } else {
-      reports.emplace_back();
-      reports.back().file = label;
-      SetFailure(&reports.back(), SUCCESS, openError);
+      reports.push_back(FailedReport(label, SUCCESS, openError));
     }
   }
   if (options.json) {
@@ -373,14 +373,12 @@ int RunInfo(const FilterModule& filter, const Options& options) {
     std::string error;
     FileReport report;
     if (!ExamineInput(file, &source, &error)) {
-      report.file = file;
-      SetFailure(&report, SUCCESS, error);
+      report = FailedReport(file, SUCCESS, error);
     } else if (source.container) {
       if (InfoOfContainer(filter, options, file, source, &blockPrinted, &out) != kExitSuccess) status = kExitFailure;
       continue;
     } else if (!options.resource.empty()) {
-      report.file = file;
-      SetFailure(&report, SUCCESS, Message(MessageCode::kResourceWithoutContainer));
+      report = FailedReport(file, SUCCESS, Message(MessageCode::kResourceWithoutContainer));
     } else {
       report = Examine(filter, options, file);
     }
