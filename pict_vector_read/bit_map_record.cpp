@@ -85,16 +85,22 @@ Status ReadColourTable(int32_t file, StreamBitMap& bitMap) {
   if (!reader.ReadU32(seed) || !reader.ReadU16(flags) || !reader.ReadU16(last)) return ERROR_FILE_READ;
   const int32_t entries = static_cast<int32_t>(last) + 1;
   if (last == 0xFFFF) return kSuccess;  // an empty table
-  for (int32_t i = 0; i < entries; ++i) {
-    uint8_t entry[8];
-    RETURN_IF_FAILED(ReadFields(file, entry, sizeof entry, reader));
-    uint16_t value = 0, red = 0, green = 0, blue = 0;
-    if (!reader.ReadU16(value) || !reader.ReadU16(red) || !reader.ReadU16(green) || !reader.ReadU16(blue))
-      return ERROR_FILE_READ;
-    const int32_t index = (flags & kDeviceColourTable) ? i : (value & 0xFF);
-    if (index >= 256) continue;
-    bitMap.palette[index] = RGB(red >> 8, green >> 8, blue >> 8);
-    bitMap.paletteCount = std::max(bitMap.paletteCount, index + 1);
+  // The entries are read a chunk at a time, not one read of the file each.
+  constexpr int32_t kEntryBytes = 8;
+  constexpr int32_t kEntriesPerRead = 256;
+  uint8_t chunk[kEntriesPerRead * kEntryBytes];
+  for (int32_t i = 0; i < entries;) {
+    const int32_t count = std::min(entries - i, kEntriesPerRead);
+    RETURN_IF_FAILED(ReadFields(file, chunk, count * kEntryBytes, reader));
+    for (const int32_t end = i + count; i < end; ++i) {
+      uint16_t value = 0, red = 0, green = 0, blue = 0;
+      if (!reader.ReadU16(value) || !reader.ReadU16(red) || !reader.ReadU16(green) || !reader.ReadU16(blue))
+        return ERROR_FILE_READ;
+      const int32_t index = (flags & kDeviceColourTable) ? i : (value & 0xFF);
+      if (index >= 256) continue;
+      bitMap.palette[index] = RGB(red >> 8, green >> 8, blue >> 8);
+      bitMap.paletteCount = std::max(bitMap.paletteCount, index + 1);
+    }
   }
   return kSuccess;
 }
