@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/big_endian.h"
 #include "format/packbits.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/vector_handlers.h"
@@ -114,7 +115,7 @@ Status ReadRow(int32_t file, const Layout& layout, KernelBlock& packed, uint8_t*
   uint8_t countBytes[2];
   const int32_t countWidth = layout.rowBytes > kOneByteCountLimit ? 2 : 1;
   RETURN_IF_FAILED(ReadExact(file, countBytes, countWidth));
-  const int32_t count = countWidth == 2 ? (countBytes[0] << 8 | countBytes[1]) : countBytes[0];
+  const int32_t count = countWidth == 2 ? LoadU16Unchecked(countBytes) : countBytes[0];
   RETURN_IF_FAILED(ReadExact(file, packed.bytes(), count));
   (void)UnpackBitsRow(std::span<const uint8_t>(packed.bytes(), static_cast<size_t>(count)),
                       std::span<uint8_t>(row, static_cast<size_t>(layout.storedRowBytes)),
@@ -145,7 +146,7 @@ void MakeImageRow(const Layout& layout, const uint8_t* row, int32_t left, int32_
       return;
     case Stored::kPixels16:
       for (int32_t x = 0; x < width; ++x) {
-        const uint32_t pixel = static_cast<uint32_t>(row[2 * (left + x)] << 8 | row[2 * (left + x) + 1]);
+        const uint32_t pixel = LoadU16Unchecked(row + 2 * (left + x));
         out[4 * x] = Widen5(pixel & 0x1F);
         out[4 * x + 1] = Widen5((pixel >> 5) & 0x1F);
         out[4 * x + 2] = Widen5((pixel >> 10) & 0x1F);
