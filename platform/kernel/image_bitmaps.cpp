@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/big_endian.h"
 #include "format/picture_format.h"
 #include "platform/kernel/image_codecs.h"
 
@@ -14,12 +15,6 @@ namespace {
 uint32_t LittleEndian(const uint8_t* bytes, int32_t n) {
   uint32_t value = 0;
   for (int32_t i = n - 1; i >= 0; --i) value = value * 256 + bytes[i];
-  return value;
-}
-
-uint32_t BigEndian(const uint8_t* bytes, int32_t n) {
-  uint32_t value = 0;
-  for (int32_t i = 0; i < n; ++i) value = value * 256 + bytes[i];
   return value;
 }
 
@@ -262,7 +257,7 @@ class RawDecoder final : public ImageDecoder {
         const uint8_t level = static_cast<uint8_t>(255 - PackedPixel(line, i, greyBits_) * 255 / maximum);
         PutPixel(row, i, 24, level, level, level, 255);
       } else if (bits_ == 16) {
-        const uint32_t pixel = BigEndian(line + 2 * i, 2);
+        const uint32_t pixel = pict::LoadU16Unchecked(line + 2 * i);
         PutPixel(row, i, 24, Field(pixel, 0x7C00), Field(pixel, 0x03E0), Field(pixel, 0x001F), 255);
       } else if (bits_ == 24) {
         const uint8_t* p = line + 3 * i;
