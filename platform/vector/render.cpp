@@ -187,11 +187,12 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill_preserve(cr);
   }
-  if (ApplyPen(cr, *PenOf(object.record, layout), view.scale)) {
-    const bool square = layout.type == VECTOR_POINT || (PenOf(object.record, layout)->style & VECTOR_PEN_ENDCAP_SQUARE);
+  const VectorPen& pen = *PenOf(object.record, layout);
+  if (ApplyPen(cr, pen, view.scale)) {
+    const bool square = layout.type == VECTOR_POINT || (pen.style & VECTOR_PEN_ENDCAP_SQUARE);
     cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    const int32_t style = PenOf(object.record, layout)->style & VECTOR_PEN_STYLE_MASK;
+    const int32_t style = pen.style & VECTOR_PEN_STYLE_MASK;
     const bool dashed = style > 0 && style < 5;  // pieces would start the dashes again
     if (longOutline && !dashed) {
       cairo_new_path(cr);
