@@ -16,6 +16,11 @@ VectorImageObject& AsImage(void* record) { return *static_cast<VectorImageObject
 
 int64_t PixelBytes(const VectorImageObject& image) { return int64_t{image.rowBytes} * image.height; }
 
+// A colour as cairo's 0x00RRGGBB.
+uint32_t Cairo(COLORREF colour) {
+  return (uint32_t{GetRValue(colour)} << 16) | (uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+}
+
 // The colour of index `index` as cairo's 0x00RRGGBB.
 uint32_t PaletteColour(const VectorImageObject& image, uint32_t index) {
   COLORREF colour = 0;
@@ -26,11 +31,7 @@ uint32_t PaletteColour(const VectorImageObject& image, uint32_t index) {
   } else {
     colour = RGB(index, index, index);
   }
-  return (uint32_t{GetRValue(colour)} << 16) | (uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
-}
-
-uint32_t Cairo(COLORREF colour) {
-  return (uint32_t{GetRValue(colour)} << 16) | (uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+  return Cairo(colour);
 }
 
 // Pixel x of row `row` as cairo's 0x00RRGGBB, and whether the mode lets it
