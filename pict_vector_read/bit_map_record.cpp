@@ -181,6 +181,39 @@ void MakeImageRow(const Layout& layout, const uint8_t* row, int32_t left, int32_
   }
 }
 
+bool Contains(const PictRect& outer, const PictRect& inner) {
+  return outer.top <= inner.top && outer.left <= inner.left && outer.bottom >= inner.bottom &&
+         outer.right >= inner.right;
+}
+
+// The maskRgn of a *Rgn record, which QuickDraw applies in destination
+// coordinates: a rectangular region (size 10) is its bounding box, which
+// masks nothing when it holds the whole destination.
+Status ReadMaskRegion(int32_t file, StreamBitMap& bitMap) {
+  uint8_t sizeBytes[2];
+  BigEndianReader reader(nullptr, 0);
+  RETURN_IF_FAILED(ReadFields(file, sizeBytes, sizeof sizeBytes, reader));
+  uint16_t size = 0;
+  if (!reader.ReadU16(size) || size < kRegionHeaderBytes) return ERROR_FILE_READ;
+  KernelBlock region;
+  RETURN_IF_FAILED(region.Allocate(size - 2));
+  RETURN_IF_FAILED(ReadFields(file, region.bytes(), size - 2, reader));
+  PictRect box;
+  if (!reader.ReadRectSigned(box)) return ERROR_FILE_READ;
+  bitMap.masked = true;
+  bitMap.mask.count = 0;
+  if (box.right <= box.left || box.bottom <= box.top) return kSuccess;  // no area
+  if (size > kRegionHeaderBytes) return DecodeRegionRects(reader, bitMap.mask);
+  if (Contains(box, bitMap.destination)) {
+    bitMap.masked = false;
+    return kSuccess;
+  }
+  RETURN_IF_FAILED(bitMap.mask.block.Allocate(static_cast<int32_t>(sizeof(RegionRect))));
+  bitMap.mask.at()[0] = {box.top, box.left, box.bottom, box.right};
+  bitMap.mask.count = 1;
+  return kSuccess;
+}
+
 }  // namespace
 
 Status ReadBitMapRecord(OpcodeStream* stream) {
@@ -226,14 +259,7 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   if (!reader.ReadRectSigned(source) || !reader.ReadRectSigned(bitMap.destination) || !reader.ReadU16(mode))
     return ERROR_FILE_READ;
   bitMap.mode = mode;
-  if (opcode & 1) {
-    // The region is passed over: the image is drawn whole on its rectangle.
-    uint8_t sizeBytes[2];
-    RETURN_IF_FAILED(ReadFields(file, sizeBytes, 2, reader));
-    uint16_t regionSize = 0;
-    if (!reader.ReadU16(regionSize) || regionSize < 10) return ERROR_FILE_READ;
-    RETURN_IF_FAILED(SeekBy(file, regionSize - 2));
-  }
+  if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap));
 
   // The image is the srcRect's part of the bounds; a srcRect outside them
   // leaves no image, and the rows are still passed.
@@ -275,6 +301,7 @@ Status HandleBitMap(VectorReader* reader) {
   if (bitMap.pixels.get() == nullptr) return kSuccess;  // nothing of the bit map lies in its srcRect
   const PictRect& to = bitMap.destination;
   if (to.right <= to.left || to.bottom <= to.top) return kSuccess;
+  if (bitMap.masked && bitMap.mask.count == 0) return kSuccess;  // a mask of no area shows nothing
   VectorImageObject image;
   std::memset(&image, 0, sizeof image);
   (void)reader->binding.initObject(&image);
@@ -305,6 +332,19 @@ Status HandleBitMap(VectorReader* reader) {
   image.foreground = reader->foreground;
   image.background = reader->background;
   image.pen = reader->invisiblePen;
+  KernelBlock clip;
+  if (bitMap.masked) {
+    RETURN_IF_FAILED(clip.Allocate(bitMap.mask.count * static_cast<int32_t>(sizeof(VectorClipRect))));
+    auto* rects = reinterpret_cast<VectorClipRect*>(clip.bytes());
+    const RegionRect* from = bitMap.mask.at();
+    for (int32_t i = 0; i < bitMap.mask.count; ++i) {
+      // Drawing units: x = h, y = -v.
+      rects[i] = {static_cast<double>(from[i].left), static_cast<double>(-from[i].top),
+                  static_cast<double>(from[i].right), static_cast<double>(-from[i].bottom)};
+    }
+    image.clip = rects;
+    image.clipCount = bitMap.mask.count;
+  }
   return AddToDrawing(reader, VECTOR_IMAGE, &image);
 }
 

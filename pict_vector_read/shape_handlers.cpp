@@ -9,6 +9,7 @@
 
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
+#include "pict_vector_read/region_rects.h"
 #include "pict_vector_read/vector_handlers.h"
 
 namespace pict {
@@ -421,107 +422,8 @@ Status HandlePoly(VectorReader* reader) {
 namespace {
 
 // Regions: a rectangular region is its bounding box; one with scan-line data
-// is the union of its spans. The data is a list of lines, each a v and the
-// h values where the region's rows begin to differ from the rows above,
-// ended by 0x7FFF; the list ends with 0x7FFF too. Every h toggles: the spans
-// of a band of rows are the pairs of the h values toggled an odd number of
-// times so far.
-constexpr int32_t kRegionEnd = 0x7FFF;
-constexpr size_t kRegionHeaderBytes = 10;  // size and bounding box
-// Rectangles of one region: a region's spans can multiply into far more
-// rectangles than its bytes; past this many the rest is not drawn.
-constexpr int32_t kMaxRegionRectangles = 16384;
+// is the union of its spans (region_rects.h).
 constexpr int32_t kPointsPerRectangle = 5;
-
-// The toggled h values, kept sorted, with a second buffer to merge into.
-struct SpanSet {
-  int32_t* values = nullptr;
-  int32_t* next = nullptr;
-  int32_t count = 0;
-  int32_t capacity = 0;
-};
-
-// The symmetric difference of the set and the line's values (ascending, as
-// regions store them). False for a line out of order or too long.
-bool ToggleLine(SpanSet& set, BigEndianReader& data) {
-  int32_t kept = 0, i = 0, previous = INT32_MIN;
-  for (;;) {
-    int16_t h = 0;
-    if (!data.ReadS16(h)) return false;
-    if (h == kRegionEnd) break;
-    if (h < previous) return false;
-    previous = h;
-    while (i < set.count && set.values[i] < h) {
-      if (kept >= set.capacity) return false;
-      set.next[kept++] = set.values[i++];
-    }
-    if (i < set.count && set.values[i] == h) {
-      ++i;  // toggled off
-    } else {
-      if (kept >= set.capacity) return false;
-      set.next[kept++] = h;
-    }
-  }
-  while (i < set.count) {
-    if (kept >= set.capacity) return false;
-    set.next[kept++] = set.values[i++];
-  }
-  std::swap(set.values, set.next);
-  set.count = kept;
-  return true;
-}
-
-// Calls emit(top, left, bottom, right) in picture coordinates for every
-// rectangle of the region's scan-line data, at most `limit` of them; returns
-// how many it made, or -1 when the scratch memory is refused.
-template <typename Emit>
-int32_t DecodeRegion(const VectorReader& reader, int32_t limit, Emit&& emit) {
-  BigEndianReader data = OpcodeDataReader(reader.stream);
-  if (!data.Skip(kRegionHeaderBytes)) return 0;
-  const int32_t capacity = static_cast<int32_t>(data.remaining() / 2) + 1;
-  KernelBlock first, second;
-  if (!first.Allocate(capacity * 4).ok() || !second.Allocate(capacity * 4).ok()) return -1;
-  SpanSet set{reinterpret_cast<int32_t*>(first.bytes()), reinterpret_cast<int32_t*>(second.bytes()), 0, capacity};
-  int32_t made = 0;
-  int32_t top = 0;
-  for (;;) {
-    int16_t v = 0;
-    if (!data.ReadS16(v) || v == kRegionEnd) return made;
-    for (int32_t i = 0; i + 1 < set.count && v > top; i += 2) {
-      if (made >= limit) return made;
-      emit(top, set.values[i], static_cast<int32_t>(v), set.values[i + 1]);
-      ++made;
-    }
-    if (!ToggleLine(set, data)) return made;
-    top = v;
-  }
-}
-
-// A rectangle of a region, in picture coordinates; a band is a run of
-// rectangles of the same rows, left to right.
-struct RegionRect {
-  int32_t top, left, bottom, right;
-};
-
-// The region's rectangles, band by band, in a block of the reader's own.
-struct RegionRects {
-  KernelBlock block;
-  int32_t count = 0;
-  RegionRect* at() { return reinterpret_cast<RegionRect*>(block.bytes()); }
-};
-
-Status DecodeRegionRects(const VectorReader& reader, RegionRects& rects) {
-  const int32_t count = DecodeRegion(reader, kMaxRegionRectangles, [](int32_t, int32_t, int32_t, int32_t) {});
-  if (count < 0) return ERROR_NO_MEMORY;
-  rects.count = 0;
-  if (count == 0) return kSuccess;
-  RETURN_IF_FAILED(rects.block.Allocate(count * static_cast<int32_t>(sizeof(RegionRect))));
-  RegionRect* out = rects.at();
-  const int32_t again = DecodeRegion(reader, count, [&](int32_t top, int32_t left, int32_t bottom, int32_t right) {
-    out[rects.count++] = {top, left, bottom, right};
-  });
-  return again == count ? kSuccess : ERROR_NO_MEMORY;
-}
 
 // Spans [left, right) of one band, sorted and apart.
 struct Span {
@@ -661,8 +563,10 @@ Status AddRegionPath(VectorReader* reader, RegionRects& rects, const VectorBrush
 }
 
 Status AddRegion(VectorReader* reader, Verb verb) {
+  BigEndianReader scanLines = OpcodeDataReader(reader->stream);
+  if (!scanLines.Skip(kRegionHeaderBytes)) return kSuccess;
   RegionRects rects;
-  RETURN_IF_FAILED(DecodeRegionRects(*reader, rects));
+  RETURN_IF_FAILED(DecodeRegionRects(scanLines, rects));
   if (verb != Verb::kFrame) return AddRegionPath(reader, rects, AreaBrush(*reader, verb));
   RegionRects frame;
   RETURN_IF_FAILED(FrameRegionRects(*reader, rects, frame));

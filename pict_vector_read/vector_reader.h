@@ -10,6 +10,7 @@
 #include "format/status.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/vector_binding.h"
+#include "pict_vector_read/region_rects.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {
@@ -31,6 +32,11 @@ struct StreamBitMap {
   int32_t paletteCount = 0;
   COLORREF palette[256] = {};
   bool plainBitMap = false;  // no colour table: drawn in the port's colours
+  // The mask region of BitsRgn, PackBitsRgn and DirectBitsRgn, in picture
+  // coordinates, when it leaves part of the destination out; `masked` with
+  // no rectangles is a region of no area.
+  bool masked = false;
+  RegionRects mask;
 };
 
 // One opcode at a time, with its data in a buffer that grows to fit.

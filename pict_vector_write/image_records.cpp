@@ -1,11 +1,14 @@
 // Image objects as bit-map records: 32-bit images as a DirectBitsRect of
 // three component planes, 8- and 1-bit images as a PackBitsRect with their
-// colour table, each at its destination rectangle in its transfer mode.
+// colour table, each at its destination rectangle in its transfer mode. A
+// clipped image is the Rgn form of its record (DirectBitsRgn, PackBitsRgn)
+// with its clip as the mask region.
 #include <algorithm>
 #include <cstring>
 
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
+#include "pict_vector_write/mask_region.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
@@ -32,6 +35,23 @@ bool PutLiteralRuns(BigEndianWriter& out, const uint8_t* row, int32_t bytes) {
 struct Placement {
   PicturePoint low, high;  // dstRect: top left, bottom right
 };
+
+// The mask region of the Rgn form; none for the Rect form.
+struct MaskBytes {
+  const uint8_t* bytes = nullptr;
+  int32_t size = 0;
+  // The record's opcode: the Rgn form follows the Rect form's.
+  uint16_t Opcode(uint16_t rectForm) const { return bytes ? static_cast<uint16_t>(rectForm + 1) : rectForm; }
+};
+
+// The region behind the mode, where the Rgn forms keep it.
+Status WriteMask(VectorWriter& writer, const MaskBytes& mask, int64_t& written) {
+  if (!mask.bytes) return kSuccess;
+  RETURN_IF_FAILED(
+      AppendRecord(writer, mask.size, [&](BigEndianWriter& out) { return out.PutBytes(mask.bytes, mask.size); }));
+  written += mask.size;
+  return kSuccess;
+}
 
 Placement PlaceImage(const VectorWriter& writer, const VectorImageObject& image) {
   const PicturePoint a = MapPoint(writer, image.corner1), b = MapPoint(writer, image.corner2);
@@ -64,17 +84,19 @@ Status WriteRow(VectorWriter& writer, const uint8_t* row, int32_t rowBytes, bool
   });
 }
 
-Status WriteDirect(VectorWriter& writer, const VectorImageObject& image, const Placement& place, int64_t& written) {
+Status WriteDirect(VectorWriter& writer, const VectorImageObject& image, const Placement& place, const MaskBytes& mask,
+                   int64_t& written) {
   const int32_t w = image.width;
   const int32_t rowBytes = std::max(4 * w, kNarrowRowBytes);
   constexpr int32_t kHeadSize = 2 + 4 + 2 + 8 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 12 + 18;
   RETURN_IF_FAILED(AppendRecord(writer, kHeadSize, [&](BigEndianWriter& out) {
-    return out.PutU16(kOpDirectBitsRect) && out.PutU32(0xFF) && out.PutU16(static_cast<uint16_t>(rowBytes | 0x8000)) &&
-           out.PutRect(0, 0, image.height, w) && out.PutU16(0) && out.PutU16(4) && PutPixMapTail(out) &&
-           out.PutU16(16) && out.PutU16(32) && out.PutU16(3) && out.PutU16(8) && out.PutZeros(12) &&
-           PutRectsAndMode(out, image, place);
+    return out.PutU16(mask.Opcode(kOpDirectBitsRect)) && out.PutU32(0xFF) &&
+           out.PutU16(static_cast<uint16_t>(rowBytes | 0x8000)) && out.PutRect(0, 0, image.height, w) &&
+           out.PutU16(0) && out.PutU16(4) && PutPixMapTail(out) && out.PutU16(16) && out.PutU16(32) && out.PutU16(3) &&
+           out.PutU16(8) && out.PutZeros(12) && PutRectsAndMode(out, image, place);
   }));
   written += kHeadSize;
+  RETURN_IF_FAILED(WriteMask(writer, mask, written));
   KernelBlock planes;
   RETURN_IF_FAILED(planes.Allocate(3 * w));
   for (int32_t y = 0; y < image.height; ++y) {
@@ -99,13 +121,14 @@ COLORREF PaletteEntry(const VectorImageObject& image, int32_t i) {
   return RGB(i, i, i);
 }
 
-Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const Placement& place, int64_t& written) {
+Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const Placement& place, const MaskBytes& mask,
+                    int64_t& written) {
   const int32_t bits = image.bitsPerPixel;
   const int32_t rowBytes = ((image.width * bits + 15) / 16) * 2;
   const int32_t entries = 1 << bits;
   const int32_t headSize = 2 + 2 + 8 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 12 + 8 + 8 * entries + 18;
   RETURN_IF_FAILED(AppendRecord(writer, headSize, [&](BigEndianWriter& out) {
-    bool ok = out.PutU16(kOpPackBitsRect) && out.PutU16(static_cast<uint16_t>(rowBytes | 0x8000)) &&
+    bool ok = out.PutU16(mask.Opcode(kOpPackBitsRect)) && out.PutU16(static_cast<uint16_t>(rowBytes | 0x8000)) &&
               out.PutRect(0, 0, image.height, image.width) && out.PutU16(0) && out.PutU16(0) && PutPixMapTail(out) &&
               out.PutU16(0) && out.PutU16(static_cast<uint16_t>(bits)) && out.PutU16(1) &&
               out.PutU16(static_cast<uint16_t>(bits)) && out.PutZeros(12) && out.PutU32(0) && out.PutU16(0) &&
@@ -118,6 +141,7 @@ Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const 
     return ok && PutRectsAndMode(out, image, place);
   }));
   written += headSize;
+  RETURN_IF_FAILED(WriteMask(writer, mask, written));
   KernelBlock row;
   RETURN_IF_FAILED(row.Allocate(rowBytes));
   const auto used = static_cast<int32_t>(PixelRowBytes(bits, image.width));
@@ -131,6 +155,50 @@ Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const 
   return kSuccess;
 }
 
+// One bit-map record of the image, with the mask region when given.
+Status WriteImageRecord(VectorWriter& writer, const VectorImageObject& image, const Placement& place,
+                        const MaskBytes& mask) {
+  int64_t written = 0;
+  if (image.bitsPerPixel == 32) {
+    RETURN_IF_FAILED(WriteDirect(writer, image, place, mask, written));
+  } else if (image.bitsPerPixel == 8 || image.bitsPerPixel == 1) {
+    RETURN_IF_FAILED(WriteIndexed(writer, image, place, mask, written));
+  } else {
+    return ERROR_INVALID_REQUEST;
+  }
+  // Version-2 opcodes start at even offsets.
+  if (written % 2 == 0) return kSuccess;
+  return AppendRecord(writer, 1, [](BigEndianWriter& out) { return out.PutU8(0); });
+}
+
+struct ClippedImage {
+  VectorWriter* writer;
+  const VectorImageObject* image;
+  const Placement* place;
+};
+
+// The clip in picture coordinates. When it is one rectangle that holds the
+// whole destination it masks nothing: `masks` comes back false.
+Status MapClip(const VectorWriter& writer, const VectorImageObject& image, const Placement& place, KernelBlock& block,
+               bool& masks) {
+  RETURN_IF_FAILED(block.Allocate(image.clipCount * static_cast<int32_t>(sizeof(MaskRect))));
+  auto* rects = reinterpret_cast<MaskRect*>(block.bytes());
+  for (int32_t i = 0; i < image.clipCount; ++i) {
+    const VectorClipRect& r = image.clip[i];
+    VectorPoint corner{};
+    corner.x = r.x1;
+    corner.y = r.y1;
+    const PicturePoint a = MapPoint(writer, corner);
+    corner.x = r.x2;
+    corner.y = r.y2;
+    const PicturePoint b = MapPoint(writer, corner);
+    rects[i] = {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  }
+  masks = !(image.clipCount == 1 && rects[0].top <= place.low.v && rects[0].left <= place.low.h &&
+            rects[0].bottom >= place.high.v && rects[0].right >= place.high.h);
+  return kSuccess;
+}
+
 }  // namespace
 
 Status WriteImage(VectorWriter& writer, const VectorImageObject& image) {
@@ -139,17 +207,22 @@ Status WriteImage(VectorWriter& writer, const VectorImageObject& image) {
   // refused.
   if (3 * int64_t{image.width} + 2 + PackedSize(3 * image.width) > kWorkBufferSize) return ERROR_INVALID_REQUEST;
   const Placement place = PlaceImage(writer, image);
-  int64_t written = 0;
-  if (image.bitsPerPixel == 32) {
-    RETURN_IF_FAILED(WriteDirect(writer, image, place, written));
-  } else if (image.bitsPerPixel == 8 || image.bitsPerPixel == 1) {
-    RETURN_IF_FAILED(WriteIndexed(writer, image, place, written));
-  } else {
-    return ERROR_INVALID_REQUEST;
-  }
-  // Version-2 opcodes start at even offsets.
-  if (written % 2 == 0) return kSuccess;
-  return AppendRecord(writer, 1, [](BigEndianWriter& out) { return out.PutU8(0); });
+  if (image.clipCount <= 0 || !image.clip) return WriteImageRecord(writer, image, place, MaskBytes{});
+  KernelBlock clip;
+  bool masks = true;
+  RETURN_IF_FAILED(MapClip(writer, image, place, clip, masks));
+  if (!masks) return WriteImageRecord(writer, image, place, MaskBytes{});
+  // A clip whose region is too large for one record is written as several
+  // records of the image, each with a part of it; a clip of no area writes
+  // nothing.
+  ClippedImage clipped{&writer, &image, &place};
+  return EncodeMaskRegions(
+      reinterpret_cast<const MaskRect*>(clip.bytes()), image.clipCount, kMaxMaskRegionBytes,
+      [](const uint8_t* region, int32_t size, void* user) -> Status {
+        const auto& c = *static_cast<const ClippedImage*>(user);
+        return WriteImageRecord(*c.writer, *c.image, *c.place, MaskBytes{region, size});
+      },
+      &clipped);
 }
 
 }  // namespace pict

@@ -1,9 +1,12 @@
 // Image objects: pixels with their palette placed on a destination
-// rectangle. Their pixel rows and palette are deep-copied like the other
-// objects' arrays; they are drawn by cairo as an image pattern scaled to the
-// rectangle, pixel for pixel (no smoothing), in their transfer mode.
+// rectangle, drawn only within their clip (the union of rectangles) when
+// they have one. Their pixel rows, palette and clip are deep-copied like the
+// other objects' arrays; they are drawn by cairo as an image pattern scaled
+// to the rectangle, pixel for pixel (no smoothing), in their transfer mode.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/vector/vector_internal.h"
@@ -15,6 +18,24 @@ const VectorImageObject& AsImage(const void* record) { return *static_cast<const
 VectorImageObject& AsImage(void* record) { return *static_cast<VectorImageObject*>(record); }
 
 int64_t PixelBytes(const VectorImageObject& image) { return int64_t{image.rowBytes} * image.height; }
+
+bool ClipIsFinite(const VectorImageObject& image) {
+  for (int32_t i = 0; i < image.clipCount; ++i) {
+    const VectorClipRect& r = image.clip[i];
+    if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) return false;
+  }
+  return true;
+}
+
+// A counted copy of `count` items, or null when refused (or nothing to copy).
+template <typename T>
+T* CopyItems(const T* from, int64_t count) {
+  if (from == nullptr || count <= 0) return nullptr;
+  const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+  T* to = static_cast<T*>(AllocateBlock(bytes));
+  if (to != nullptr) std::memcpy(to, from, bytes);
+  return to;
+}
 
 // A colour as cairo's 0x00RRGGBB.
 uint32_t Cairo(COLORREF colour) {
@@ -69,6 +90,9 @@ int32_t ValidateImage(const void* record) {
   if (image.paletteCount > 0 && image.palette == nullptr) return QX_ERROR_BAD_RECORD;
   if (image.mode != VECTOR_IMAGE_COPY && image.mode != VECTOR_IMAGE_OR && image.mode != VECTOR_IMAGE_TRANSPARENT)
     return QX_ERROR_BAD_RECORD;
+  if (image.clipCount < 0) return QX_ERROR_BAD_RECORD;
+  if (image.clipCount > VECTOR_IMAGE_MAX_CLIP_RECTS) return QX_ERROR_TOO_LARGE;
+  if (image.clipCount > 0 && (image.clip == nullptr || !ClipIsFinite(image))) return QX_ERROR_BAD_RECORD;
   return QX_SUCCESS;
 }
 
@@ -77,19 +101,18 @@ int32_t CopyImageArrays(const void* source, void* destination) {
   VectorImageObject& to = AsImage(destination);
   to.pixels = nullptr;
   to.palette = nullptr;
-  if (from.pixels == nullptr) return QX_SUCCESS;  // a record that was never valid has nothing to copy
-  const size_t pixelBytes = static_cast<size_t>(PixelBytes(from));
-  to.pixels = static_cast<uint8_t*>(AllocateBlock(pixelBytes));
-  if (to.pixels == nullptr) return QX_ERROR_NO_MEMORY;
-  std::memcpy(to.pixels, from.pixels, pixelBytes);
-  if (from.paletteCount > 0 && from.palette != nullptr) {
-    const size_t paletteBytes = static_cast<size_t>(from.paletteCount) * sizeof(COLORREF);
-    to.palette = static_cast<COLORREF*>(AllocateBlock(paletteBytes));
-    if (to.palette == nullptr) {
-      ReleaseImageArrays(destination);
-      return QX_ERROR_NO_MEMORY;
-    }
-    std::memcpy(to.palette, from.palette, paletteBytes);
+  to.clip = nullptr;
+  if (from.pixels == nullptr) {  // a record that was never valid has nothing to copy
+    to.clipCount = 0;
+    return QX_SUCCESS;
+  }
+  to.pixels = CopyItems(from.pixels, PixelBytes(from));
+  if (from.paletteCount > 0) to.palette = CopyItems(from.palette, from.paletteCount);
+  if (from.clipCount > 0) to.clip = CopyItems(from.clip, from.clipCount);
+  if (to.pixels == nullptr || (from.paletteCount > 0 && from.palette != nullptr && to.palette == nullptr) ||
+      (from.clipCount > 0 && from.clip != nullptr && to.clip == nullptr)) {
+    ReleaseImageArrays(destination);
+    return QX_ERROR_NO_MEMORY;
   }
   return QX_SUCCESS;
 }
@@ -98,13 +121,18 @@ void ReleaseImageArrays(void* record) {
   VectorImageObject& image = AsImage(record);
   ReleaseBlock(image.pixels);
   ReleaseBlock(image.palette);
+  ReleaseBlock(image.clip);
   image.pixels = nullptr;
   image.palette = nullptr;
+  image.clip = nullptr;
 }
 
-void DrawImage(void* cairoContext, const void* record, double left, double top, double right, double bottom) {
+void DrawImage(void* cairoContext, const void* record, const ViewMapping& view) {
   auto* cr = static_cast<cairo_t*>(cairoContext);
   const VectorImageObject& image = AsImage(record);
+  const double x1 = view.X(image.corner1.x), x2 = view.X(image.corner2.x);
+  const double y1 = view.Y(image.corner1.y), y2 = view.Y(image.corner2.y);
+  const double left = std::min(x1, x2), top = std::min(y1, y2), right = std::max(x1, x2), bottom = std::max(y1, y2);
   if (image.pixels == nullptr || right <= left || bottom <= top) return;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -126,6 +154,18 @@ void DrawImage(void* cairoContext, const void* record, double left, double top, 
   cairo_surface_mark_dirty(surface);
 
   cairo_save(cr);
+  if (image.clipCount > 0) {
+    // The union of the rectangles: each is traced the same way round, so
+    // that overlapping ones still cover their common part.
+    cairo_new_path(cr);
+    for (int32_t i = 0; i < image.clipCount; ++i) {
+      const VectorClipRect& r = image.clip[i];
+      const double cx1 = view.X(r.x1), cx2 = view.X(r.x2), cy1 = view.Y(r.y1), cy2 = view.Y(r.y2);
+      cairo_rectangle(cr, std::min(cx1, cx2), std::min(cy1, cy2), std::fabs(cx2 - cx1), std::fabs(cy2 - cy1));
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+  }
   cairo_rectangle(cr, left, top, right - left, bottom - top);
   cairo_clip(cr);
   cairo_translate(cr, left, top);

@@ -228,11 +228,18 @@ typedef struct VectorSplineObject { /* types 18 and 19, 288 bytes */
 #define VECTOR_IMAGE_OR 1           /* srcOr: set pixels of a 1-bit image in `foreground`, the rest left alone */
 #define VECTOR_IMAGE_TRANSPARENT 36 /* transparent: pixels of `background` leave what lies below */
 
-/* Largest image: pixels a side, and bytes of pixels. */
+/* Largest image: pixels a side, and bytes of pixels; most rectangles of its clip. */
 #define VECTOR_IMAGE_MAX_SIDE 32767
 #define VECTOR_IMAGE_MAX_BYTES (1 << 28)
+#define VECTOR_IMAGE_MAX_CLIP_RECTS 65536
 
-typedef struct VectorImageObject { /* type 20, 192 bytes */
+/* A rectangle of an image's clip: two opposite corners, in drawing units. */
+typedef struct VectorClipRect {
+  double x1, y1;
+  double x2, y2;
+} VectorClipRect;
+
+typedef struct VectorImageObject { /* type 20, 200 bytes */
   VectorObjectHeader header;
   VectorPoint corner1; /* the destination rectangle: two opposite corners, in drawing units; */
   VectorPoint corner2; /* the image's top row lies at the higher y */
@@ -247,6 +254,8 @@ typedef struct VectorImageObject { /* type 20, 192 bytes */
   COLORREF foreground;  /* srcOr: the colour of set pixels */
   COLORREF background;  /* transparent: the colour left out */
   VectorPen pen;        /* not drawn; every record has one */
+  VectorClipRect* clip; /* `clipCount` rectangles whose union the image is drawn in (a mask region); */
+  int32_t clipCount;    /* 0: the whole destination rectangle. The library keeps its own copy */
 } VectorImageObject;
 
 /* Storage that holds the record of any object type, for example for
@@ -352,8 +361,10 @@ QX_STATIC_ASSERT(sizeof(VectorTextObject) == 384 && offsetof(VectorTextObject, p
                  "text object");
 QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
 QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 288 && offsetof(VectorSplineObject, pen) == 40, "spline object");
-QX_STATIC_ASSERT(sizeof(VectorImageObject) == 192 && offsetof(VectorImageObject, pixels) == 104 &&
-                     offsetof(VectorImageObject, pen) == 128,
+QX_STATIC_ASSERT(sizeof(VectorClipRect) == 32 && offsetof(VectorClipRect, x2) == 16, "clip rectangle");
+QX_STATIC_ASSERT(sizeof(VectorImageObject) == 200 && offsetof(VectorImageObject, pixels) == 104 &&
+                     offsetof(VectorImageObject, pen) == 128 && offsetof(VectorImageObject, clip) == 192 &&
+                     offsetof(VectorImageObject, clipCount) == 196,
                  "image object");
 QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 384, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&

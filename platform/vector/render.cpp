@@ -17,16 +17,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct ViewMapping {
-  double scale = 1;
-  double offsetX = 0, offsetY = 0;  // surface position of the view's (low x, high y) corner
-  double viewLowX = 0, viewHighY = 0;
-  double shiftX = 0, shiftY = 0;  // translation minus origin, in drawing units
-
-  double X(double x) const { return offsetX + scale * (x + shiftX - viewLowX); }
-  double Y(double y) const { return offsetY + scale * (viewHighY - (y + shiftY)); }
-};
-
 // Restores the context's state on every exit, exceptions included.
 struct SavedState {
   cairo_t* cr;
@@ -162,10 +152,7 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     return;
   }
   if (layout.image) {
-    const auto& image = *reinterpret_cast<const VectorImageObject*>(object.record);
-    const double x1 = view.X(image.corner1.x), x2 = view.X(image.corner2.x);
-    const double y1 = view.Y(image.corner1.y), y2 = view.Y(image.corner2.y);
-    DrawImage(cr, object.record, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    DrawImage(cr, object.record, view);
     return;
   }
   Outline outline;

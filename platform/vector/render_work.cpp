@@ -46,6 +46,8 @@ int64_t OutlinePoints(const ObjectLayout& layout, const void* record) {
       return 3 + kCurvesPerEllipse * kPointsPerCurve;
     case VECTOR_TEXT:
       return 0;
+    case VECTOR_IMAGE:  // its rectangle, and the rectangles of its clip
+      return 5 + int64_t{5} * static_cast<const VectorImageObject*>(record)->clipCount;
     default:  // points, lines, rectangles, polylines and polygons: their points
       return layout.countOffset >= 0 ? count : 5;
   }

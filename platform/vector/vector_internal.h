@@ -82,12 +82,24 @@ void ReleaseRecordArrays(const ObjectLayout& layout, void* record);
 // Checks counts and arrays of a caller's record before it is copied.
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record);
 
-// The arrays of image objects: checked, copied and released as the other
-// types' arrays are, and drawn scaled to a rectangle of device pixels.
+// Where drawing units land on the surface: the view fitted into the viewport.
+struct ViewMapping {
+  double scale = 1;
+  double offsetX = 0, offsetY = 0;  // surface position of the view's (low x, high y) corner
+  double viewLowX = 0, viewHighY = 0;
+  double shiftX = 0, shiftY = 0;  // translation minus origin, in drawing units
+
+  double X(double x) const { return offsetX + scale * (x + shiftX - viewLowX); }
+  double Y(double y) const { return offsetY + scale * (viewHighY - (y + shiftY)); }
+};
+
+// The arrays of image objects (pixels, palette, clip): checked, copied and
+// released as the other types' arrays are, and drawn scaled to their
+// destination rectangle within their clip.
 int32_t ValidateImage(const void* record);
 int32_t CopyImageArrays(const void* source, void* destination);
 void ReleaseImageArrays(void* record);
-void DrawImage(void* cairoContext, const void* record, double left, double top, double right, double bottom);
+void DrawImage(void* cairoContext, const void* record, const ViewMapping& view);
 
 // A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
 struct Outline {

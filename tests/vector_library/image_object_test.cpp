@@ -1,9 +1,10 @@
-// Image objects of the vector library: deep copies of their pixels and
-// palette, the records refused, and their rendering on the destination
-// rectangle in srcCopy, srcOr and transparent.
+// Image objects of the vector library: deep copies of their pixels, palette
+// and clip, the records refused, and their rendering on the destination
+// rectangle in srcCopy, srcOr and transparent, within their clip.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/vector/qxveclib.h"
@@ -71,6 +72,39 @@ TEST(VectorImage, AddKeepsDeepCopiesOfPixelsAndPalette) {
   EXPECT_EQ(high.y, 0.0);
 }
 
+TEST(VectorImage, ItsClipIsDeepCopiedAndFreedWithIt) {
+  const int32_t base = Qx_VecLiveAllocationCount();
+  {
+    Drawing d;
+    std::vector<uint8_t> pixels = {0, 1, 1, 0};
+    std::vector<VectorClipRect> clip = {{0, 0, 10, -20}, {10, 0, 20, -10}};
+    VectorImageObject image = Image(Pt(0, 0), Pt(20, -20), 2, 2, 8, pixels);
+    image.clip = clip.data();
+    image.clipCount = 2;
+    ASSERT_EQ(d.Add(image), QX_SUCCESS);
+    const int32_t added = Qx_VecLiveAllocationCount();
+    clip[1] = {99, 99, 99, 99};
+
+    const auto refs = d.Objects();
+    ASSERT_EQ(refs.size(), 1u);
+    VectorAnyObject any;
+    std::memset(&any, 0, sizeof any);
+    ASSERT_EQ(Qx_VecGetObject(d.get(), refs[0], VECTOR_IMAGE, &any), QX_SUCCESS);
+    // The copy holds its pixels and its clip, no palette.
+    EXPECT_EQ(Qx_VecLiveAllocationCount(), added + 2);
+    const VectorImageObject& got = any.image;
+    ASSERT_EQ(got.clipCount, 2);
+    ASSERT_NE(got.clip, nullptr);
+    EXPECT_NE(got.clip, clip.data());
+    EXPECT_EQ(got.clip[1].x1, 10.0);
+    EXPECT_EQ(got.clip[1].y2, -10.0);
+    ASSERT_EQ(Qx_VecFreeObject(VECTOR_IMAGE, &any), QX_SUCCESS);
+    EXPECT_EQ(got.clip, nullptr);
+    EXPECT_EQ(Qx_VecLiveAllocationCount(), added);
+  }
+  EXPECT_EQ(Qx_VecLiveAllocationCount(), base);
+}
+
 TEST(VectorImage, RecordsThatCannotBeDrawnAreRefused) {
   Drawing d;
   std::vector<uint8_t> pixels(8, 0);
@@ -94,6 +128,28 @@ TEST(VectorImage, RecordsThatCannotBeDrawnAreRefused) {
        },
        QX_ERROR_BAD_RECORD},
       {"another mode", [](VectorImageObject& r) { r.mode = 3; }, QX_ERROR_BAD_RECORD},
+      {"clip missing", [](VectorImageObject& r) { r.clipCount = 1; }, QX_ERROR_BAD_RECORD},
+      {"clip count below 0",
+       [](VectorImageObject& r) {
+         static VectorClipRect clip{0, 0, 1, 1};
+         r.clip = &clip;
+         r.clipCount = -1;
+       },
+       QX_ERROR_BAD_RECORD},
+      {"clip too long",
+       [](VectorImageObject& r) {
+         static VectorClipRect clip{0, 0, 1, 1};
+         r.clip = &clip;
+         r.clipCount = VECTOR_IMAGE_MAX_CLIP_RECTS + 1;
+       },
+       QX_ERROR_TOO_LARGE},
+      {"clip not a number",
+       [](VectorImageObject& r) {
+         static VectorClipRect clip{0, 0, 1, std::numeric_limits<double>::quiet_NaN()};
+         r.clip = &clip;
+         r.clipCount = 1;
+       },
+       QX_ERROR_BAD_RECORD},
   };
   const int32_t before = Qx_VecLiveAllocationCount();
   for (const Case& c : cases) {
@@ -132,6 +188,30 @@ TEST(VectorImage, CopyFillsItsRectangleScaledPixelForPixel) {
   EXPECT_EQ(canvas.At(11, 11), kRed);
   EXPECT_EQ(canvas.At(3, 4), kWhite);
   EXPECT_EQ(canvas.At(12, 12), kWhite);
+}
+
+TEST(VectorImage, AClipShowsTheImageOnlyInTheUnionOfItsRectangles) {
+  Drawing d;
+  Frame(d);
+  // One red pixel over the whole frame, clipped to an L: the left column
+  // (0..6) of the top half, and the band from y 6 to 10 across (the two
+  // overlap, as the clip may), and a rectangle of no area.
+  std::vector<uint8_t> pixels = {0, 0, 255, 0};
+  VectorImageObject image = Image(Pt(0, 0), Pt(20, -20), 1, 1, 32, pixels);
+  std::vector<VectorClipRect> clip = {{0, 0, 6, -10}, {0, -6, 20, -10}, {15, -15, 15, -19}};
+  image.clip = clip.data();
+  image.clipCount = static_cast<int32_t>(clip.size());
+  ASSERT_EQ(d.Add(image), QX_SUCCESS);
+  Canvas canvas(20, 20);
+  SetRect(&d.get()->viewport, 0, 0, 20, 20);
+  d.get()->renderOption = QX_RENDER_CRISP;
+  ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool inside = (x < 6 && y < 10) || (y >= 6 && y < 10);
+      EXPECT_EQ(canvas.At(x, y), inside ? kRed : kWhite) << x << ", " << y;
+    }
+  }
 }
 
 TEST(VectorImage, OneBitImagesOrAndTransparentLeaveTheDrawingBelow) {
