@@ -2,11 +2,14 @@
 // the plug-in (fltInfo and fltLoad, as any host calls them) and through
 // `pict convert`, with the pixels inside and outside each shape checked; and
 // each drawing written again through its drawing (`pict convert --vector`),
-// which must render the same.
+// which must render the same. Bit maps among them are clipped by their mask
+// regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,49 @@ Bytes BitMapLineAndText() {
   return Done(p);
 }
 
+struct Destination {
+  int top, left, bottom, right;
+};
+
+// A red 10 by 10 pixel map as a PackBitsRgn at `destination` of a frame of
+// `width` by `height`, drawn through the mask region that `region` writes.
+template <typename Region>
+Bytes MaskedBitMap(int height, int width, Destination destination, Region&& region) {
+  PictureBuilder p = Picture(height, width);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 10;
+  pm.bottom = 10;
+  pm.right = 10;
+  pm.palette = {0xFF0000};
+  pm.dstTop = destination.top;
+  pm.dstLeft = destination.left;
+  pm.dstBottom = destination.bottom;
+  pm.dstRight = destination.right;
+  p.PixMapRecord(0x99, pm);
+  region(p);
+  p.PackedRows(std::vector<Bytes>(10, Bytes(10, 0)), false);
+  return Done(p);
+}
+
+// The mask: the columns x of every row y with x % 3 == y % 3, 150 rows of
+// 250 columns. Every line toggles two thirds of its points: some 50 KB of
+// region, more than one record holds, so that it is written again in parts.
+Bytes MaskOfManyPoints() {
+  return MaskedBitMap(150, 300, {0, 0, 150, 250}, [](PictureBuilder& p) {
+    std::vector<std::vector<int>> lines;
+    std::vector<int> above;
+    for (int y = 0; y <= 150; ++y) {
+      std::vector<int> ends;
+      for (int x = y % 3; y < 150 && x < 250; x += 3) ends.insert(ends.end(), {x, x + 1});
+      std::vector<int> line = {y};
+      std::set_symmetric_difference(above.begin(), above.end(), ends.begin(), ends.end(), std::back_inserter(line));
+      lines.push_back(line);
+      above = ends;
+    }
+    p.Region(0, 0, 150, 250, lines);
+  });
+}
+
 std::vector<RuleCase> Cases() {
   return {
       {"Paint",
@@ -295,6 +341,37 @@ std::vector<RuleCase> Cases() {
         {5, 30, kWhite, "outside the bit map"},
         {20, 20, kBlack, "the line over the bit map"},
         {36, 36, kBlack, "the line beyond it"}}},
+      {"BitMapMaskedToAnL",
+       MaskedBitMap(40, 60, {10, 10, 30, 30},
+                    [](PictureBuilder& p) {
+                      p.Region(10, 10, 30, 30, {{10, 10, 30}, {20, 20, 30}, {30, 10, 20}});
+                    }),
+       60,
+       40,
+       {},
+       {{25, 15, kRed, "the mask's upper band"},
+        {15, 25, kRed, "its lower band"},
+        {25, 25, kWhite, "the destination outside the L"},
+        {5, 5, kWhite, "outside the bit map"}}},
+      {"BitMapMaskedToARectangle",
+       MaskedBitMap(40, 60, {10, 10, 30, 30}, [](PictureBuilder& p) { p.Region(15, 15, 25, 25); }),
+       60,
+       40,
+       {},
+       {{20, 20, kRed, "inside the mask"},
+        {12, 12, kWhite, "the destination outside the mask"},
+        {27, 20, kWhite, "right of the mask"}}},
+      {"BitMapMaskOfManyPoints",
+       MaskOfManyPoints(),
+       300,
+       150,
+       {},
+       {{0, 0, kRed, "x % 3 == y % 3"},
+        {1, 0, kWhite, "x % 3 != y % 3"},
+        {121, 148, kRed, "the last row"},
+        {122, 148, kWhite, "beside it"},
+        {240, 120, kRed, "far down"},
+        {260, 120, kWhite, "right of the destination"}}},
       {"FrameAtAGivenSize",
        FramedAwayFromTheOrigin(),
        120,

@@ -189,6 +189,18 @@ PictureBuilder& PictureBuilder::Region(int top, int left, int bottom, int right)
   return U16(10).Rect(top, left, bottom, right);
 }
 
+PictureBuilder& PictureBuilder::Region(int top, int left, int bottom, int right,
+                                       const std::vector<std::vector<int>>& lines) {
+  size_t size = 10 + 2;
+  for (const auto& line : lines) size += 2 * line.size() + 2;
+  U16(static_cast<uint32_t>(size)).Rect(top, left, bottom, right);
+  for (const auto& line : lines) {
+    for (const int value : line) U16(static_cast<uint16_t>(value));
+    U16(0x7FFF);
+  }
+  return U16(0x7FFF);
+}
+
 PictureBuilder& PictureBuilder::PackedRows(const std::vector<Bytes>& rows, bool twoByteCounts, int itemSize) {
   for (const Bytes& row : rows) PackedRow(PackBitsReference(row, itemSize), twoByteCounts);
   return *this;

@@ -84,6 +84,9 @@ class PictureBuilder {
   PictureBuilder& PixPatDither(const Bytes& bits, uint32_t red, uint32_t green, uint32_t blue);
   // A rectangular region (size 10) as a Rgn record's region.
   PictureBuilder& Region(int top, int left, int bottom, int right);
+  // A region with scan-line data: its size, the bounding box, then each line
+  // as its v and h values (each followed by 0x7FFF), and 0x7FFF at the end.
+  PictureBuilder& Region(int top, int left, int bottom, int right, const std::vector<std::vector<int>>& lines);
 
   // Packed rows: each row encoded with PackBitsReference, preceded by its
   // byte count (two bytes when `twoByteCounts`).

@@ -1,8 +1,10 @@
 // Bit-map records of a drawing read in vector mode through the real plug-in
 // and vector library: each is an image object at its destination rectangle
-// with the pixels of its srcRect, at every depth and row layout.
+// with the pixels of its srcRect, at every depth and row layout, clipped to
+// the mask region of the Rgn forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,21 +43,27 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class BitMapObjectTest : public testing::TestWithParam<ImageCase> {};
 
+// Reads the picture in vector mode into a drawing of the real library,
+// which the caller frees.
+int32_t LoadDrawing(const Bytes& picture, VectorHandle* drawing) {
+  OpenPicture file(picture);
+  EXPECT_EQ(Qx_VecInit(drawing), SUCCESS);
+  LoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  const std::string name = file.name();
+  request.fileName = name.c_str();
+  request.mode = PICT_MODE_VECTOR;
+  request.vector = drawing;
+  return Filter().load(&request);
+}
+
 TEST_P(BitMapObjectTest, IsAnImageOfItsPixelsAtItsDestination) {
   const ImageCase& c = GetParam();
   KernelLeakCheck leaks;
   const int32_t library = Qx_VecLiveAllocationCount();
   {
-    OpenPicture file(c.picture);
     VectorHandle drawing{};
-    ASSERT_EQ(Qx_VecInit(&drawing), SUCCESS);
-    LoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    const std::string name = file.name();
-    request.fileName = name.c_str();
-    request.mode = PICT_MODE_VECTOR;
-    request.vector = &drawing;
-    ASSERT_EQ(Filter().load(&request), SUCCESS);
+    ASSERT_EQ(LoadDrawing(c.picture, &drawing), SUCCESS);
     Images images;
     ASSERT_EQ(Qx_VecEnumLayers(&drawing, CollectObjects, &images), SUCCESS);
     ASSERT_EQ(images.refs.size(), 1u);
@@ -213,6 +221,124 @@ std::vector<ImageCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Records, BitMapObjectTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
+
+// The mask region of the Rgn forms is the image's clip, in drawing units.
+struct Clip {
+  double x1, y1, x2, y2;
+  bool operator==(const Clip&) const = default;
+};
+void PrintTo(const Clip& c, std::ostream* os) {
+  *os << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")";
+}
+
+// The load's status and, for each image object, its clip.
+struct Loaded {
+  int32_t status = 0;
+  std::vector<std::vector<Clip>> clips;
+};
+Loaded LoadClips(const Bytes& picture) {
+  Loaded loaded;
+  VectorHandle drawing{};
+  loaded.status = LoadDrawing(picture, &drawing);
+  if (loaded.status != SUCCESS) {
+    (void)Qx_VecFree(&drawing);  // a failed load may have released it already
+    return loaded;
+  }
+  Images images;
+  EXPECT_EQ(Qx_VecEnumLayers(&drawing, CollectObjects, &images), SUCCESS);
+  for (VectorObjectRef ref : images.refs) {
+    VectorAnyObject any;
+    std::memset(&any, 0, sizeof any);
+    EXPECT_EQ(Qx_VecGetObject(&drawing, ref, VECTOR_IMAGE, &any), SUCCESS);
+    std::vector<Clip> clip;
+    for (int32_t i = 0; i < any.image.clipCount; ++i) {
+      const VectorClipRect& r = any.image.clip[i];
+      clip.push_back({r.x1, r.y1, r.x2, r.y2});
+    }
+    loaded.clips.push_back(clip);
+    EXPECT_EQ(Qx_VecFreeObject(VECTOR_IMAGE, &any), SUCCESS);
+  }
+  EXPECT_EQ(Qx_VecFree(&drawing), SUCCESS);
+  return loaded;
+}
+
+// An 8 x 8 PackBitsRgn at (20, 10)-(28, 18) with the mask `region` writes.
+template <typename Region>
+Bytes MaskedPicture(Region&& region, int opcode = 0x99) {
+  PictureBuilder p = VectorPicture(2);
+  PictureBuilder::PixMap pm = Indexed(8, 8, 8, 8, {0xFF0000});
+  pm.dstTop = 20;
+  pm.dstLeft = 10;
+  pm.dstBottom = 28;
+  pm.dstRight = 18;
+  p.PixMapRecord(opcode, pm);
+  region(p);
+  if (opcode == 0x99) {
+    p.PackedRows(std::vector<Bytes>(8, Bytes(8, 0)), false);
+  } else {
+    p.PlainRows(std::vector<Bytes>(8, Bytes(8, 0)));
+  }
+  p.EndPic();
+  return p.bytes();
+}
+
+// The picture, cut short in the middle of its region (size 10, (22, 12)-(26, 16)).
+Bytes CutInsideTheRegion(const Bytes& picture) {
+  const Bytes region = {0, 10, 0, 22, 0, 12, 0, 26, 0, 16};
+  const auto at = std::search(picture.begin(), picture.end(), region.begin(), region.end());
+  EXPECT_NE(at, picture.end());
+  return Bytes(picture.begin(), at + 6);
+}
+
+TEST(BitMapMask, TheRegionIsTheImagesClip) {
+  const Bytes inside = MaskedPicture([](PictureBuilder& p) { p.Region(22, 12, 26, 16); });
+  struct Case {
+    const char* name;
+    Bytes picture;
+    std::vector<std::vector<Clip>> clips;  // per image; an empty clip: drawn whole
+    int32_t status = SUCCESS;
+  } cases[] = {
+      {"AnLOfTwoBands",  // the top half of the image, and the left half of the bottom half
+       MaskedPicture([](PictureBuilder& p) {
+         p.Region(20, 10, 28, 18, {{20, 10, 18}, {24, 14, 18}, {28, 10, 14}});
+       }),
+       {{{10, -20, 18, -24}, {10, -24, 14, -28}}}},
+      {"TwoRectanglesApartOnBitsRgn",
+       MaskedPicture(
+           [](PictureBuilder& p) {
+             p.Region(20, 10, 28, 18, {{20, 10, 12, 16, 18}, {28, 10, 12, 16, 18}});
+           },
+           0x91),
+       {{{10, -20, 12, -28}, {16, -20, 18, -28}}}},
+      {"ARectangleInsideTheDestination", inside, {{{12, -22, 16, -26}}}},
+      {"ARectangleHoldingTheDestinationMasksNothing",
+       MaskedPicture([](PictureBuilder& p) { p.Region(0, 0, 200, 300); }),
+       {{}}},
+      {"ARectangleOfNoAreaShowsNothing", MaskedPicture([](PictureBuilder& p) { p.Region(22, 12, 22, 16); }), {}},
+      {"ScanLinesOfNoAreaShowNothing",
+       MaskedPicture([](PictureBuilder& p) {
+         p.Region(20, 10, 28, 18, {{20, 10, 10}});
+       }),
+       {}},
+      // A region that cannot be one, or that the file does not hold, is a read error.
+      {"SizeBelowTen", MaskedPicture([](PictureBuilder& p) { p.U16(8).Rect(22, 12, 26, 16); }), {}, ERROR_FILE_READ},
+      {"SizeOfNothing", MaskedPicture([](PictureBuilder& p) { p.U16(0); }), {}, ERROR_FILE_READ},
+      {"SizePastTheFile",
+       MaskedPicture([](PictureBuilder& p) { p.U16(0x7000).Rect(22, 12, 26, 16); }),
+       {},
+       ERROR_FILE_READ},
+      {"CutInsideTheRegion", CutInsideTheRegion(inside), {}, ERROR_FILE_READ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelLeakCheck leaks;
+    const int32_t library = Qx_VecLiveAllocationCount();
+    const Loaded loaded = LoadClips(c.picture);
+    EXPECT_EQ(loaded.status, c.status);
+    EXPECT_EQ(loaded.clips, c.clips);
+    EXPECT_EQ(Qx_VecLiveAllocationCount(), library);
+  }
+}
 
 }  // namespace
 }  // namespace pict_test

@@ -1,8 +1,10 @@
 // Image objects written as bit-map records: a drawing that is one image
 // reads back through the raster side as the image's pixels, at every depth
-// the library holds, narrow and wide rows alike.
+// the library holds, narrow and wide rows alike; a clipped image is the Rgn
+// form of its record with its clip as the mask region.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +59,45 @@ Raster ReadRaster(const std::string& path) {
   return raster;
 }
 
+// An image record of `width` by `height` pixels above the x axis (the
+// writer maps y from 0 up to the frame's top), from (0, height) to (width, 0).
+VectorImageObject ImageRecord(int width, int height, int bits, std::vector<uint8_t>& pixels) {
+  VectorImageObject image;
+  std::memset(&image, 0, sizeof image);
+  EXPECT_EQ(Qx_VecInitObject(&image), QX_SUCCESS);
+  image.header.size = sizeof image;
+  image.header.type = VECTOR_IMAGE;
+  image.corner1 = vector_test::Pt(0, height);
+  image.corner2 = vector_test::Pt(width, 0);
+  image.width = width;
+  image.height = height;
+  image.bitsPerPixel = bits;
+  image.rowBytes = static_cast<int32_t>(pixels.size()) / height;
+  image.pixels = pixels.data();
+  image.pen = vector_test::Pen(0, 1, VECTOR_PEN_NULL);
+  return image;
+}
+
+// Saves a drawing of the one image in vector mode; the file's path.
+std::string SaveImage(const VectorImageObject& image) {
+  VectorHandle drawing;
+  EXPECT_NE(vector_test::SetUpDrawing(&drawing), nullptr);
+  EXPECT_EQ(Qx_VecAddObject(&drawing, nullptr, VECTOR_IMAGE, &image, 0), QX_SUCCESS);
+  const std::string path = TempDir() + "/image.pict";
+  SaveRequest save;
+  std::memset(&save, 0, sizeof save);
+  save.fileName = path.c_str();
+  save.mode = PICT_MODE_VECTOR;
+  save.vector = &drawing;
+  EXPECT_EQ(Filter().save(&save), SUCCESS);
+  Qx_VecFree(&drawing);
+  return path;
+}
+
+bool Holds(const Bytes& file, const Bytes& part) {
+  return std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();
+}
+
 struct Case {
   const char* name;
   int width, height, bits;
@@ -76,34 +117,12 @@ TEST(ImageRecords, AnImageReadsBackAsItsPixels) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
     std::vector<COLORREF> palette;
     for (int i = 0; i < 256; ++i) palette.push_back(RGB(i, 255 - i, i / 2));
-    VectorImageObject image;
-    std::memset(&image, 0, sizeof image);
-    ASSERT_EQ(Qx_VecInitObject(&image), QX_SUCCESS);
-    image.header.size = sizeof image;
-    image.header.type = VECTOR_IMAGE;
-    // Above the x axis: the writer maps y from 0 up to the frame's top.
-    image.corner1 = vector_test::Pt(0, c.height);
-    image.corner2 = vector_test::Pt(c.width, 0);
-    image.width = c.width;
-    image.height = c.height;
-    image.bitsPerPixel = c.bits;
-    image.rowBytes = rowBytes;
-    image.pixels = pixels.data();
+    VectorImageObject image = ImageRecord(c.width, c.height, c.bits, pixels);
     if (c.bits == 8) {
       image.palette = palette.data();
       image.paletteCount = 256;
     }
-    image.pen = vector_test::Pen(0, 1, VECTOR_PEN_NULL);
-    ASSERT_EQ(Qx_VecAddObject(&drawing, nullptr, VECTOR_IMAGE, &image, 0), QX_SUCCESS);
-
-    const std::string path = TempDir() + "/image.pict";
-    SaveRequest save;
-    std::memset(&save, 0, sizeof save);
-    save.fileName = path.c_str();
-    save.mode = PICT_MODE_VECTOR;
-    save.vector = &drawing;
-    ASSERT_EQ(Filter().save(&save), SUCCESS);
-    Qx_VecFree(&drawing);
+    const std::string path = SaveImage(image);
 
     const Raster raster = ReadRaster(path);
     ASSERT_EQ(raster.status, SUCCESS);
@@ -128,6 +147,62 @@ TEST(ImageRecords, AnImageReadsBackAsItsPixels) {
       EXPECT_EQ(raster.lines[y], expected) << "row " << y;
     }
   }
+}
+
+// A clipped image is the Rgn form of its record; behind the dstRect and the
+// mode lies the clip as a region in picture coordinates.
+TEST(ImageRecords, AClippedImageIsTheRgnFormWithItsClipAsTheMask) {
+  struct ClipCase {
+    const char* name;
+    int bits;
+    std::vector<VectorClipRect> clip;
+    Bytes opcodeAndRowBytes;  // where the record starts
+    Bytes placementAndMask;   // dstRect, mode, region
+  } cases[] = {
+      {"an L of two bands",
+       8,
+       {{0, 4, 4, 2}, {0, 2, 2, 0}},
+       {0x00, 0x99, 0x80, 0x04},
+       Bytes{0,    0,    0,    0,    0,    4,    0,    4,    0, 0,  // dstRect, srcCopy
+             0x00, 0x24, 0,    0,    0,    0,    0,    4,    0, 4,  // size 36, bounding box
+             0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x7F, 0xFF,        // v 0: h 0 and 4
+             0x00, 0x02, 0x00, 0x02, 0x00, 0x04, 0x7F, 0xFF,        // v 2: h 2 and 4 toggle off
+             0x00, 0x04, 0x00, 0x00, 0x00, 0x02, 0x7F, 0xFF,        // v 4: the rest ends
+             0x7F, 0xFF}},
+      {"one rectangle inside, 32 bits",
+       32,
+       {{1, 3, 3, 1}},
+       {0x00, 0x9B, 0x00, 0x00, 0x00, 0xFF},
+       Bytes{0, 0, 0, 0, 0, 4, 0, 4, 0, 0, 0x00, 0x0A, 0, 1, 0, 1, 0, 3, 0, 3}},
+      {"overlapping rectangles as one",
+       8,
+       {{0, 4, 3, 0}, {1, 4, 4, 0}},
+       {0x00, 0x99, 0x80, 0x04},
+       Bytes{0, 0, 0, 0, 0, 4, 0, 4, 0, 0, 0x00, 0x0A, 0, 0, 0, 0, 0, 4, 0, 4}},
+  };
+  for (const ClipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelLeakCheck leaks;
+    std::vector<uint8_t> pixels(static_cast<size_t>(4 * c.bits / 8) * 4, 0);
+    VectorImageObject image = ImageRecord(4, 4, c.bits, pixels);
+    image.clip = const_cast<VectorClipRect*>(c.clip.data());
+    image.clipCount = static_cast<int32_t>(c.clip.size());
+    const Bytes file = ReadFileBytes(SaveImage(image));
+    EXPECT_TRUE(Holds(file, c.opcodeAndRowBytes));
+    EXPECT_TRUE(Holds(file, c.placementAndMask));
+  }
+}
+
+TEST(ImageRecords, AClipOfNoAreaWritesNoRecord) {
+  std::vector<uint8_t> pixels(16, 0);
+  VectorImageObject image = ImageRecord(4, 4, 8, pixels);
+  VectorClipRect clip[] = {{1, 1, 1, 3}, {0, 2, 4, 2}};
+  image.clip = clip;
+  image.clipCount = 2;
+  const Bytes file = ReadFileBytes(SaveImage(image));
+  ASSERT_FALSE(file.empty());
+  EXPECT_FALSE(Holds(file, {0x00, 0x99, 0x80, 0x04}));
+  EXPECT_FALSE(Holds(file, {0x00, 0x98, 0x80, 0x04}));
 }
 
 }  // namespace
