@@ -110,8 +110,6 @@ TEST(ImageRecords, AnImageReadsBackAsItsPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KernelLeakCheck leaks;
-    VectorHandle drawing;
-    ASSERT_NE(vector_test::SetUpDrawing(&drawing), nullptr);
     const int rowBytes = (c.width * c.bits + 7) / 8;
     std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * c.height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -191,6 +189,43 @@ TEST(ImageRecords, AClippedImageIsTheRgnFormWithItsClipAsTheMask) {
     EXPECT_TRUE(Holds(file, c.opcodeAndRowBytes));
     EXPECT_TRUE(Holds(file, c.placementAndMask));
   }
+}
+
+// A region past 32000 bytes is written as records of the image that each
+// carry a part of it; here one band of 8100 spans, cut into pieces of spans.
+TEST(ImageRecords, AClipTooLargeForOneRegionIsWrittenInParts) {
+  KernelLeakCheck leaks;
+  std::vector<uint8_t> pixels(16, 0);
+  VectorImageObject image = ImageRecord(4, 4, 8, pixels);
+  std::vector<VectorClipRect> clip;
+  for (int i = 0; i < 8100; ++i) clip.push_back({2.0 * i, 4, 2.0 * i + 1, 0});
+  image.clip = clip.data();
+  image.clipCount = static_cast<int32_t>(clip.size());
+  const Bytes file = ReadFileBytes(SaveImage(image));
+  // From the opcode to the region: the pixel map, 256 colours, srcRect, dstRect, mode.
+  constexpr size_t kToRegion = 2 + 2 + 8 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 12 + 8 + 8 * 256 + 18;
+  const Bytes opcode = {0x00, 0x99, 0x80, 0x04};
+  const auto u16 = [&](size_t at) { return static_cast<int>(file.at(at) << 8 | file.at(at + 1)); };
+  int pieces = 0, nextH = 0;
+  for (auto at = file.begin(); (at = std::search(at, file.end(), opcode.begin(), opcode.end())) != file.end(); ++at) {
+    const size_t region = static_cast<size_t>(at - file.begin()) + kToRegion;
+    const int size = u16(region);
+    SCOPED_TRACE(pieces);
+    EXPECT_LE(size, 32000);
+    EXPECT_EQ(u16(region + 2), 0);  // bounding box top
+    EXPECT_EQ(u16(region + 6), 4);  // bottom
+    // v 0 and the h values of the piece's spans, 0x7FFF; v 4 and the same; 0x7FFF.
+    const int points = (size - 10 - 2 - 8) / 4;
+    ASSERT_EQ(u16(region + 10), 0);
+    for (int k = 0; k < points; ++k) ASSERT_EQ(u16(region + 12 + 2 * k), nextH + k) << "point " << k;
+    EXPECT_EQ(u16(region + 12 + 2 * points), 0x7FFF);
+    EXPECT_EQ(u16(region + 14 + 2 * points), 4);
+    EXPECT_EQ(u16(region + size - 2), 0x7FFF);
+    nextH += points;
+    ++pieces;
+  }
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(nextH, 16200) << "every span's two ends, once";
 }
 
 TEST(ImageRecords, AClipOfNoAreaWritesNoRecord) {
