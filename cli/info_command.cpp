@@ -83,6 +83,13 @@ std::string HoldsText(const FileReport& report) {
   return "a drawing with " + Plural(report.drawingObjects, "object") + " and " + Plural(report.drawingImages, "image");
 }
 
+// Raster, or a drawing: one without a bit map, or one whose bit maps are
+// placed in it (not filling the frame, or with drawing around them).
+std::string KindText(const FileReport& report) {
+  if (!report.facts.drawing) return "raster";
+  return report.drawingImages > 0 ? "drawing (with bit maps)" : "drawing (no bit map)";
+}
+
 // Describes the picture of an open input.
 FileReport Describe(const FilterModule& filter, const Options& options, const std::string& label,
                     const PictureInput& input) {
@@ -157,7 +164,7 @@ std::string TextBlock(const FileReport& report) {
   const FileInfo& info = report.facts.info;
   if (!report.described) return out;
   const bool drawing = report.facts.drawing;
-  out += std::string("  kind:        ") + (drawing ? "drawing (no bit map)" : "raster") + "\n";
+  out += "  kind:        " + KindText(report) + "\n";
   out += "  holds:       " + HoldsText(report) + "\n";
   out += "  version:     " + (header.version ? std::to_string(header.version) : std::string("unknown")) + "\n";
   if (!header.hasPreamble) out += "  preamble:    none (the picture starts at offset 0)\n";

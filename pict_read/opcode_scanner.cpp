@@ -212,6 +212,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         break;
       case RasterRule::kPolygon:
         if (from == ScanFrom::kBetweenBands) {
+          scan.passedDrawing = 1;
           RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
           break;
         }
@@ -221,7 +222,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         scan.opcode = opcode;
         return ERROR_FILE_READ;
       case RasterRule::kSkip:
-        if (from == ScanFrom::kPictureStart && DrawsShapeOrText(opcode)) scan.drewBeforeBitMap = 1;
+        if (DrawsShapeOrText(opcode)) scan.passedDrawing = 1;
         RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
     }
   }
@@ -236,7 +237,7 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
   scan.quickTimeOpcode = 0;
   scan.quickTimeOffset = 0;
   scan.quickTimeLength = 0;
-  scan.drewBeforeBitMap = 0;
+  scan.passedDrawing = 0;
   const Status found = ScanOpcodes(cursor, version, scan, from);
   // Where a QuickTime image has no bit map behind it, decoding the image is
   // the only way to its pixels.

@@ -42,8 +42,9 @@ struct BitMapScan {
   // UncompressedQuickTime 0x8201) that the scan passed, 0s when none: its
   // opcode, and where its data (behind the 32-bit length) lies in the file.
   int32_t quickTimeOpcode = 0;
-  // A scan from the picture's start passed a line, text or shape.
-  int32_t drewBeforeBitMap = 0;
+  // The scan passed a line, text or shape (between bands, a polygon too):
+  // drawing that the bit map it stops at does not hold.
+  int32_t passedDrawing = 0;
   int32_t quickTimeOffset = 0;
   uint32_t quickTimeLength = 0;
 };

@@ -29,6 +29,11 @@ class PageTable {
   int32_t capacity_ = 0;
 };
 
+// Passes over the whole record at which the file stands (as the scan `scan`
+// left it), reading through `buffer` (whose block holds `bufferSize` bytes),
+// and leaves the file just after its last row.
+Status PassRecord(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format);
+
 // Passes over `height` rows from the record at which the file stands (as the
 // scan `scan` left it) and reports the file offset just after the last row;
 // `pageEntry` when the picture ends before any row.

@@ -1,6 +1,7 @@
-// Which pictures the line-by-line path delivers: those whose first bit map
-// is the picture. A bit map placed inside the frame, or laid over shapes or
-// text drawn before it, is part of a drawing, rendered whole.
+// Which pictures the line-by-line path delivers: those whose bit maps are
+// the picture. A bit map placed inside the frame or short of its bottom, laid
+// over shapes or text drawn before it, or with lines, text or other images
+// drawn after it, is part of a drawing, rendered whole.
 #ifndef PICT_READ_PICTURE_KIND_H
 #define PICT_READ_PICTURE_KIND_H
 
@@ -12,8 +13,12 @@ namespace pict {
 // With the file where ScanToBitMap left it at the first bit map: SUCCESS when
 // the record's destination spans the frame's width from its top (a whole
 // image, or the first of its bands) and, when the scan passed shapes or text,
-// copies over them; PICTURE_IS_DRAWING when not. Leaves the file where it
-// was. ERROR_FILE_READ when the record's head is cut short.
+// copies over them, and the rest of the picture holds nothing but the bands
+// that cover the frame down to its bottom, and pages of the frame's size;
+// PICTURE_IS_DRAWING when not. Reads the picture through to its end (a pass
+// over the rows without decoding them) and leaves the file where it was.
+// ERROR_FILE_READ when the first record's head is cut short, ERROR_NO_MEMORY
+// when the pass cannot have its read buffer.
 Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan);
 
 }  // namespace pict

@@ -169,7 +169,17 @@ TEST(CliInfoTest, SaysWhatThePictureHolds) {
   png.data = pict_test::EncodePng(pict_test::PatternPixels(5, 3, 3), 5, 3, 3);
   const std::string quickTime = Write("quicktime.pict", pict_test::QuickTimePicture(png));
   const std::string drawing = Write("drawing.pict", DrawingBuilder(true).bytes());
-  const RunResult text = RunPict({"info", raster, quickTime, drawing});
+  // The bit map of `raster` with a line drawn over it.
+  PictureBuilder over;
+  over.Preamble().HeaderV2(0, 0, 2, 4);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 4;
+  pm.bottom = 2;
+  pm.right = 4;
+  pm.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  over.PixMapRecord(0x90, pm).PlainRows(rows).Op(0x20).U16(0).U16(0).U16(1).U16(3).EndPic();
+  const std::string mixed = Write("mixed.pict", over.bytes());
+  const RunResult text = RunPict({"info", raster, quickTime, drawing, mixed});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_CONTAINS(text.out, raster + "\n  kind:        raster\n  holds:       a bit map\n");
   EXPECT_CONTAINS(text.out, quickTime + "\n  kind:        raster\n  holds:       a QuickTime image (PNG)\n");
@@ -185,6 +195,9 @@ TEST(CliInfoTest, SaysWhatThePictureHolds) {
       "a drawing with " + std::to_string(count) + (count == 1 ? " object" : " objects") + " and 0 images\n";
   EXPECT_CONTAINS(text.out, drawing + "\n  kind:        drawing (no bit map)\n  holds:       " + holds);
   EXPECT_CONTAINS(listed.out, "holds:       " + holds);
+  EXPECT_CONTAINS(
+      text.out,
+      mixed + "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
   const RunResult json = RunPict({"info", "--json", quickTime, drawing});
   EXPECT_CONTAINS(json.out, "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\"}");
   EXPECT_CONTAINS(json.out,

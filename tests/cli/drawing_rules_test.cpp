@@ -234,6 +234,24 @@ Bytes MaskOfManyPoints() {
   });
 }
 
+// A 60 by 40 pixel map filling the frame, its left half red and its right
+// half blue, with a caption over it: a line from (5, 5) to (50, 35) and text.
+// Such a picture is a drawing although its bit map covers the frame.
+Bytes CaptionOverAWholeBitMap() {
+  PictureBuilder p = Picture(40, 60);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 60;
+  pm.bottom = 40;
+  pm.right = 60;
+  pm.palette = {0xFF0000, 0x0000FF};
+  Bytes row(60, 0);
+  std::fill(row.begin() + 30, row.end(), 1);
+  p.PixMapRecord(0x98, pm).PackedRows(std::vector<Bytes>(40, row), false);
+  p.Op(0x07).U16(2).U16(2);                  // PnSize 2 x 2
+  p.Op(0x20).U16(5).U16(5).U16(35).U16(50);  // Line
+  return Done(p);
+}
+
 std::vector<RuleCase> Cases() {
   return {
       {"Paint",
@@ -372,6 +390,15 @@ std::vector<RuleCase> Cases() {
         {122, 148, kWhite, "beside it"},
         {240, 120, kRed, "far down"},
         {260, 120, kWhite, "right of the destination"}}},
+      {"CaptionOverAWholeBitMap",
+       CaptionOverAWholeBitMap(),
+       60,
+       40,
+       {},
+       {{10, 30, kRed, "the bit map's left half"},
+        {50, 10, kBlue, "its right half"},
+        {6, 6, kBlack, "the line's start"},
+        {36, 26, kBlack, "the line, over the blue half"}}},
       {"FrameAtAGivenSize",
        FramedAwayFromTheOrigin(),
        120,

@@ -53,18 +53,19 @@ TEST(RasterInfoTest, ExtendedHeaderResolutionAndSourceRectangle) {
   };
   const Case cases[] = {
       {0x00960000, 0x00488000, 0, 0, 0, 0, 8, 4, 150, 72},  // fractions dropped, empty srcRect: picFrame
-      {0x00480000, 0x00480000, 10, 20, 110, 220, 200, 100, 72, 72},
+      {0x00480000, 0x00480000, 10, 20, 16, 32, 12, 6, 72, 72},
   };
   for (const Case& c : cases) {
     PictureBuilder b;
     b.Preamble().HeaderV2Extended(0, 0, 4, 8, c.hRes, c.vRes, c.srcTop, c.srcLeft, c.srcBottom, c.srcRight);
-    // The record is placed in the coordinates of the source rectangle.
-    PictureBuilder::PixMap pm = IndexedPixMap(8, 4, 8);
+    // The record is placed in the coordinates of the source rectangle,
+    // pixel for pixel.
+    PictureBuilder::PixMap pm = IndexedPixMap(c.width, c.height, 8);
     pm.dstTop = c.srcTop;
     pm.dstLeft = c.srcLeft;
     pm.dstBottom = c.srcBottom;
     pm.dstRight = c.srcRight;
-    b.PixMapRecord(0x98, pm).PackedRows(PatternRows(4, 8), false).EndPic();
+    b.PixMapRecord(0x98, pm).PackedRows(PatternRows(c.height, c.width), false).EndPic();
     const InfoResult r = RasterInfo(b.bytes());
     ASSERT_EQ(r.status, SUCCESS);
     EXPECT_EQ(r.info.width, c.width);

@@ -201,16 +201,21 @@ TEST(RasterLoadTest, EndOfPictureBeforeTheHeightIsSuccess) {
   for (int32_t flags : r.flags) EXPECT_EQ(flags & 8, 0);
 }
 
-TEST(RasterLoadTest, PolygonDrawnBetweenBandsIsPassedBy) {
+// A polygon drawn between the bands of an image shows over it: the raster
+// load leaves the picture to the drawing reader before any line, and the
+// filter renders it whole.
+TEST(RasterLoadTest, PolygonDrawnBetweenBandsMakesADrawing) {
   KernelLeakCheck leaks;
   const std::vector<Bytes> rows = PatternRows(20, 5);
   const Bytes picture = Banded8(5, 2, 10, rows, 0x98, [](PictureBuilder& b) {
     b.Op(0x71).U16(18).Rect(0, 0, 4, 4).Point(0, 0).Point(4, 4);  // paintPoly, two points
   });
-  const LoadResult r = LoadPicture(picture, MakeInfo(5, 20, 8));
-  ASSERT_EQ(r.status, SUCCESS);
-  EXPECT_EQ(r.lines, rows);
-  EXPECT_EQ(r.flags.back() & 8, 8);
+  const LoadResult raster = LoadPicture(picture, MakeInfo(5, 20, 8));
+  EXPECT_EQ(raster.status, PICTURE_IS_DRAWING);
+  EXPECT_TRUE(raster.lines.empty());
+  const LoadResult rendered = LoadPicture(picture, MakeInfo(5, 20, 24), {.throughFilter = true});
+  ASSERT_EQ(rendered.status, SUCCESS);
+  EXPECT_EQ(rendered.rows.size(), 20u);
 }
 
 TEST(RasterLoadTest, CallbackResultStopsTheLoad) {

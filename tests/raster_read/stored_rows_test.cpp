@@ -49,6 +49,8 @@ TEST_P(BoundsWiderThanSrcRect, DeliversTheSrcRectPartOfEachRow) {
   pm.srcLeft = kLeft;
   pm.srcBottom = kHeight;
   pm.srcRight = kLeft + kWidth;
+  pm.dstBottom = kHeight;  // the frame
+  pm.dstRight = kWidth;
   if (direct)
     b.DirectRecord(0x9A, pm);
   else

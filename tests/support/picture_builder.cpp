@@ -135,15 +135,16 @@ void ColourTable(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
   }
 }
 void SrcDstMode(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
+  // Both default to the bounds, and dstRect to a given srcRect: pixels
+  // copied as they are.
   const bool given = pm.srcTop || pm.srcLeft || pm.srcBottom || pm.srcRight;
-  if (given)
-    b.Rect(pm.srcTop, pm.srcLeft, pm.srcBottom, pm.srcRight);
-  else
-    b.Rect(pm.top, pm.left, pm.bottom, pm.right);
+  const int srcTop = given ? pm.srcTop : pm.top, srcLeft = given ? pm.srcLeft : pm.left;
+  const int srcBottom = given ? pm.srcBottom : pm.bottom, srcRight = given ? pm.srcRight : pm.right;
+  b.Rect(srcTop, srcLeft, srcBottom, srcRight);
   if (pm.dstTop || pm.dstLeft || pm.dstBottom || pm.dstRight)
     b.Rect(pm.dstTop, pm.dstLeft, pm.dstBottom, pm.dstRight);
   else
-    b.Rect(pm.top, pm.left, pm.bottom, pm.right);
+    b.Rect(srcTop, srcLeft, srcBottom, srcRight);
   b.U16(pm.mode);
 }
 }  // namespace

@@ -64,7 +64,7 @@ class PictureBuilder {
     // Colour table entries as red, green, blue (8 bits each, written as 16).
     std::vector<uint32_t> palette;                             // 0xRRGGBB
     int srcTop = 0, srcLeft = 0, srcBottom = 0, srcRight = 0;  // srcRect (0s: bounds)
-    int dstTop = 0, dstLeft = 0, dstBottom = 0, dstRight = 0;  // dstRect (0s: bounds)
+    int dstTop = 0, dstLeft = 0, dstBottom = 0, dstRight = 0;  // dstRect (0s: srcRect)
     int mode = 0;
     bool setTopBit = true;
   };

@@ -31,15 +31,14 @@ Bytes FrameAndRedTop() {
 }
 
 Bytes WithBitMap() {
-  PictureBuilder picture = VectorPicture(2);
+  PictureBuilder picture;
+  picture.Preamble().Header(2, 0, 0, 2, 4);
   PictureBuilder::PixMap pm;
   pm.rowBytes = 4;
   pm.bottom = 2;
   pm.right = 4;
   pm.palette = {0xFFFFFF, 0x000000};
-  // Placed on the whole frame: the picture is this bit map.
-  pm.dstBottom = 200;
-  pm.dstRight = 300;
+  // Placed on the whole frame, pixel for pixel: the picture is this bit map.
   picture.PixMapRecord(0x98, pm).PackedRows({{0, 1, 0, 1}, {1, 0, 1, 0}}, false).EndPic();
   return picture.bytes();
 }

@@ -1,0 +1,124 @@
+// Which pictures raster information and the raster load take line by line,
+// and which they leave to the drawing reader: what the whole picture holds
+// around its bit maps decides, before any line goes to the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "pict_read/raster_read.h"
+#include "platform/kernel/kernel.h"
+#include "raster_read/raster_read_helpers.h"
+#include "support/test_host.h"
+
+namespace pict_test {
+namespace {
+
+constexpr int kWidth = 12, kHeight = 6;
+
+// An 8-bit record of rows `top` to `bottom` of the frame, placed there.
+void Band(PictureBuilder& b, int top, int bottom) {
+  PictureBuilder::PixMap pm = IndexedPixMap(kWidth, bottom - top, 8);
+  pm.top = top;
+  pm.bottom = bottom;
+  b.PixMapRecord(0x98, pm).PackedRows(PatternRows(bottom - top, kWidth, top), false);
+}
+
+void WholeImage(PictureBuilder& b) { Band(b, 0, kHeight); }
+void Line(PictureBuilder& b) { b.Op(0x20).U16(1).U16(1).U16(5).U16(10); }
+void LongComment(PictureBuilder& b) { b.Op(0xA1).U16(100).U16(4).U32(0); }
+
+struct KindCase {
+  const char* name;
+  std::function<void(PictureBuilder&)> opcodes;  // between the header and OpEndPic
+  bool drawing;
+};
+
+Bytes Picture(const KindCase& c) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, kHeight, kWidth);
+  c.opcodes(b);
+  b.EndPic();
+  return b.bytes();
+}
+
+int32_t RasterInfoCode(const Bytes& picture) {
+  const std::string path = WriteTempFile("kind.pict", picture);
+  FileInfo info;
+  std::memset(&info, 0, sizeof info);
+  InfoRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+  EXPECT_GE(request.fileHandle, 0);
+  request.fileInfo = &info;
+  request.mode = PICT_MODE_RASTER;
+  request.pageNumber = 1;
+  const int32_t code = pict::GetRasterInfo(&request).code;
+  KernelFileClose(request.fileHandle);
+  return code;
+}
+
+TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
+  const KindCase cases[] = {
+      {"OneImage", WholeImage, false},
+      {"TwoBands", [](PictureBuilder& b) { Band(b, 0, 3), Band(b, 3, kHeight); }, false},
+      {"CommentsAroundIt", [](PictureBuilder& b) { LongComment(b), WholeImage(b), LongComment(b); }, false},
+      {"TwoPages", [](PictureBuilder& b) { WholeImage(b), WholeImage(b); }, false},
+      {"LineOverAWholeImage", [](PictureBuilder& b) { WholeImage(b), Line(b); }, true},
+      {"TextOverAWholeImage",
+       [](PictureBuilder& b) {
+         WholeImage(b);
+         b.Op(0x28).U16(5).U16(2).U8(2).Raw({'O', 'K'});
+       },
+       true},
+      {"PolygonOverAWholeImage",
+       [](PictureBuilder& b) {
+         WholeImage(b);
+         b.Op(0x71).U16(18).Rect(0, 0, 4, 4).U16(0).U16(0).U16(4).U16(4);
+       },
+       true},
+      {"LineBetweenBands", [](PictureBuilder& b) { Band(b, 0, 3), Line(b), Band(b, 3, kHeight); }, true},
+      {"ShortOfTheBottom", [](PictureBuilder& b) { Band(b, 0, 4); }, true},
+      {"BandsWithAGap", [](PictureBuilder& b) { Band(b, 0, 2), Band(b, 3, kHeight); }, true},
+      {"SmallerImageOverIt", [](PictureBuilder& b) { WholeImage(b), Band(b, 2, 4); }, true},
+      {"ScaledOntoTheFrame",
+       [](PictureBuilder& b) {
+         PictureBuilder::PixMap pm = IndexedPixMap(kWidth / 2, kHeight / 2, 8);
+         pm.dstBottom = kHeight;
+         pm.dstRight = kWidth;
+         b.PixMapRecord(0x98, pm).PackedRows(PatternRows(kHeight / 2, kWidth / 2), false);
+       },
+       true},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelLeakCheck leaks;
+    const Bytes picture = Picture(c);
+    const int32_t expected = c.drawing ? PICTURE_IS_DRAWING : SUCCESS;
+    EXPECT_EQ(RasterInfoCode(picture), expected);
+    // The load decides alike, before a line is delivered.
+    const LoadResult load = LoadPicture(picture, MakeInfo(kWidth, kHeight, 8));
+    EXPECT_EQ(load.status, expected);
+    EXPECT_EQ(load.lines.size(), c.drawing ? 0u : static_cast<size_t>(kHeight));
+  }
+}
+
+// The pass over the rest of the picture reads what the file holds: a file
+// cut inside the image stays the raster reading's, which delivers the rows
+// that came and says where the file broke off.
+TEST(PictureKindTest, CutInsideTheImageStaysRaster) {
+  KernelLeakCheck leaks;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, kHeight, kWidth);
+  Band(b, 0, kHeight);
+  Bytes picture = b.bytes();
+  picture.resize(picture.size() - 10);
+  EXPECT_EQ(RasterInfoCode(picture), SUCCESS);
+  const LoadResult load = LoadPicture(picture, MakeInfo(kWidth, kHeight, 8));
+  EXPECT_EQ(load.status, ERROR_FILE_READ);
+  EXPECT_GT(load.lines.size(), 0u);
+}
+
+}  // namespace
+}  // namespace pict_test
