@@ -30,28 +30,18 @@ constexpr int32_t kLongRowBytes = 2048;
 constexpr int32_t kCountFillBytes = 256;
 
 // Passes n bytes from the buffer's position: inside the buffer, or by a seek
-// beyond it and a fresh fill of the last fill's size. ERROR_FILE_READ when
-// the bytes go past the end of the file (`fileSize` bytes).
-Status SkipBufferedBytes(ReadBuffer& buffer, int32_t n, int32_t fileSize) {
+// beyond it and a fresh fill of the last fill's size. Bytes beyond the end
+// of the file fill nothing, and the next read fails.
+Status SkipBufferedBytes(ReadBuffer& buffer, int32_t n) {
   const uint32_t held = buffer.filledCount - buffer.position;
   if (static_cast<uint32_t>(n) < held) {
     buffer.position += static_cast<uint32_t>(n);
     return kSuccess;
   }
-  const int32_t end = FilePosition(buffer.handle);
-  const int64_t beyond = int64_t{n} - held;
-  if (end < 0 || end + beyond > fileSize) return ERROR_FILE_READ;
-  RETURN_IF_FAILED(SeekBy(buffer.handle, static_cast<int32_t>(beyond)));
+  const uint32_t beyond = static_cast<uint32_t>(n) - held;
+  if (beyond > 0) RETURN_IF_FAILED(SeekBy(buffer.handle, static_cast<int32_t>(beyond)));
   ReadBufferFill(buffer, static_cast<int32_t>(buffer.filledCount));
   return kSuccess;
-}
-
-// Unpacked rows, which ChooseRowLayout left unread at the file's position.
-Status SkipRows(ReadBuffer& buffer, const RecordRows& record, int32_t fileSize) {
-  const int32_t start = FilePosition(buffer.handle);
-  const int64_t end = int64_t{start} + int64_t{record.rows} * record.layout.stride;
-  if (start < 0 || end > fileSize) return ERROR_FILE_READ;
-  return SeekTo(buffer.handle, static_cast<int32_t>(end));
 }
 
 }  // namespace
@@ -75,21 +65,17 @@ Status PassRecord(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan
   RETURN_IF_FAILED(ReadRecordHeader(buffer.handle, scan, format, nullptr, record));
   RETURN_IF_FAILED(ChooseRowLayout(buffer, bufferSize, scan, format, record));
   const RowLayout& layout = record.layout;
-  const int32_t fileSize = FileSize(buffer.handle);
-  if (fileSize < 0) {  // no size to check a seek against: every byte is read
-    ReadBufferFill(buffer, bufferSize);
-    for (int32_t row = 0; row < record.rows; ++row)
-      RETURN_IF_FAILED(ReadRecordRow(buffer, record, false, nullptr, 0, nullptr));
-    return RewindToReadBuffer(buffer);
+  // Unpacked rows are one seek from where ChooseRowLayout left the file.
+  if (!layout.packed) {
+    const int64_t rowsBytes = int64_t{record.rows} * layout.stride;
+    if (rowsBytes > INT32_MAX) return ERROR_FILE_READ;
+    return SeekBy(buffer.handle, static_cast<int32_t>(rowsBytes));
   }
-  // Rows are passed by seeking over them: of long packed rows only the
-  // counts are read, through small fills; unpacked rows are one seek.
-  if (!layout.packed) return SkipRows(buffer, record, fileSize);
   ReadBufferFill(buffer, record.storedRowBytes >= kLongRowBytes ? kCountFillBytes : bufferSize);
   for (int32_t row = 0; row < record.rows; ++row) {
     int32_t count = 0;
     RETURN_IF_FAILED(ReadPackedCount(buffer, record.storedRowBytes, layout.countWidth, count));
-    RETURN_IF_FAILED(SkipBufferedBytes(buffer, count, fileSize));
+    RETURN_IF_FAILED(SkipBufferedBytes(buffer, count));
   }
   return RewindToReadBuffer(buffer);
 }

@@ -310,6 +310,17 @@ int32_t KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
     file->memoryPosition = target;
     return static_cast<int32_t>(target);
   }
+  if (origin == KERNEL_SEEK_CURRENT) {
+    // One call, as readers seek by the data they pass: the system refuses a
+    // target before the start, and one past a 32-bit offset is undone.
+    const off_t moved = lseek(file->fd, static_cast<off_t>(offset), SEEK_CUR);
+    if (moved < 0) return -1;
+    if (moved > INT32_MAX) {
+      (void)lseek(file->fd, -static_cast<off_t>(offset), SEEK_CUR);
+      return -1;
+    }
+    return static_cast<int32_t>(moved);
+  }
   const int64_t target = origin == KERNEL_SEEK_START ? offset : kernel::DiskPosition(file->fd, offset, origin);
   if (target < 0 || target > INT32_MAX) return -1;
   if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
