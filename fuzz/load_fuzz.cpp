@@ -199,9 +199,12 @@ void RunLoad(const FuzzInput& input) {
     else
       result = fltLoad(&request);
   }
-  // A callback's own result comes back unchanged; anything else is a code.
+  // A callback's own result comes back unchanged; anything else is a code,
+  // or for the raster load alone its answer that the picture is no bit map
+  // or a drawing.
+  const bool rasterAnswer = result == END_OF_PICTURE || result == PICTURE_IS_DRAWING;
   RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result) ||
-                    (watch.stopped && result == watch.stopValue) || (watch.rasterOnly && result == END_OF_PICTURE),
+                    (watch.stopped && result == watch.stopValue) || (watch.rasterOnly && rasterAnswer),
                 result, "fltLoad returns one of the filter's codes");
   Require(bitmap.colorCount >= 0 && bitmap.colorCount <= 256, "the palette holds at most 256 entries");
   // A picture cannot make the load deliver more lines than its bytes carry:

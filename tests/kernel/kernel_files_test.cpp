@@ -160,6 +160,12 @@ TEST(KernelFiles, SeekGivesAbsolutePositionsAndRefusesNegativeOnes) {
   // Past the end is a valid position that reads nothing.
   EXPECT_EQ(KernelFileSeek(file.handle, 50, KERNEL_SEEK_START), 50);
   EXPECT_EQ(KernelFileRead(file.handle, buffer, 3), 0);
+  // A relative seek past what a 32-bit position holds is refused, and the
+  // position stays.
+  EXPECT_EQ(KernelFileSeek(file.handle, INT32_MAX - 10, KERNEL_SEEK_START), INT32_MAX - 10);
+  EXPECT_LT(KernelFileSeek(file.handle, 20, KERNEL_SEEK_CURRENT), 0);
+  EXPECT_EQ(KernelFileSeek(file.handle, 0, KERNEL_SEEK_CURRENT), INT32_MAX - 10);
+  EXPECT_EQ(KernelFileSeek(file.handle, -(INT32_MAX - 13), KERNEL_SEEK_CURRENT), 3);
 }
 
 // Files beyond 2 GiB (sparse, so that they cost no disk): they open, read
