@@ -87,6 +87,21 @@ TEST_P(PictureSweep, LoadInVectorMode) {
 INSTANTIATE_TEST_SUITE_P(RecordKinds, PictureSweep, testing::ValuesIn(pict_test::RecordKindPictures()),
                          [](const testing::TestParamInfo<NamedPicture>& info) { return info.param.name; });
 
+// The mask region of a bit map in a drawing: its block, the rectangles
+// decoded from it and the image's clip are released on every failure.
+TEST(MaskedBitMapSweep, VectorModeInformationAndLoad) {
+  const MemoryPicture picture("v2_masked_bit_map_drawing", pict_test::MaskedBitMapDrawing());
+  const SweepReport info = Sweep(
+      picture.name(), [&](const Arm& arm) { return InfoOf(picture.name(), PICT_MODE_VECTOR, arm); },
+      Faults::kAllocations | Faults::kReads, SameImageOnSuccess);
+  EXPECT_EQ(info.clean.result, SUCCESS);
+  const SweepReport load = Sweep(
+      picture.name(), [&](const Arm& arm) { return LoadOf(picture.name(), PICT_MODE_VECTOR, arm); },
+      Faults::kAllocations | Faults::kReads, SameImageOnSuccess);
+  EXPECT_EQ(load.clean.result, SUCCESS);
+  EXPECT_GT(load.allocations, 3);
+}
+
 class RasterSaveSweep : public testing::TestWithParam<int32_t> {};
 
 // A save has no fall-back: every allocation it makes is needed and every

@@ -311,7 +311,7 @@ void Add(VectorHandle* drawing, const T& record) {
 
 // One object of every type the writer knows: points, lines, rectangles,
 // polylines, Bézier curves, polygons, ellipses, circles, arcs, closed arcs,
-// paths, text and curves through points.
+// paths, text, curves through points and a clipped image.
 void FillEveryObject(VectorHandle* drawing) {
   AddLayer(drawing, "0");
   auto point = Prepared<VectorPointObject>(1);
@@ -406,6 +406,19 @@ void FillEveryObject(VectorHandle* drawing) {
     spline.brush = SolidBrush();
     Add(drawing, spline);
   }
+  uint8_t pixels[4 * 4] = {0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1, 3, 0, 1, 2};
+  VectorClipRect clip[2] = {{20, -20, 60, -40}, {20, -40, 40, -60}};  // an L
+  auto image = Prepared<VectorImageObject>(20);
+  image.corner1 = Pt(20, -20);
+  image.corner2 = Pt(60, -60);
+  image.width = image.height = 4;
+  image.bitsPerPixel = 8;
+  image.rowBytes = 4;
+  image.pixels = pixels;
+  image.clip = clip;
+  image.clipCount = 2;
+  image.pen = SolidPen(0);
+  Add(drawing, image);
 }
 
 }  // namespace

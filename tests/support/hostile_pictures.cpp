@@ -69,6 +69,22 @@ Bytes Direct(uint32_t opcode, int cmpCount, int cmpSize) {
   return b.PackedRows(PatternRows(height, cmpCount * width, 7), false).EndPic().bytes();
 }
 
+}  // namespace
+
+Bytes MaskedBitMapDrawing() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 20, 30).ClipRect(0, 0, 20, 30);
+  PixMap pm = IndexedMap(0, 6, 8, 8, 4);
+  pm.dstTop = 4;
+  pm.dstLeft = 4;
+  pm.dstBottom = 10;
+  pm.dstRight = 12;
+  b.PixMapRecord(0x99, pm).Region(4, 4, 10, 12, {{4, 4, 12}, {7, 8, 12}, {10, 4, 8}});
+  return b.PackedRows(PatternRows(6, 8, 1), false).EndPic().bytes();
+}
+
+namespace {
+
 Bytes Bands() {
   PictureBuilder b;
   b.Preamble().HeaderV2(0, 0, 12, 8).ClipRect(0, 0, 12, 8);

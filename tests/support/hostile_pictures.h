@@ -29,6 +29,10 @@ inline void PrintTo(const NamedPicture& picture, std::ostream* out) { *out << pi
 // before them; version 1 (one-byte opcodes) or 2.
 Bytes DrawingPicture(int version);
 
+// An 8-bit bit map inside its frame, drawn through an L-shaped mask region:
+// a drawing whose region becomes the image's clip.
+Bytes MaskedBitMapDrawing();
+
 }  // namespace pict_test
 
 #endif
