@@ -100,8 +100,12 @@ void ReadRowFields(const uint8_t* head, BitMapScan& scan) {
 
 void ReadBitMapFields(const uint8_t* head, BitMapScan& scan) {
   ReadRowFields(head, scan);
-  BigEndianReader reader(head + kBitMapSrcRectOffset, 8);
+  BigEndianReader reader(head + kBitMapSrcRectOffset, 18);
+  uint16_t mode = 0;
   (void)reader.ReadRectUnsigned(scan.imageRect);
+  (void)reader.ReadRectUnsigned(scan.destination);
+  (void)reader.ReadU16(mode);
+  scan.mode = mode;
   scan.depthFactor1 = 1;
   scan.depthFactor2 = 1;
   scan.pixelSize = 1;

@@ -25,6 +25,8 @@ struct BitMapScan {
   int32_t depthFactor1 = 0;  // pixelSize (pixel map), cmpCount (direct), 1 (bit map)
   int32_t depthFactor2 = 0;  // cmpCount (pixel map), cmpSize (direct), 1 (bit map)
   PictRect imageRect;        // preset by the caller; a bit map's srcRect replaces it
+  PictRect destination;      // a bit map's dstRect and transfer mode, read with its head
+  int32_t mode = 0;
   int32_t recordOffset = 0;  // PackBitsRect: file offset of its opcode
   int32_t packed = 0;        // 0x98 to 0x9B but direct records of packType 1 and 2: rows are PackBits-compressed
   int32_t hasRegion = 0;     // BitsRgn and PackBitsRgn

@@ -60,9 +60,8 @@ Status PageTable::Add(int32_t offset) {
   return kSuccess;
 }
 
-Status PassRecord(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format) {
-  RecordRows record;
-  RETURN_IF_FAILED(ReadRecordHeader(buffer.handle, scan, format, nullptr, record));
+Status PassRecordRows(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format,
+                      RecordRows& record) {
   RETURN_IF_FAILED(ChooseRowLayout(buffer, bufferSize, scan, format, record));
   const RowLayout& layout = record.layout;
   // Unpacked rows are one seek from where ChooseRowLayout left the file.

@@ -29,10 +29,12 @@ class PageTable {
   int32_t capacity_ = 0;
 };
 
-// Passes over the whole record at which the file stands (as the scan `scan`
-// left it), reading through `buffer` (whose block holds `bufferSize` bytes),
-// and leaves the file just after its last row.
-Status PassRecord(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format);
+// Passes over the rows of a record whose header and region `record` was
+// read from (the file stands on its first row), reading through `buffer`
+// (whose block holds `bufferSize` bytes), and leaves the file just after its
+// last row.
+Status PassRecordRows(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format,
+                      RecordRows& record);
 
 // Passes over `height` rows from the record at which the file stands (as the
 // scan `scan` left it) and reports the file offset just after the last row;

@@ -251,6 +251,8 @@ Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const 
   PictRect srcRect = scan.imageRect;
   if (bitMap) {
     record.rows = RowsOf(scan.imageRect);
+    record.destination = scan.destination;
+    record.mode = scan.mode;
   } else {
     if (format.bitsPerPixel <= 8) {
       uint8_t head[kColourTableHeadSize];
@@ -263,9 +265,13 @@ Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const 
     uint8_t rects[kRectsAndModeSize];
     RETURN_IF_FAILED(ReadExact(file, rects, kRectsAndModeSize));
     BigEndianReader reader(rects, kRectsAndModeSize);
-    if (!reader.ReadRectUnsigned(srcRect)) return ERROR_FILE_READ;
+    uint16_t mode = 0;
+    if (!reader.ReadRectUnsigned(srcRect) || !reader.ReadRectUnsigned(record.destination) || !reader.ReadU16(mode))
+      return ERROR_FILE_READ;
+    record.mode = mode;
     record.rows = RowsOf(srcRect);
   }
+  record.source = srcRect;
   DescribeStoredRows(scan, format, srcRect, bitMap, record);
   record.layout = LayoutCandidates(scan, record, CountWidthRowBytes(format, record)).layouts[0];
   return kSuccess;

@@ -53,6 +53,10 @@ enum class StoredPixels : uint8_t {
 };
 
 struct RecordRows {
+  // Where the record's pixels go: srcRect, dstRect and transfer mode.
+  PictRect source;
+  PictRect destination;
+  int32_t mode = 0;
   int32_t rows = 0;  // rows that the record holds
   RowLayout layout;
   StoredPixels pixels = StoredPixels::kAsDelivered;
