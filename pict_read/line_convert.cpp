@@ -127,4 +127,37 @@ void ShiftBitsLeft(const uint8_t* row, int32_t rowBytes, int32_t bitShift, int32
   }
 }
 
+const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const uint8_t* row, uint8_t* out) {
+  const int32_t width = format.width;
+  const int32_t left = record.left;
+  switch (record.pixels) {
+    case StoredPixels::kTwoBit:
+      WidenTwoBitIndexes(row, left, width, out);
+      return out;
+    case StoredPixels::kPlanes:
+      if (format.bitsPerPixel == 32)
+        InterleavePlanes32(row + left, record.storedWidth, width, out);
+      else
+        InterleavePlanes24(row + left, record.storedWidth, width, out);
+      return out;
+    case StoredPixels::kChunky32:
+      ChunkyToLine(row + 4 * static_cast<int64_t>(left), 4, format.bitsPerPixel, width, out);
+      return out;
+    case StoredPixels::kChunky24:
+      ChunkyToLine(row + 3 * static_cast<int64_t>(left), 3, format.bitsPerPixel, width, out);
+      return out;
+    case StoredPixels::kAsDelivered:
+      break;
+  }
+  if (format.bitsPerPixel == 16) {
+    SwapPixels16(row + 2 * static_cast<int64_t>(left), width, out);
+    return out;
+  }
+  const int64_t firstBit = int64_t{left} * format.bitsPerPixel;
+  if (firstBit % 8 == 0) return row + firstBit / 8;
+  ShiftBitsLeft(row + firstBit / 8, record.storedRowBytes - static_cast<int32_t>(firstBit / 8),
+                static_cast<int32_t>(firstBit % 8), format.unpackedRowBytes, out);
+  return out;
+}
+
 }  // namespace pict

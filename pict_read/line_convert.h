@@ -1,10 +1,12 @@
-// Decoded rows of direct pictures into the byte order of delivered lines:
+// Decoded rows into delivered lines: the srcRect's part of a stored row;
 // component planes interleaved into blue-green-red(-alpha) pixels, and
 // big-endian 16-bit pixels turned low byte first.
 #ifndef PICT_READ_LINE_CONVERT_H
 #define PICT_READ_LINE_CONVERT_H
 
 #include <cstdint>
+
+#include "bit_map_rows/record_rows.h"
 
 namespace pict {
 
@@ -26,6 +28,11 @@ void WidenTwoBitIndexes(const uint8_t* row, int32_t first, int32_t width, uint8_
 // `lineBytes` bytes of bits that start `bitShift` (1 to 7) bits into `row`;
 // the bits after the row's `rowBytes` bytes are zero.
 void ShiftBitsLeft(const uint8_t* row, int32_t rowBytes, int32_t bitShift, int32_t lineBytes, uint8_t* line);
+
+// The delivered line of a decoded stored row: the srcRect's part, in the
+// delivered depth's byte order. Returns `row` itself or `out`, where lines
+// that must be rebuilt are written (room for 4 x width + 16 bytes).
+const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const uint8_t* row, uint8_t* out);
 
 }  // namespace pict
 

@@ -252,9 +252,4 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
   return found;
 }
 
-bool IsPlausibleNextOpcode(uint16_t opcode) {
-  if (opcode == 0 || opcode > 0xFF) return false;
-  return FindOpcodeRange(opcode).raster != RasterRule::kRefuse;
-}
-
 }  // namespace pict

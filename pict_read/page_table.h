@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "bit_map_rows/record_rows.h"
 #include "format/limits.h"
 #include "format/status.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/opcode_scanner.h"
-#include "pict_read/record_rows.h"
 
 namespace pict {
 

@@ -5,7 +5,6 @@
 #include "kernel_io/kernel_io.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
-#include "pict_read/record_rows.h"
 
 namespace pict {
 namespace {

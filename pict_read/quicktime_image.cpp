@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bit_map_rows/read_buffer.h"
 #include "format/file_info.h"
 #include "format/limits.h"
 #include "kernel_io/kernel_io.h"
-#include "pict_read/read_buffer.h"
 
 namespace pict {
 namespace {

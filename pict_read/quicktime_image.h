@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "abi/pict_filter.h"
+#include "bit_map_rows/record_rows.h"
 #include "format/big_endian.h"
 #include "format/status.h"
 #include "kernel_io/image_decoding.h"
 #include "pict_read/opcode_scanner.h"
-#include "pict_read/record_rows.h"
 
 namespace pict {
 

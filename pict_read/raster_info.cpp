@@ -1,6 +1,7 @@
 // Raster information: the header, the first bit-map record, and the pages.
 #include <algorithm>
 
+#include "bit_map_rows/record_rows.h"
 #include "format/file_info.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
@@ -8,7 +9,6 @@
 #include "pict_read/picture_kind.h"
 #include "pict_read/quicktime_image.h"
 #include "pict_read/raster_read.h"
-#include "pict_read/record_rows.h"
 
 namespace pict {
 

@@ -3,6 +3,8 @@
 // line callback, across as many bit-map records as the height needs.
 #include <algorithm>
 
+#include "bit_map_rows/read_buffer.h"
+#include "bit_map_rows/record_rows.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/line_convert.h"
 #include "pict_read/opcode_scanner.h"
@@ -11,8 +13,6 @@
 #include "pict_read/picture_kind.h"
 #include "pict_read/quicktime_image.h"
 #include "pict_read/raster_read.h"
-#include "pict_read/read_buffer.h"
-#include "pict_read/record_rows.h"
 
 namespace pict {
 namespace {

@@ -240,6 +240,52 @@ TEST(RasterLoadTest, ColourTableOfMoreThan256EntriesIsReadPast) {
   EXPECT_EQ(r.palette[255], 0xABCDEFu);
 }
 
+// A device's table (ctFlags bit 15) holds its colours in pixel-value order
+// whatever its value fields say; any other table places each colour at its
+// value field, values above 255 standing for no pixel and values left out
+// black.
+TEST(RasterLoadTest, ColourTableEntriesTakeTheirPlaceAsQuickDrawDoes) {
+  const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0x777777};
+  struct Case {
+    const char* name;
+    int ctFlags;
+    std::vector<int> values;
+    std::vector<uint32_t> palette;
+  } cases[] = {
+      {"DeviceTableInOrder", 0x8000, {7, 7, 0, 300}, colours},
+      {"ValuesOutOfOrder", 0, {3, 1, 0, 2}, {0x0000FF, 0x00FF00, 0x777777, 0xFF0000}},
+      {"ValueBeyondTheBitMap", 0, {0, 1, 256, 2}, {0xFF0000, 0x00FF00, 0x777777}},
+      {"ValueLeftOut", 0, {0, 1, 4, 2}, {0xFF0000, 0x00FF00, 0x777777, 0x000000, 0x0000FF}},
+      {"SameValueTwice", 0, {1, 0, 1, 2}, {0x00FF00, 0x0000FF, 0x777777}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelLeakCheck leaks;
+    PictureBuilder::PixMap pm = IndexedPixMap(8, 2, 8);
+    pm.palette = colours;
+    pm.ctFlags = c.ctFlags;
+    pm.values = c.values;
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, 2, 8).PixMapRecord(0x98, pm).PackedRows(PatternRows(2, 8), false).EndPic();
+    const LoadResult r = LoadPicture(b.bytes(), MakeInfo(8, 2, 8));
+    ASSERT_EQ(r.status, SUCCESS);
+    EXPECT_EQ(r.lines, PatternRows(2, 8));
+    EXPECT_EQ(r.palette, c.palette);
+  }
+  // ctSize -1: a table of no entries, and the picture keeps the default
+  // grey ramp.
+  KernelLeakCheck leaks;
+  PictureBuilder::PixMap pm = IndexedPixMap(8, 2, 8);
+  pm.palette.clear();
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 2, 8).PixMapRecord(0x98, pm).PackedRows(PatternRows(2, 8), false).EndPic();
+  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(8, 2, 8));
+  ASSERT_EQ(r.status, SUCCESS);
+  EXPECT_EQ(r.lines, PatternRows(2, 8));
+  ASSERT_EQ(r.palette.size(), 256u);
+  EXPECT_EQ(r.palette[0x80], 0x808080u);
+}
+
 TEST(RasterLoadTest, CountBeyondTheDecodeBufferIsCutNotOverrun) {
   KernelLeakCheck leaks;
   // 24 bits, width 700: two-byte counts accepted up to 4200, decode buffer

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "bit_map_rows/read_buffer.h"
 #include "format/packbits.h"
-#include "pict_read/read_buffer.h"
 #include "platform/kernel/kernel.h"
 #include "raster_read/raster_read_helpers.h"
 #include "support/picture_builder.h"

@@ -127,11 +127,12 @@ void PixMapFields(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
 }
 // ctSeed, ctFlags, ctSize (entries - 1), then the entries.
 void ColourTable(PictureBuilder& b, const PictureBuilder::PixMap& pm) {
-  b.U32(0).U16(0).U16(static_cast<uint32_t>(pm.palette.size()) - 1);
-  uint32_t index = 0;
-  for (uint32_t rgb : pm.palette) {
+  b.U32(0).U16(static_cast<uint32_t>(pm.ctFlags)).U16(static_cast<uint32_t>(pm.palette.size()) - 1);
+  for (size_t i = 0; i < pm.palette.size(); ++i) {
+    const uint32_t rgb = pm.palette[i];
     const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
-    b.U16(index++).U16(r * 257).U16(g * 257).U16(bl * 257);
+    const uint32_t value = i < pm.values.size() ? static_cast<uint32_t>(pm.values[i]) : static_cast<uint32_t>(i);
+    b.U16(value).U16(r * 257).U16(g * 257).U16(bl * 257);
   }
 }
 void SrcDstMode(PictureBuilder& b, const PictureBuilder::PixMap& pm) {

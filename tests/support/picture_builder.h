@@ -62,7 +62,10 @@ class PictureBuilder {
     int cmpSize = 8;
     uint32_t hRes = 72u << 16, vRes = 72u << 16;
     // Colour table entries as red, green, blue (8 bits each, written as 16).
-    std::vector<uint32_t> palette;                             // 0xRRGGBB
+    std::vector<uint32_t> palette;  // 0xRRGGBB
+    // ctFlags, and the entries' value fields (empty: 0, 1, 2 ... in order).
+    int ctFlags = 0;
+    std::vector<int> values;
     int srcTop = 0, srcLeft = 0, srcBottom = 0, srcRight = 0;  // srcRect (0s: bounds)
     int dstTop = 0, dstLeft = 0, dstBottom = 0, dstRight = 0;  // dstRect (0s: srcRect)
     int mode = 0;

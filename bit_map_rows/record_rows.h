@@ -1,18 +1,26 @@
-// One bit-map record between the scan and its rows: the record's header
-// behind the depth fields (colour table, srcRect, dstRect, mode), its region,
-// how its rows are stored, and reading one row and making the delivered line
-// of it.
-#ifndef PICT_READ_RECORD_ROWS_H
-#define PICT_READ_RECORD_ROWS_H
+// One bit-map record between its opcode's fields and its rows, for both
+// readers: the record's header behind the depth fields (colour table,
+// srcRect, dstRect, mode), its region, how its rows are stored, the choice
+// of the layout that the rows were written in, and reading one row. What a
+// reader makes of a decoded row is its own.
+#ifndef BIT_MAP_ROWS_RECORD_ROWS_H
+#define BIT_MAP_ROWS_RECORD_ROWS_H
 
 #include <cstdint>
 
-#include "format/limits.h"
+#include "bit_map_rows/colour_table.h"
+#include "bit_map_rows/read_buffer.h"
+#include "format/picture_format.h"
 #include "format/status.h"
-#include "pict_read/opcode_scanner.h"
-#include "pict_read/read_buffer.h"
 
 namespace pict {
+
+inline constexpr uint16_t kOpBitsRect = 0x90;
+inline constexpr uint16_t kOpBitsRgn = 0x91;
+inline constexpr uint16_t kOpPackBitsRect = 0x98;
+inline constexpr uint16_t kOpPackBitsRgn = 0x99;
+inline constexpr uint16_t kOpDirectBitsRect = 0x9A;
+inline constexpr uint16_t kOpDirectBitsRgn = 0x9B;
 
 // The lines that a load delivers: the picture's width and bits per pixel.
 struct RowFormat {
@@ -28,12 +36,24 @@ struct RowFormat {
 // do not fit the buffers that a load can hold.
 Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFormat& format);
 
-// The colour table as the file gives it (the high byte of each component).
-struct Palette {
-  int32_t count = 0;
-  uint8_t red[kMaxPaletteEntries];
-  uint8_t green[kMaxPaletteEntries];
-  uint8_t blue[kMaxPaletteEntries];
+// The fields of a bit-map record that decide how its rows are stored, as
+// read up to its depth fields.
+struct RecordFields {
+  int32_t opcode = 0;
+  PictRect imageRect;    // preset by the caller; a bit map's srcRect replaces it
+  PictRect destination;  // a bit map's dstRect and transfer mode, read with its head
+  int32_t mode = 0;
+  int32_t packed = 0;            // 0x98 to 0x9B but direct records of packType 1 and 2: rows are PackBits-compressed
+  int32_t hasRegion = 0;         // BitsRgn and PackBitsRgn
+  int32_t bitMapInVersion2 = 0;  // a version-2 record taken as a one-bit bit map
+  int32_t rowBytes = 0;          // the record's rowBytes, low 15 bits
+  // The stored rows: the record's bounds (rows are stored at the bounds'
+  // width), and for a pixel map its pixelSize, packType and cmpCount (for a
+  // bit map 1, 0, 1).
+  PictRect bounds;
+  int32_t pixelSize = 1;
+  int32_t packType = 0;
+  int32_t cmpCount = 1;
 };
 
 // How the rows of one record lie in the file.
@@ -72,14 +92,14 @@ struct RecordRows {
 // Reads the record's header from where the scan left the file, the colour
 // table into `palette` when it is not null (else passed over), and the
 // region. Leaves the file on the first row.
-Status ReadRecordHeader(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
+Status ReadRecordHeader(int32_t file, const RecordFields& scan, const RowFormat& format, Palette* palette,
                         RecordRows& record);
 // The two halves of ReadRecordHeader, for the first record of a load, which
 // sets the host's palette in between: the header up to the region, and then
 // the region (of BitsRgn, PackBitsRgn and DirectBitsRgn) passed over.
-Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
+Status ReadRecordHeaderBeforeRegion(int32_t file, const RecordFields& scan, const RowFormat& format, Palette* palette,
                                     RecordRows& record);
-Status SkipRecordRegion(int32_t file, const BitMapScan& scan);
+Status SkipRecordRegion(int32_t file, const RecordFields& scan);
 
 // Chooses the layout of the rows that start at the file's position. A layout
 // is consistent when every row's packed bytes unpack to exactly a stored
@@ -94,7 +114,7 @@ Status SkipRecordRegion(int32_t file, const BitMapScan& scan);
 // standard one when none is. Uses `buffer` (whose block holds `bufferSize`
 // bytes) to read ahead, and leaves the file on the first row again with the
 // buffer to be filled.
-Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format,
+Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const RecordFields& scan, const RowFormat& format,
                        RecordRows& record);
 
 // ERROR_FILE_READ when the file, from its position on, cannot hold `rows`
@@ -111,11 +131,6 @@ Status CheckRowsFitInFile(int32_t file, const RowFormat& format, int64_t rows);
 // over. Rows not delivered are passed over without decoding.
 Status ReadRecordRow(ReadBuffer& buffer, const RecordRows& record, bool deliver, uint8_t* decode, int32_t decodeSize,
                      uint8_t* row);
-
-// The delivered line of a decoded stored row: the srcRect's part, in the
-// delivered depth's byte order. Returns `row` itself or `out`, where lines
-// that must be rebuilt are written (room for 4 x width + 16 bytes).
-const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const uint8_t* row, uint8_t* out);
 
 }  // namespace pict
 

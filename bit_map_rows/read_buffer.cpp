@@ -1,4 +1,4 @@
-#include "pict_read/read_buffer.h"
+#include "bit_map_rows/read_buffer.h"
 
 #include "kernel_io/kernel_io.h"
 

@@ -1,22 +1,19 @@
-#include "pict_read/record_rows.h"
+#include "bit_map_rows/record_rows.h"
 
 #include <algorithm>
 #include <span>
 
 #include "format/big_endian.h"
+#include "format/opcode_table.h"
 #include "format/packbits.h"
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
-#include "pict_read/line_convert.h"
 
 namespace pict {
 namespace {
 
-constexpr int32_t kColourTableHeadSize = 20;  // planeBytes, pmTable, pmReserved, ctSeed, ctFlags, ctSize
-constexpr int32_t kDirectHeadSkip = 12;       // planeBytes, pmTable, pmReserved
-constexpr int32_t kRectsAndModeSize = 18;     // srcRect, dstRect, mode
-constexpr int32_t kColourEntrySize = 8;       // value, red, green, blue
-constexpr int32_t kEntriesPerRead = 256;
+constexpr int32_t kPixMapTailSize = 12;    // planeBytes, pmTable, pmReserved
+constexpr int32_t kRectsAndModeSize = 18;  // srcRect, dstRect, mode
 constexpr int32_t kOneByteCountLimit = 250;
 constexpr int32_t kOtherWritersCountLimit = 200;
 constexpr int32_t kNarrowRowBytes = 8;  // PackBits records store narrower rows unpacked
@@ -24,36 +21,15 @@ constexpr int32_t kNarrowRowBytes = 8;  // PackBits records store narrower rows 
 // Rows of a record from its srcRect; a top below the bottom counts from 0.
 int32_t RowsOf(const PictRect& rect) { return rect.top > rect.bottom ? rect.bottom : rect.bottom - rect.top; }
 
-bool IsBitMapKind(const BitMapScan& scan, const RowFormat& format) {
+bool IsBitMapKind(const RecordFields& scan, const RowFormat& format) {
   return format.version == 1 || scan.bitMapInVersion2 != 0;
 }
 
-// ctSize + 1 entries; the first 256 are kept when `palette` is given, the
-// others read past.
-Status ReadColourEntries(int32_t file, uint32_t entries, Palette* palette) {
-  uint8_t chunk[kEntriesPerRead * kColourEntrySize];
-  uint32_t index = 0;
-  if (palette) {
-    const uint32_t kept = std::min<uint32_t>(entries, kMaxPaletteEntries);
-    RETURN_IF_FAILED(ReadExact(file, chunk, static_cast<int32_t>(kept) * kColourEntrySize));
-    for (; index < kept; ++index) {
-      const uint8_t* entry = chunk + index * kColourEntrySize;
-      palette->red[index] = entry[2];  // high bytes of the 16-bit components
-      palette->green[index] = entry[4];
-      palette->blue[index] = entry[6];
-    }
-    palette->count = static_cast<int32_t>(kept);
-  }
-  const int64_t rest = static_cast<int64_t>(entries - index) * kColourEntrySize;
-  if (rest == 0) return kSuccess;
-  // Passed over by reading, so that a table cut by the end of the file is a
-  // short read as for the kept entries.
-  for (int64_t left = rest; left > 0;) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, sizeof chunk));
-    RETURN_IF_FAILED(ReadExact(file, chunk, n));
-    left -= n;
-  }
-  return kSuccess;
+// True when `opcode` may plausibly follow the rows of a bit-map record: a
+// one-byte opcode that the scan can pass or stop at, NOP excepted.
+bool IsPlausibleNextOpcode(uint16_t opcode) {
+  if (opcode == 0 || opcode > 0xFF) return false;
+  return FindOpcodeRange(opcode).raster != RasterRule::kRefuse;
 }
 
 Status SkipRegion(int32_t file) {
@@ -70,10 +46,10 @@ struct Candidates {
   void Add(const RowLayout& layout) { layouts[count++] = layout; }
 };
 
-bool IsDirect(const BitMapScan& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
+bool IsDirect(const RecordFields& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
 
 // The standard layout first, then the layouts of other writers that apply.
-Candidates LayoutCandidates(const BitMapScan& scan, const RecordRows& record, int32_t countWidthRowBytes) {
+Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, int32_t countWidthRowBytes) {
   Candidates candidates;
   const RowLayout standard{scan.packed != 0, CountWidthFor(countWidthRowBytes), record.storedRowBytes};
   candidates.Add(standard);
@@ -166,7 +142,7 @@ int64_t StoredRowBytes(StoredPixels pixels, int32_t bitsPerPixel, int64_t width)
 }
 
 // How the record stores its rows, from its bounds, srcRect and pixel map.
-void DescribeStoredRows(const BitMapScan& scan, const RowFormat& format, const PictRect& srcRect, bool bitMap,
+void DescribeStoredRows(const RecordFields& scan, const RowFormat& format, const PictRect& srcRect, bool bitMap,
                         RecordRows& record) {
   StoredPixels pixels = StoredPixels::kAsDelivered;
   if (!bitMap && scan.pixelSize == 2 && format.bitsPerPixel == 4) pixels = StoredPixels::kTwoBit;
@@ -234,18 +210,18 @@ Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFo
   return kSuccess;
 }
 
-Status ReadRecordHeader(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
+Status ReadRecordHeader(int32_t file, const RecordFields& scan, const RowFormat& format, Palette* palette,
                         RecordRows& record) {
   RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(file, scan, format, palette, record));
   return SkipRecordRegion(file, scan);
 }
 
-Status SkipRecordRegion(int32_t file, const BitMapScan& scan) {
+Status SkipRecordRegion(int32_t file, const RecordFields& scan) {
   if (scan.hasRegion || scan.opcode == kOpDirectBitsRgn) return SkipRegion(file);
   return kSuccess;
 }
 
-Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const RowFormat& format, Palette* palette,
+Status ReadRecordHeaderBeforeRegion(int32_t file, const RecordFields& scan, const RowFormat& format, Palette* palette,
                                     RecordRows& record) {
   const bool bitMap = IsBitMapKind(scan, format);
   PictRect srcRect = scan.imageRect;
@@ -254,14 +230,8 @@ Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const 
     record.destination = scan.destination;
     record.mode = scan.mode;
   } else {
-    if (format.bitsPerPixel <= 8) {
-      uint8_t head[kColourTableHeadSize];
-      RETURN_IF_FAILED(ReadExact(file, head, kColourTableHeadSize));
-      const uint32_t entries = static_cast<uint32_t>(LoadU16Unchecked(head + kColourTableHeadSize - 2)) + 1;
-      RETURN_IF_FAILED(ReadColourEntries(file, entries, palette));
-    } else {
-      RETURN_IF_FAILED(SeekBy(file, kDirectHeadSkip));
-    }
+    RETURN_IF_FAILED(SeekBy(file, kPixMapTailSize));
+    if (format.bitsPerPixel <= 8) RETURN_IF_FAILED(ReadColourTable(file, palette));
     uint8_t rects[kRectsAndModeSize];
     RETURN_IF_FAILED(ReadExact(file, rects, kRectsAndModeSize));
     BigEndianReader reader(rects, kRectsAndModeSize);
@@ -277,7 +247,7 @@ Status ReadRecordHeaderBeforeRegion(int32_t file, const BitMapScan& scan, const 
   return kSuccess;
 }
 
-Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& scan, const RowFormat& format,
+Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const RecordFields& scan, const RowFormat& format,
                        RecordRows& record) {
   const Candidates candidates = LayoutCandidates(scan, record, CountWidthRowBytes(format, record));
   record.layout = candidates.layouts[0];
@@ -334,39 +304,6 @@ Status ReadRecordRow(ReadBuffer& buffer, const RecordRows& record, bool deliver,
   RETURN_IF_FAILED(ReadBufferBytes(buffer, nullptr, count - held, true));
   UnpackBitsRow(std::span<const uint8_t>(decode, static_cast<size_t>(held)), out, items16);
   return kSuccess;
-}
-
-const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const uint8_t* row, uint8_t* out) {
-  const int32_t width = format.width;
-  const int32_t left = record.left;
-  switch (record.pixels) {
-    case StoredPixels::kTwoBit:
-      WidenTwoBitIndexes(row, left, width, out);
-      return out;
-    case StoredPixels::kPlanes:
-      if (format.bitsPerPixel == 32)
-        InterleavePlanes32(row + left, record.storedWidth, width, out);
-      else
-        InterleavePlanes24(row + left, record.storedWidth, width, out);
-      return out;
-    case StoredPixels::kChunky32:
-      ChunkyToLine(row + 4 * static_cast<int64_t>(left), 4, format.bitsPerPixel, width, out);
-      return out;
-    case StoredPixels::kChunky24:
-      ChunkyToLine(row + 3 * static_cast<int64_t>(left), 3, format.bitsPerPixel, width, out);
-      return out;
-    case StoredPixels::kAsDelivered:
-      break;
-  }
-  if (format.bitsPerPixel == 16) {
-    SwapPixels16(row + 2 * static_cast<int64_t>(left), width, out);
-    return out;
-  }
-  const int64_t firstBit = int64_t{left} * format.bitsPerPixel;
-  if (firstBit % 8 == 0) return row + firstBit / 8;
-  ShiftBitsLeft(row + firstBit / 8, record.storedRowBytes - static_cast<int32_t>(firstBit / 8),
-                static_cast<int32_t>(firstBit % 8), format.unpackedRowBytes, out);
-  return out;
 }
 
 }  // namespace pict

@@ -5,8 +5,8 @@
 // bytes, the count that the previous fill returned, so one short fill near
 // the end of the file keeps later fills at most that size. The owner makes
 // the first fill with ReadBufferFill.
-#ifndef PICT_READ_READ_BUFFER_H
-#define PICT_READ_READ_BUFFER_H
+#ifndef BIT_MAP_ROWS_READ_BUFFER_H
+#define BIT_MAP_ROWS_READ_BUFFER_H
 
 #include <cstdint>
 #include <cstring>
