@@ -21,7 +21,8 @@ bool HasVersion2Marks(const uint8_t* start, const uint8_t* more) {
 
 }  // namespace
 
-Status ReadPictureHeader(int32_t file, PictureHeader& header) {
+Status ReadPictureHeader(int32_t file, PictureHeader& header, bool* marksMissing) {
+  if (marksMissing) *marksMissing = false;
   uint8_t start[kStartSize];
   RETURN_IF_FAILED(SeekTo(file, kPreambleSize));
   RETURN_IF_FAILED(ReadExact(file, start, kStartSize));
@@ -38,7 +39,10 @@ Status ReadPictureHeader(int32_t file, PictureHeader& header) {
   }
   uint8_t more[kVersion2MarkSize];
   RETURN_IF_FAILED(ReadExact(file, more, kVersion2MarkSize));
-  if (!HasVersion2Marks(start, more)) return ERROR_FILE_READ;
+  if (!HasVersion2Marks(start, more)) {
+    if (marksMissing) *marksMissing = true;
+    return ERROR_FILE_READ;
+  }
   result.version = 2;
   result.hasResolution = true;
   result.xResolution = kDefaultResolution;

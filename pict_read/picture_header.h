@@ -25,9 +25,10 @@ inline int32_t RectWidth(const PictRect& r) { return r.right - r.left; }
 inline int32_t RectHeight(const PictRect& r) { return r.bottom - r.top; }
 
 // The strict reading of raster information: a version-2 header must carry
-// the version and HeaderOp marks, else ERROR_FILE_READ. Leaves the file on
-// the first opcode.
-Status ReadPictureHeader(int32_t file, PictureHeader& header);
+// the version and HeaderOp marks, else ERROR_FILE_READ, with `marksMissing`
+// (when given) set to tell it from a read that failed. Leaves the file on the
+// first opcode.
+Status ReadPictureHeader(int32_t file, PictureHeader& header, bool* marksMissing = nullptr);
 
 // The lenient reading of the raster load: anything that is not a version-1
 // mark is taken as version 2; the file is left on the first opcode when the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format/big_endian.h"
+#include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
@@ -10,6 +12,7 @@ namespace pict {
 namespace {
 
 constexpr int32_t kDitherFlag = 0x40;
+constexpr int32_t kRectangularRegionSize = 10;  // size and bounding box
 
 int32_t Signed(int32_t coordinate) { return static_cast<int16_t>(static_cast<uint16_t>(coordinate)); }
 PictRect Signed(const PictRect& r) { return {Signed(r.top), Signed(r.left), Signed(r.bottom), Signed(r.right)}; }
@@ -48,6 +51,37 @@ bool MakeLineFormat(const PictureHeader& header, const BitMapScan& scan, RowForm
   return MakeRowFormat(header.version, bits, width, format).ok();
 }
 
+// Whether a record's mask region (BitsRgn, PackBitsRgn, DirectBitsRgn) lets
+// all of its dstRect show: none, or a rectangular region (size 10) that
+// holds the rectangle. Reads the region's head from where the file stands
+// and leaves the file there.
+Status MaskShowsAll(int32_t file, const BitMapScan& scan, const PictRect& destination, bool& showsAll) {
+  showsAll = true;
+  if (!scan.hasRegion && scan.opcode != kOpDirectBitsRgn) return kSuccess;
+  uint8_t head[kRectangularRegionSize];
+  RETURN_IF_FAILED(ReadExact(file, head, kRectangularRegionSize));
+  RETURN_IF_FAILED(SeekBy(file, -kRectangularRegionSize));
+  BigEndianReader reader(head, kRectangularRegionSize);
+  uint16_t size = 0;
+  PictRect box;
+  if (!reader.ReadU16(size) || !reader.ReadRectSigned(box)) return ERROR_FILE_READ;
+  showsAll = size == kRectangularRegionSize && box.top <= destination.top && box.left <= destination.left &&
+             box.bottom >= destination.bottom && box.right >= destination.right;
+  return kSuccess;
+}
+
+// After the first record's head, a failure of the pass at the end of the
+// file (a picture cut short) or at an opcode that no reading can pass
+// leaves the picture to the raster reading, which reports its own error with
+// the rows that came; a read that failed inside the file is the picture's.
+Status PassFailure(int32_t file, const Status& failed, bool refused) {
+  if (refused) return kSuccess;
+  const int32_t position = FilePosition(file);
+  const int32_t size = FileSize(file);
+  if (position < 0 || size < 0 || position >= size) return kSuccess;
+  return failed;
+}
+
 // Passes the region and rows of the record whose header `record` holds.
 Status PassRecordRest(ReadBuffer& buffer, const BitMapScan& scan, const RowFormat& format, RecordRows& record) {
   RETURN_IF_FAILED(SkipRecordRegion(buffer.handle, scan));
@@ -70,6 +104,10 @@ Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& f
   if (placement.Scales() || !placement.SpansWidth(frame) || placement.destination.top > frame.top ||
       (first.passedDrawing && !placement.Copies()))
     return PICTURE_IS_DRAWING;
+  bool showsAll = true;
+  if (const Status mask = MaskShowsAll(file, first, placement.destination, showsAll); !mask.ok())
+    return PassFailure(file, mask, false);
+  if (!showsAll) return PICTURE_IS_DRAWING;
   // Nor is a picture read through whose file cannot hold its rows.
   if (!CheckRowsFitInFile(file, format, RectHeight(frame)).ok()) return kSuccess;
   KernelBlock block;
@@ -78,15 +116,19 @@ Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& f
   int32_t coveredTo = placement.destination.bottom;
   BitMapScan scan = first;
   for (;;) {
-    if (!PassRecordRest(buffer, scan, format, record).ok()) return kSuccess;
+    if (const Status passed = PassRecordRest(buffer, scan, format, record); !passed.ok())
+      return PassFailure(file, passed, false);
     BitMapScan next;
     const Status found = ScanToBitMap(file, header.version, next, ScanFrom::kBetweenBands);
     if (next.passedDrawing) return PICTURE_IS_DRAWING;
     if (found.code == END_OF_PICTURE) return coveredTo < frame.bottom ? PICTURE_IS_DRAWING : kSuccess;
-    if (!found.ok() || !ReadRecordHeaderBeforeRegion(file, next, format, nullptr, record).ok()) return kSuccess;
+    if (!found.ok()) return PassFailure(file, found, FindOpcodeRange(next.opcode).raster == RasterRule::kRefuse);
+    if (const Status head = ReadRecordHeaderBeforeRegion(file, next, format, nullptr, record); !head.ok())
+      return PassFailure(file, head, false);
     const Placement band(record);
     const PictRect& to = band.destination;
-    if (!band.Copies() || band.Scales() || !band.SpansWidth(frame)) return PICTURE_IS_DRAWING;
+    if (const Status mask = MaskShowsAll(file, next, to, showsAll); !mask.ok()) return PassFailure(file, mask, false);
+    if (!band.Copies() || band.Scales() || !band.SpansWidth(frame) || !showsAll) return PICTURE_IS_DRAWING;
     if (coveredTo >= frame.bottom) {
       // Once the frame is covered, what follows can only be the next page,
       // starting at the frame's top.
@@ -106,10 +148,12 @@ Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
   const int32_t position = FilePosition(file);
   if (position < 0) return ERROR_FILE_READ;
   PictureHeader header;
-  const Status readHeader = ReadPictureHeader(file, header);
+  bool marksMissing = false;
+  const Status readHeader = ReadPictureHeader(file, header, &marksMissing);
   RETURN_IF_FAILED(SeekTo(file, position));
-  // A header that only the lenient reading takes keeps the line-by-line path.
-  if (!readHeader.ok()) return kSuccess;
+  // A header that only the lenient reading takes keeps the line-by-line path;
+  // a read that failed is the picture's failure.
+  if (!readHeader.ok()) return marksMissing ? kSuccess : readHeader;
   // Direct records in a version-1 picture keep it too.
   if (header.version == 1 && IsDirect(scan)) return kSuccess;
   // The records are placed by QuickDraw's signed coordinates, the drawing

@@ -371,6 +371,15 @@ std::vector<RuleCase> Cases() {
         {15, 25, kRed, "its lower band"},
         {25, 25, kWhite, "the destination outside the L"},
         {5, 5, kWhite, "outside the bit map"}}},
+      {"BitMapFillingTheFrameMaskedToAnL",
+       MaskedBitMap(10, 10, {0, 0, 10, 10},
+                    [](PictureBuilder& p) {
+                      p.Region(0, 0, 10, 10, {{0, 0, 10}, {5, 5, 10}, {10, 0, 5}});
+                    }),
+       10,
+       10,
+       {},
+       {{2, 2, kRed, "the mask's upper band"}, {2, 7, kRed, "its lower band"}, {7, 7, kWhite, "the notch"}}},
       {"BitMapMaskedToARectangle",
        MaskedBitMap(40, 60, {10, 10, 30, 30}, [](PictureBuilder& p) { p.Region(15, 15, 25, 25); }),
        60,

@@ -26,6 +26,14 @@ void Band(PictureBuilder& b, int top, int bottom) {
 }
 
 void WholeImage(PictureBuilder& b) { Band(b, 0, kHeight); }
+
+// The whole image as a PackBitsRgn, its mask region written by `region`.
+template <typename Region>
+void MaskedImage(PictureBuilder& b, Region&& region) {
+  b.PixMapRecord(0x99, IndexedPixMap(kWidth, kHeight, 8));
+  region(b);
+  b.PackedRows(PatternRows(kHeight, kWidth), false);
+}
 void Line(PictureBuilder& b) { b.Op(0x20).U16(1).U16(1).U16(5).U16(10); }
 void LongComment(PictureBuilder& b) { b.Op(0xA1).U16(100).U16(4).U32(0); }
 
@@ -65,6 +73,17 @@ TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
       {"TwoBands", [](PictureBuilder& b) { Band(b, 0, 3), Band(b, 3, kHeight); }, false},
       {"CommentsAroundIt", [](PictureBuilder& b) { LongComment(b), WholeImage(b), LongComment(b); }, false},
       {"TwoPages", [](PictureBuilder& b) { WholeImage(b), WholeImage(b); }, false},
+      {"MaskHoldingTheImage",
+       [](PictureBuilder& b) { MaskedImage(b, [](PictureBuilder& r) { r.Region(-1, -1, kHeight, kWidth); }); }, false},
+      {"MaskSmallerThanTheImage",
+       [](PictureBuilder& b) { MaskedImage(b, [](PictureBuilder& r) { r.Region(0, 0, kHeight, kWidth - 1); }); }, true},
+      {"MaskOfAnL",
+       [](PictureBuilder& b) {
+         MaskedImage(b, [](PictureBuilder& r) {
+           r.Region(0, 0, kHeight, kWidth, {{0, 0, kWidth}, {3, 6, kWidth}, {kHeight, 0, 6}});
+         });
+       },
+       true},
       {"LineOverAWholeImage", [](PictureBuilder& b) { WholeImage(b), Line(b); }, true},
       {"TextOverAWholeImage",
        [](PictureBuilder& b) {

@@ -146,21 +146,35 @@ TEST(RasterLoadTest, PartialLoadRangeIsCutToThePicture) {
   }
 }
 
+// A rectangular mask region that holds the dstRect hides nothing: the bands
+// are delivered line by line, past their regions. A region of scan lines may
+// hide pixels: the picture is left to the drawing, which clips by it.
 TEST(RasterLoadTest, DirectBitsRgnSkipsItsRegion) {
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, 2, 2);
-  for (int band = 0; band < 2; ++band) {
-    PictureBuilder::PixMap pm = DirectPixMap(2, 2, 32, 3);
-    pm.srcTop = band;
-    pm.srcBottom = band + 1;
-    pm.srcRight = 2;
-    b.DirectRecord(0x9B, pm).U16(14).Rect(0, 0, 2, 2).U32(0xDEADBEEF);  // region with 4 more bytes
-    b.PackedRows({{1, 2, 3, 4, 5, 6}}, false);
+  for (const bool scanLines : {false, true}) {
+    SCOPED_TRACE(scanLines ? "region of scan lines" : "rectangular region");
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, 2, 2);
+    for (int band = 0; band < 2; ++band) {
+      PictureBuilder::PixMap pm = DirectPixMap(2, 2, 32, 3);
+      pm.srcTop = band;
+      pm.srcBottom = band + 1;
+      pm.srcRight = 2;
+      b.DirectRecord(0x9B, pm);
+      if (scanLines)  // the same rectangle, as its inversion points
+        b.U16(28).Rect(0, 0, 2, 2).U16(0).U16(0).U16(2).U16(0x7FFF).U16(2).U16(0).U16(2).U16(0x7FFF).U16(0x7FFF);
+      else
+        b.U16(10).Rect(0, 0, 2, 2);
+      b.PackedRows({{1, 2, 3, 4, 5, 6}}, false);
+    }
+    b.EndPic();
+    const LoadResult r = LoadPicture(b.bytes(), MakeInfo(2, 2, 24));
+    if (scanLines) {
+      EXPECT_EQ(r.status, PICTURE_IS_DRAWING);
+      continue;
+    }
+    ASSERT_EQ(r.status, SUCCESS);
+    EXPECT_EQ(r.lines, (std::vector<Bytes>{{5, 3, 1, 6, 4, 2}, {5, 3, 1, 6, 4, 2}}));
   }
-  b.EndPic();
-  const LoadResult r = LoadPicture(b.bytes(), MakeInfo(2, 2, 24));
-  ASSERT_EQ(r.status, SUCCESS);
-  EXPECT_EQ(r.lines, (std::vector<Bytes>{{5, 3, 1, 6, 4, 2}, {5, 3, 1, 6, 4, 2}}));
 }
 
 // The first record's region is read after the host's palette and orders are

@@ -85,6 +85,16 @@ Bytes MaskedBitMapDrawing() {
 
 namespace {
 
+// A bit map filling the frame with a line drawn over it: a drawing, found
+// only by reading the picture through.
+Bytes CaptionOverBitMap() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 6, 8).ClipRect(0, 0, 6, 8).PixMapRecord(0x98, IndexedMap(0, 6, 8, 8, 4));
+  b.PackedRows(PatternRows(6, 8, 1), false);
+  b.Op(0x20).U16(1).U16(1).U16(5).U16(7);  // Line
+  return b.EndPic().bytes();
+}
+
 Bytes Bands() {
   PictureBuilder b;
   b.Preamble().HeaderV2(0, 0, 12, 8).ClipRect(0, 0, 12, 8);
@@ -235,6 +245,8 @@ std::vector<NamedPicture> RecordKindPictures() {
       {"v2_quicktime", QuickTimeFirst(), false},
       {"v2_quicktime_raw", QuickTimeRaw(), true},
       {"v2_pattern_quicktime_bitmap", PatternAndQuickTimeThenBitMap(), true},
+      {"v2_masked_bit_map_drawing", MaskedBitMapDrawing(), false},
+      {"v2_caption_over_bit_map", CaptionOverBitMap(), false},
       {"v1_drawing", DrawingPicture(1), false},
       {"v2_drawing", DrawingPicture(2), false},
   };
