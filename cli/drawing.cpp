@@ -153,6 +153,10 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
       AddPoints(out, &object.image.corner2, 1);
       out->geometry = std::to_string(object.image.width) + " x " + std::to_string(object.image.height) + " pixels, " +
                       std::to_string(object.image.bitsPerPixel) + " bits";
+      // A mask region, as the rectangles of its bands.
+      if (object.image.clipCount > 0)
+        out->geometry += ", clipped to " + std::to_string(object.image.clipCount) +
+                         (object.image.clipCount == 1 ? " rectangle" : " rectangles");
       return;
     default:  // splines
       AddPoints(out, object.spline.points, object.spline.count);

@@ -159,6 +159,28 @@ TEST(CliInfoTest, DescribesAnEightBitPictureOfTwoPages) {
   EXPECT_CONTAINS(run.out, "pages:       2 (page 1)\n");
 }
 
+// A bit map drawn through an L-shaped mask region: its image object says
+// how many rectangles clip it.
+TEST(CliInfoTest, ListsTheClipOfAMaskedImage) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 20, 20);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 4;
+  pm.bottom = 2;
+  pm.right = 4;
+  pm.palette = {0x000000, 0xFF0000};
+  pm.dstTop = 5;
+  pm.dstLeft = 5;
+  pm.dstBottom = 15;
+  pm.dstRight = 15;
+  b.PixMapRecord(0x91, pm).Region(5, 5, 15, 15, {{5, 5, 15}, {10, 10, 15}, {15, 5, 10}});
+  b.PlainRows({{1, 1, 1, 1}, {1, 1, 1, 1}}).EndPic();
+  const std::string masked = Write("masked.pict", b.bytes());
+  const RunResult run = RunPict({"info", "--objects", masked});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "1. image (5, -5) (15, -15) 4 x 2 pixels, 8 bits, clipped to 2 rectangles\n");
+}
+
 TEST(CliInfoTest, SaysWhatThePictureHolds) {
   const std::vector<Bytes> rows = {{0, 1, 2, 3}, {3, 2, 1, 0}};
   const std::string raster = Write("raster.pict", EightBitPicture(kFourColours, {rows}));
