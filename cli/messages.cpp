@@ -65,8 +65,8 @@ std::string FailureText(int32_t code, const std::string& reason) {
 }
 
 std::string DrawingReason(int32_t code) {
-  // The drawing reader refuses the opcodes that its table marks (bit maps,
-  // every opcode above 0xFF) and meets the file's end inside a record.
+  // The drawing reader refuses bit maps it cannot read and QuickTime images
+  // whose description lies, and meets the file's end inside a record.
   struct Reason {
     int32_t code;
     MessageCode message;

@@ -18,16 +18,16 @@ namespace pict {
 
 // How the data that follows an opcode is laid out.
 enum class OpcodeData : uint8_t {
-  kNone,          // nothing follows the opcode
-  kFixed,         // `size` bytes (`sizeV1` in a version-1 picture)
-  kSelfSized,     // a 16-bit size that counts its own two bytes, then size - 2 bytes
-  kLength16,      // a 16-bit length, then that many bytes
-  kLongComment,   // a 16-bit kind, a 16-bit length, then that many bytes
-  kLength32,      // a 32-bit length, then that many bytes
-  kCountLast,     // `size` bytes, the last of them a count, then count bytes
-  kPixelPattern,  // a PixPat, measured by walking its structure (format/pixel_pattern.h)
-  kBitMap,        // a bit-map or pixel-map record with its rows, measured by its structure
-  kUnknown,       // reserved opcodes whose data no reader can measure
+  kNone,           // nothing follows the opcode
+  kFixed,          // `size` bytes (`sizeV1` in a version-1 picture)
+  kSelfSized,      // a 16-bit size that counts its own two bytes, then size - 2 bytes
+  kLength16,       // a 16-bit length, then that many bytes
+  kLongComment,    // a 16-bit kind, a 16-bit length, then that many bytes
+  kLength32,       // a 32-bit length, then that many bytes
+  kCountLast,      // `size` bytes, the last of them a count, then count bytes
+  kPixelPattern,   // a PixPat, measured by walking its structure (format/pixel_pattern.h)
+  kBitMap,         // a bit-map or pixel-map record with its rows, measured by its structure
+  kTwiceHighByte,  // (opcode >> 8) * 2 bytes: the reserved two-byte opcodes 0x0100 to 0x7FFF
 };
 
 // What the raster scan does at the opcode.
@@ -42,9 +42,9 @@ enum class RasterRule : uint8_t {
 
 // What the vector stream does at the opcode.
 enum class VectorRule : uint8_t {
-  kHold,    // reads the data into its buffer for the handlers (who drop what they do not draw)
-  kPass,    // passes the data without holding it
-  kRefuse,  // ERROR_INVALID_REQUEST, nothing more read; every opcode above 0xFF
+  kHold,       // reads the data into its buffer for the handlers (who drop what they do not draw)
+  kPass,       // passes the data without holding it
+  kQuickTime,  // notes where the image's data lies for its handler, and passes it
 };
 
 struct OpcodeRange {
@@ -67,9 +67,10 @@ constexpr OpcodeRange Range(uint16_t first, uint16_t last, D data, uint8_t size,
 }
 constexpr OpcodeRange None(uint16_t first, uint16_t last) { return Range(first, last, D::kNone, 0); }
 constexpr OpcodeRange Fixed(uint16_t first, uint16_t last, uint8_t size) { return Range(first, last, D::kFixed, size); }
-// Two-byte opcodes exist in version 2 only; the vector stream refuses them all.
-constexpr OpcodeRange Wide(uint16_t first, uint16_t last, D data, uint8_t size, R raster = R::kSkip) {
-  return Range(first, last, data, size, raster, V::kRefuse);
+// Two-byte opcodes exist in version 2 only. The vector stream passes those
+// whose data it can measure and draws none but QuickTime's images.
+constexpr OpcodeRange Wide(uint16_t first, uint16_t last, D data, R raster = R::kSkip, V vector = V::kPass) {
+  return Range(first, last, data, 0, raster, vector);
 }
 }  // namespace opcode_table
 
@@ -139,18 +140,18 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     opcode_table::None(0x00B0, 0x00CF),                                                                   // reserved
     opcode_table::Range(0x00D0, 0x00FE, OpcodeData::kLength32, 0, RasterRule::kSkip, VectorRule::kPass),  // reserved
     opcode_table::Range(0x00FF, 0x00FF, OpcodeData::kNone, 0, RasterRule::kEnd),                          // OpEndPic
-    opcode_table::Wide(0x0100, 0x01FF, OpcodeData::kFixed, 2),
-    opcode_table::Wide(0x0200, 0x02FE, OpcodeData::kFixed, 4),
-    opcode_table::Wide(0x02FF, 0x0BFE, OpcodeData::kFixed, 2),
-    opcode_table::Wide(0x0BFF, 0x0BFF, OpcodeData::kFixed, 22),
-    opcode_table::Wide(0x0C00, 0x7EFF, OpcodeData::kFixed, 24),  // HeaderOp and the reserved opcodes after it
-    opcode_table::Wide(0x7F00, 0x7FFF, OpcodeData::kFixed, 254),
-    opcode_table::Wide(0x8000, 0x80FF, OpcodeData::kNone, 0),
-    opcode_table::Wide(0x8100, 0x81FF, OpcodeData::kLength32, 0),
-    // CompressedQuickTime, UncompressedQuickTime.
-    opcode_table::Wide(0x8200, 0x8201, OpcodeData::kLength32, 0, RasterRule::kQuickTime),
-    opcode_table::Wide(0x8202, 0xFFFE, OpcodeData::kUnknown, 0, RasterRule::kRefuse),
-    opcode_table::Wide(0xFFFF, 0xFFFF, OpcodeData::kLength32, 0),
+    // Reserved, HeaderOp among them: twice the opcode's high byte in data.
+    opcode_table::Wide(0x0100, 0x7FFF, OpcodeData::kTwiceHighByte),
+    opcode_table::Wide(0x8000, 0x80FF, OpcodeData::kNone),
+    opcode_table::Wide(0x8100, 0x81FF, OpcodeData::kLength32),
+    opcode_table::Wide(0x8200, 0x8200, OpcodeData::kLength32, RasterRule::kQuickTime, VectorRule::kQuickTime),
+    opcode_table::Wide(0x8201, 0x8201, OpcodeData::kLength32, RasterRule::kQuickTime),  // UncompressedQuickTime
+    // Reserved with a 32-bit length; the raster scan stops at them.
+    opcode_table::Wide(0x8202, 0xFEFF, OpcodeData::kLength32, RasterRule::kRefuse),
+    // The drawing reader passes 0xFF00 as an opcode without data.
+    opcode_table::Wide(0xFF00, 0xFF00, OpcodeData::kNone, RasterRule::kRefuse, VectorRule::kHold),
+    opcode_table::Wide(0xFF01, 0xFFFE, OpcodeData::kLength32, RasterRule::kRefuse),
+    opcode_table::Wide(0xFFFF, 0xFFFF, OpcodeData::kLength32),
 };
 
 // The range that holds `opcode`.
@@ -172,6 +173,9 @@ constexpr int32_t FixedDataSize(const OpcodeRange& range, int32_t version) {
   return version == 1 ? range.sizeV1 : range.size;
 }
 
+// Data bytes of a reserved two-byte opcode of kTwiceHighByte data.
+constexpr int32_t TwiceHighByteDataSize(uint16_t opcode) { return (opcode >> 8) * 2; }
+
 // Bytes of a version-2 record whose opcode has data of a fixed size: the
 // two-byte opcode and its data. 0 for opcodes whose data size varies.
 constexpr int32_t FixedRecordSize(uint16_t opcode) {
@@ -179,12 +183,19 @@ constexpr int32_t FixedRecordSize(uint16_t opcode) {
   return range.data == OpcodeData::kFixed ? 2 + range.size : 0;
 }
 
+// Lines, text and the shapes (0x20 to 0x8F, the reserved 0x24 to 0x27 not):
+// the one-byte opcodes that draw, bit maps aside.
+constexpr bool DrawsShapeOrText(uint16_t opcode) {
+  return opcode >= 0x20 && opcode <= 0x8F && !(opcode >= 0x24 && opcode <= 0x27);
+}
+
 constexpr bool OpcodeTableCoversAllOpcodes() {
   uint32_t next = 0;
   for (const OpcodeRange& range : kOpcodeTable) {
     if (range.first != next || range.last < range.first) return false;
-    // The vector stream reads one-byte opcodes only.
-    if (range.first > 0xFF && range.vector != VectorRule::kRefuse) return false;
+    // Twice the high byte is a one-byte opcode's data only in version 2's
+    // reserved range.
+    if ((range.data == OpcodeData::kTwiceHighByte) != (range.first == 0x0100 && range.last == 0x7FFF)) return false;
     next = static_cast<uint32_t>(range.last) + 1;
   }
   return next == 0x10000;

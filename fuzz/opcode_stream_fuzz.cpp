@@ -1,6 +1,5 @@
 // The vector reader's opcode stream on its own: header, then NextOpcode until
-// the end opcode or the first failure, passing over 0xFF00 as the
-// interpreter does. Every opcode must move the file forward (so that a
+// the end opcode or the first failure. Every opcode must move the file forward (so that a
 // picture of many opcodes is read in time linear in its size), the data held
 // must fit the buffer, and every byte of it is read.
 //
@@ -45,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(next >= position, "the stream never moves back");
         if (!status.ok()) {
           Require(IsStreamCode(status.code), "NextOpcode returns one of its codes");
-          if (status.code == ERROR_INVALID_REQUEST && stream.opcode == 0xFF00) status = pict::kSuccess;
           continue;
         }
         Require(next > position, "every opcode moves the file forward");
         position = next;
-        Require(stream.opcode >= 0 && stream.opcode <= 0xFF, "a drawing opcode is one byte's value");
+        Require(stream.opcode >= 0 && stream.opcode <= 0xFFFF, "an opcode is at most two bytes' value");
+        Require(stream.opcode == 0x8200 || stream.quickTimeLength == 0, "only QuickTime's image notes its data");
         Require(stream.length >= 0 && stream.length <= stream.capacity, "the data fits the buffer");
         Require(stream.length == 0 || stream.data != nullptr, "data is held in a buffer");
         for (int32_t i = 0; i < stream.length; ++i) checksum = checksum * 31 + stream.data[i];

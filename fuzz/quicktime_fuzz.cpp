@@ -1,7 +1,8 @@
 // QuickTime-compressed images: the kernel's image-decoding service on the
 // fuzzed bytes of one codec, and the same bytes as the image of a
-// CompressedQuickTime opcode through fltInfo and fltLoad, with fuzzed
-// description fields, matte, mask and a bit map behind.
+// CompressedQuickTime opcode through fltInfo and fltLoad (raster mode, and
+// vector mode into a drawing), with fuzzed description fields, matte, mask,
+// a bit map behind and a line over it.
 //
 // Control bytes, then the codec's data:
 //   0     fail the nth allocation (0: none)
@@ -14,7 +15,7 @@
 //         description's dataSize is byte 9 more than the data; bit 4: a
 //         matte and a mask region in front of the description; bit 5: the
 //         opcode's length is byte 9 less than its data; bit 6: the image
-//         and its bit map twice, as two bands
+//         and its bit map twice, as two bands; bit 7: a line over the image
 //   9     a byte for bits 3 and 5
 #include <cstring>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "format/big_endian.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/kernel/kernel_image.h"
+#include "platform/vector/qxveclib.h"
 
 using namespace pict_fuzz;
 
@@ -133,6 +135,7 @@ std::vector<uint8_t> Picture(const FuzzInput& input, const KernelImageSource& cl
       picture.U16(0), picture.U16(0x0100);
     }
   }
+  if (flags & 128) picture.U16(0x0020), picture.U16(0), picture.U16(0), picture.U16(2), picture.U16(2);  // Line
   picture.U16(0x00FF);
   return picture.bytes();
 }
@@ -223,6 +226,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "fltLoad returns one of the filter's codes");
       KernelReleaseBitmap(&bitmap);
     }
+    // The same picture read as a drawing.
+    VectorHandle drawing;
+    std::memset(&drawing, 0, sizeof drawing);
+    Qx_VecInit(&drawing);
+    LoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.fileName = picture.name();
+    request.mode = PICT_MODE_VECTOR;
+    request.vector = &drawing;
+    int32_t drawn;
+    {
+      const ArmedFaults faults(input.Control(0), input.Control(1));
+      drawn = fltLoad(&request);
+    }
+    RequireResult(IsEntryPointCode(drawn) || IsVectorLibraryCode(drawn), drawn,
+                  "fltLoad in vector mode returns one of the filter's codes");
+    Qx_VecFree(&drawing);
   }
   Require(WindowingLoadedModuleCount() == modules, "every module loaded is released");
   leaks.Verify();

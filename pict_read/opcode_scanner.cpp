@@ -58,13 +58,15 @@ Status PassPixelPattern(ScanCursor& cursor) {
 }
 
 // Passes over the data of an opcode that the scan does not stop at.
-Status SkipOpcodeData(ScanCursor& cursor, const OpcodeRange& range, int32_t version) {
+Status SkipOpcodeData(ScanCursor& cursor, uint16_t opcode, const OpcodeRange& range, int32_t version) {
   uint32_t value = 0;
   switch (range.data) {
     case OpcodeData::kNone:
       return kSuccess;
     case OpcodeData::kFixed:
       return cursor.Skip(FixedDataSize(range, version));
+    case OpcodeData::kTwiceHighByte:
+      return cursor.Skip(TwiceHighByteDataSize(opcode));
     case OpcodeData::kSelfSized:
       // A size below 2 cannot count its own field: nothing more is skipped.
       RETURN_IF_FAILED(cursor.ReadU16(value));
@@ -186,11 +188,6 @@ Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, BitMapScan& scan) {
   return cursor.Skip(length);
 }
 
-// Lines, text and the shapes (0x20 to 0x8F, the reserved 0x24 to 0x27 not).
-bool DrawsShapeOrText(uint16_t opcode) {
-  return opcode >= 0x20 && opcode <= 0x8F && !(opcode >= 0x24 && opcode <= 0x27);
-}
-
 Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFrom from) {
   for (;;) {
     uint16_t opcode = 0;
@@ -217,7 +214,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
       case RasterRule::kPolygon:
         if (from == ScanFrom::kBetweenBands) {
           scan.passedDrawing = 1;
-          RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
+          RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));
           break;
         }
         scan.opcode = opcode;
@@ -227,7 +224,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         return ERROR_FILE_READ;
       case RasterRule::kSkip:
         if (DrawsShapeOrText(opcode)) scan.passedDrawing = 1;
-        RETURN_IF_FAILED(SkipOpcodeData(cursor, range, version));
+        RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));
     }
   }
 }

@@ -11,12 +11,6 @@
 namespace pict {
 namespace {
 
-constexpr int32_t kHeadSize = 68;          // version .. maskSize
-constexpr int32_t kDescriptionSize = 86;   // the image description without a colour table
-constexpr size_t kDescriptionSkip = 24;    // resvd1, resvd2, dataRefIndex, version, revision, vendor, qualities
-constexpr size_t kResolutionsSize = 8;     // hRes, vRes
-constexpr size_t kFrameCountAndName = 34;  // frameCount, name (Str31)
-
 struct CodecName {
   uint32_t codec;
   const char* name;
@@ -26,59 +20,10 @@ constexpr CodecName kCodecNames[] = {
     {KERNEL_CODEC_BMP, "QuickTime BMP"},   {KERNEL_CODEC_RAW, "QuickTime raw"},
 };
 
-Status ReadHead(int32_t file, int32_t offset, QuickTimeImage& image) {
-  uint8_t head[kHeadSize];
-  RETURN_IF_FAILED(SeekTo(file, offset));
-  RETURN_IF_FAILED(ReadExact(file, head, kHeadSize));
-  BigEndianReader reader(head, kHeadSize);
-  uint16_t version = 0, mode = 0;
-  uint32_t accuracy = 0;
-  bool read = reader.ReadU16(version);
-  for (int32_t& entry : image.matrix) read = read && reader.ReadS32(entry);
-  read = read && reader.ReadU32(image.matteSize) && reader.ReadRectSigned(image.matteRect) && reader.ReadU16(mode) &&
-         reader.ReadRectSigned(image.srcRect) && reader.ReadU32(accuracy) && reader.ReadU32(image.maskSize);
-  image.mode = mode;
-  return read ? kSuccess : ERROR_FILE_READ;
-}
-
 }  // namespace
 
 Status ReadQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image) {
-  image = QuickTimeImage{};
-  const int64_t start = scan.quickTimeOffset;
-  const int64_t end = start + scan.quickTimeLength;
-  // Data too short for a head and a description holds no image to decode.
-  if (scan.quickTimeLength < kHeadSize + kDescriptionSize) return ERROR_UNSUPPORTED_COMPRESSION;
-  RETURN_IF_FAILED(ReadHead(file, scan.quickTimeOffset, image));
-
-  // The matte and the mask lie between the head and the description.
-  const int64_t description = start + kHeadSize + int64_t{image.matteSize} + image.maskSize;
-  if (description + kDescriptionSize > end || end > INT32_MAX) return ERROR_INVALID_REQUEST;
-  uint8_t bytes[kDescriptionSize];
-  RETURN_IF_FAILED(SeekTo(file, static_cast<int32_t>(description)));
-  RETURN_IF_FAILED(ReadExact(file, bytes, kDescriptionSize));
-  BigEndianReader reader(bytes, kDescriptionSize);
-  uint32_t descriptionSize = 0, dataSize = 0;
-  uint16_t width = 0, height = 0;
-  int16_t depth = 0;
-  const bool read = reader.ReadU32(descriptionSize) && reader.ReadU32(image.codec) && reader.Skip(kDescriptionSkip) &&
-                    reader.ReadU16(width) && reader.ReadU16(height) && reader.Skip(kResolutionsSize) &&
-                    reader.ReadU32(dataSize) && reader.Skip(kFrameCountAndName) && reader.ReadS16(depth);
-  if (!read) return ERROR_FILE_READ;
-  // The description may carry a colour table behind its fixed part; the
-  // data starts behind the whole of it and must end inside the opcode.
-  if (descriptionSize < kDescriptionSize || description + descriptionSize > end) return ERROR_INVALID_REQUEST;
-  const int64_t data = description + descriptionSize;
-  const int64_t available = end - data;
-  // The data is the rest of the opcode: writers leave the description's
-  // data size 0, or short of the data, but never beyond the opcode.
-  if (dataSize > available || width == 0 || height == 0) return ERROR_INVALID_REQUEST;
-  image.width = width;
-  image.height = height;
-  image.depth = depth;
-  image.dataOffset = static_cast<int32_t>(data);
-  image.dataSize = static_cast<int32_t>(available);
-  return kSuccess;
+  return ReadQuickTimeImage(file, scan.quickTimeOffset, scan.quickTimeLength, image);
 }
 
 const char* QuickTimeCompressionName(uint32_t codec) {
@@ -95,9 +40,7 @@ Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& 
   if (here < 0) return ERROR_FILE_READ;
   Status result = ReadQuickTimeImage(file, scan, image);
   if (result.ok()) {
-    const KernelImageSource source{file,        image.dataOffset, image.dataSize, image.codec,
-                                   image.width, image.height,     image.depth};
-    result = decoder.Open(source);
+    result = decoder.Open(QuickTimeSource(file, image));
   }
   const Status back = SeekTo(file, here);
   return result.ok() ? back : result;

@@ -12,39 +12,14 @@
 #include "format/big_endian.h"
 #include "format/status.h"
 #include "kernel_io/image_decoding.h"
+#include "kernel_io/quicktime_head.h"
 #include "pict_read/opcode_scanner.h"
 
 namespace pict {
 
-inline constexpr uint16_t kOpCompressedQuickTime = 0x8200;
-
-// What the opcode's data says of its image. The data is: version (2), a
-// 3 x 3 matrix (36), matteSize (4), matteRect (8), mode (2), srcRect (8),
-// accuracy (4), maskSize (4), the matte (matteSize bytes: a description and
-// its data), the mask region (maskSize bytes), then the image description
-// and the compressed data.
-struct QuickTimeImage {
-  int32_t matrix[9] = {};  // a, b, u, c, d, v, tx, ty, w: 16.16, the third column 2.30
-  uint32_t matteSize = 0;
-  PictRect matteRect;
-  int32_t mode = 0;
-  PictRect srcRect;
-  uint32_t maskSize = 0;
-  // The image description.
-  uint32_t codec = 0;  // cType, four characters
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t depth = 0;
-  int32_t dataOffset = 0;  // file offset of the compressed data
-  int32_t dataSize = 0;
-};
-
 // Reads the data of the QuickTime opcode that the scan passed
-// (scan.quickTimeOffset and scan.quickTimeLength). ERROR_FILE_READ when the
-// file ends inside what must be read; ERROR_INVALID_REQUEST when the
-// description does not fit the opcode's data or claims no size;
-// ERROR_UNSUPPORTED_COMPRESSION when the data is too short to hold any
-// description. Moves the file.
+// (scan.quickTimeOffset and scan.quickTimeLength), as ReadQuickTimeImage of
+// kernel_io/quicktime_head.h does. Moves the file.
 Status ReadQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image);
 
 // "QuickTime JPEG" and the like: FileInfo.compression for the image's codec.

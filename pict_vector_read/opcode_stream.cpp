@@ -11,13 +11,16 @@
 namespace pict {
 namespace {
 
-// The stream passes only data that a 32-bit length measures.
-constexpr bool PassedDataIsLength32() {
-  for (const OpcodeRange& range : kOpcodeTable)
-    if (range.vector == VectorRule::kPass && range.data != OpcodeData::kLength32) return false;
+// The stream passes only data that it measures without holding it.
+constexpr bool PassedDataIsMeasured() {
+  for (const OpcodeRange& range : kOpcodeTable) {
+    const bool measured = range.data == OpcodeData::kNone || range.data == OpcodeData::kTwiceHighByte ||
+                          range.data == OpcodeData::kLength32;
+    if ((range.vector == VectorRule::kPass || range.vector == VectorRule::kQuickTime) && !measured) return false;
+  }
   return true;
 }
-static_assert(PassedDataIsLength32());
+static_assert(PassedDataIsMeasured());
 
 // The buffer grows to exactly `length` bytes; its old contents are dropped.
 Status ReserveData(OpcodeStream* stream, int32_t length) {
@@ -91,19 +94,38 @@ Status ReadLongComment(OpcodeStream* stream) {
 
 // The length is unsigned: a skip never moves backwards, and one beyond what
 // the kernel can address cannot end inside the file. Odd data is followed by
-// a pad byte in version 2, as for the records held.
-Status SkipLong(const OpcodeStream& stream) {
+// a pad byte in version 2, as for the records held. `offset` and `length`
+// receive where the data lies.
+Status SkipLong(const OpcodeStream& stream, int32_t& offset, uint32_t& length) {
   uint8_t header[4];
   RETURN_IF_FAILED(ReadExact(stream.file, header, 4));
   BigEndianReader reader(header, 4);
-  uint32_t length = 0;
   if (!reader.ReadU32(length)) return ERROR_FILE_READ;
-  const int32_t position = FilePosition(stream.file);
-  if (position < 0) return ERROR_FILE_READ;
+  offset = FilePosition(stream.file);
+  if (offset < 0) return ERROR_FILE_READ;
   const uint32_t padded = length + (stream.version == 2 ? length % 2 : 0);
-  if (padded < length || padded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - position))
+  if (padded < length || padded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - offset))
     return ERROR_FILE_READ;
-  return SeekTo(stream.file, position + static_cast<int32_t>(padded));
+  return SeekTo(stream.file, offset + static_cast<int32_t>(padded));
+}
+
+// Data that the stream passes without holding it.
+Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
+  int32_t offset = 0;
+  uint32_t length = 0;
+  switch (range.data) {
+    case OpcodeData::kTwiceHighByte:  // always even: no pad
+      return SeekBy(stream->file, TwiceHighByteDataSize(static_cast<uint16_t>(stream->opcode)));
+    case OpcodeData::kLength32:
+      RETURN_IF_FAILED(SkipLong(*stream, offset, length));
+      if (range.vector == VectorRule::kQuickTime) {
+        stream->quickTimeOffset = offset;
+        stream->quickTimeLength = length;
+      }
+      return kSuccess;
+    default:  // kNone
+      return kSuccess;
+  }
 }
 
 // A pixel pattern is measured by walking its structure; the handlers get the
@@ -167,6 +189,8 @@ Status NextOpcode(OpcodeStream* stream) {
   // must not leave the previous opcode looking like the one just met.
   stream->opcode = 0;
   stream->length = 0;
+  stream->quickTimeOffset = 0;
+  stream->quickTimeLength = 0;
   uint8_t bytes[2];
   const int32_t opcodeBytes = stream->version == 1 ? 1 : 2;
   RETURN_IF_FAILED(ReadExact(stream->file, bytes, opcodeBytes));
@@ -181,10 +205,9 @@ Status NextOpcode(OpcodeStream* stream) {
     stream->opcode = opcode;
   }
   // The data's layout and the stream's rule come from the one opcode table
-  // (format/opcode_table.h); every opcode above 0xFF is refused there.
+  // (format/opcode_table.h).
   const OpcodeRange& range = FindOpcodeRange(static_cast<uint16_t>(stream->opcode));
-  if (range.vector == VectorRule::kRefuse) return ERROR_INVALID_REQUEST;
-  if (range.vector == VectorRule::kPass) return SkipLong(*stream);
+  if (range.vector == VectorRule::kPass || range.vector == VectorRule::kQuickTime) return PassData(stream, range);
   switch (range.data) {
     case OpcodeData::kNone:
       return kSuccess;

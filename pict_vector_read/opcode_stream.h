@@ -19,9 +19,9 @@ namespace pict {
 // the length; kCountLast the header bytes, the count and the characters;
 // kLongComment the kind, size and data. kPixelPattern data is walked by its
 // structure, which the stream keeps in `pixelPattern` (nothing in the
-// buffer); kBitMap records are decoded into `bitMap`. kLength32 data is passed over; the
-// opcodes that the table refuses (every one above 0xFF among them) give
-// ERROR_INVALID_REQUEST with nothing more read.
+// buffer); kBitMap records are decoded into `bitMap`. kLength32 and
+// kTwiceHighByte data is passed over, a QuickTime image's with its place
+// noted in `quickTimeOffset` and `quickTimeLength`.
 inline constexpr int32_t kInitialStreamCapacity = 1024;
 inline constexpr int32_t kEndOfPictureOpcode = 0x00FF;
 

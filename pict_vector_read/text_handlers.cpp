@@ -16,9 +16,6 @@ constexpr int32_t kTextFlags = 4;
 constexpr int32_t kFontRecordSize = 64;
 constexpr uint8_t kFontCharSet = 1;
 
-constexpr int32_t kDHTextOpcode = 0x29;
-constexpr int32_t kDVTextOpcode = 0x2A;
-
 // TxFace bits.
 constexpr uint8_t kFaceBold = 0x01;
 constexpr uint8_t kFaceItalic = 0x02;

@@ -62,12 +62,24 @@ Status HandlePoly(VectorReader* reader);
 Status HandleRegion(VectorReader* reader);
 
 // Text.
+inline constexpr int32_t kLongTextOpcode = 0x28;
+inline constexpr int32_t kDHTextOpcode = 0x29;
+inline constexpr int32_t kDVTextOpcode = 0x2A;
+inline constexpr int32_t kDHDVTextOpcode = 0x2B;
 Status HandleLongText(VectorReader* reader);
 Status HandleOffsetText(VectorReader* reader);
 
 // Bit maps: the stream's decoded bit map as an image object at its
 // destination rectangle.
 Status HandleBitMap(VectorReader* reader);
+
+// QuickTime images: the stream's CompressedQuickTime image decoded into a
+// 32-bit image object on the place its matrix gives. A broken image is the
+// drawing's failure; one without a decoder draws nothing.
+Status HandleQuickTime(VectorReader* reader);
+// True when the current opcode is the stand-in that a writer stored behind
+// the QuickTime image just drawn, which is then not drawn.
+bool PassesAsStandIn(VectorReader* reader);
 
 // Adds an object to the drawing's single layer "0", creating the layer with
 // the first object.

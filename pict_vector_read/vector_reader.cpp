@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/quicktime_head.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int32_t kPenRecordSize = sizeof(VectorPen);
 constexpr int32_t kBrushRecordSize = sizeof(VectorBrush);
-
-// The one two-byte opcode that the interpreter passes over instead of
-// refusing it.
-constexpr int32_t kPassedOverOpcode = 0xFF00;
 
 VectorPen MakePen(int32_t style, int32_t width, COLORREF colour) {
   VectorPen pen{};
@@ -90,6 +87,8 @@ constexpr std::array<OpcodeHandler, 256> kDispatchTable = BuildDispatchTable();
 
 Status Dispatch(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
+  if (PassesAsStandIn(reader)) return kSuccess;
+  if (opcode == kOpCompressedQuickTime) return HandleQuickTime(reader);
   if (opcode < 0 || opcode > 0xFF) return kSuccess;
   const OpcodeHandler handler = kDispatchTable[opcode];
   return handler ? handler(reader) : kSuccess;
@@ -153,11 +152,7 @@ Status RunVectorReader(VectorReader* reader, int32_t file) {
 
   stream.opcode = 0;
   while (stream.opcode != kEndOfPictureOpcode) {
-    const Status next = NextOpcode(&stream);
-    if (!next.ok()) {
-      if (next.code == ERROR_INVALID_REQUEST && stream.opcode == kPassedOverOpcode) continue;
-      return next;
-    }
+    RETURN_IF_FAILED(NextOpcode(&stream));
     RETURN_IF_FAILED(Dispatch(reader));
   }
 

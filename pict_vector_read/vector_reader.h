@@ -55,6 +55,20 @@ struct OpcodeStream {
   PixelPattern pixelPattern{};
   // The current opcode's bit map (0x90, 0x91, 0x98 to 0x9B), decoded.
   StreamBitMap bitMap;
+  // The current CompressedQuickTime opcode's data, which the stream passed:
+  // where it starts in the file (behind the 32-bit length) and its length.
+  int32_t quickTimeOffset = 0;
+  uint32_t quickTimeLength = 0;
+};
+
+// What follows a QuickTime image drawn from its data: the opcodes right
+// behind it may be the writer's stand-in for readers without QuickTime (a
+// bit map on the image's place, or QuickTime's notice in lines of text),
+// which is not drawn over the image.
+struct QuickTimeStandIn {
+  bool pending = false;   // the opcodes since the image drew nothing yet
+  bool inNotice = false;  // the lines of the notice are being passed
+  PictRect place{};       // the image's place, rounded
 };
 
 // A pattern of the port as QuickDraw keeps it: eight rows of eight bits
@@ -107,6 +121,7 @@ struct VectorReader {
   uint8_t textFace = 0;
   ReaderFontName fontNames[kReaderFontNames];
   int32_t fontNameCount = 0;
+  QuickTimeStandIn standIn;
 };
 
 // Brings every field but the binding and the owns-drawing flag to its initial

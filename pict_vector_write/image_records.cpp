@@ -69,14 +69,18 @@ bool PutRectsAndMode(BigEndianWriter& out, const VectorImageObject& image, const
          out.PutU16(static_cast<uint16_t>(image.mode));
 }
 
-// One row: its byte count and the packed bytes, or the plain bytes of a
-// narrow row.
-Status WriteRow(VectorWriter& writer, const uint8_t* row, int32_t rowBytes, bool packed) {
+// The bytes of a packed row's count: two when the record's rowBytes passes
+// 250.
+int32_t CountSize(int32_t recordRowBytes) { return recordRowBytes > kTwoByteCounts ? 2 : 1; }
+
+// One row of `rowBytes` bytes: its count (of the width that the record's
+// rowBytes gives) and the packed bytes, or the plain bytes of a narrow row.
+Status WriteRow(VectorWriter& writer, const uint8_t* row, int32_t rowBytes, int32_t recordRowBytes, bool packed) {
   if (!packed) {
     return AppendRecord(writer, rowBytes, [&](BigEndianWriter& out) { return out.PutBytes(row, rowBytes); });
   }
   const int32_t packedSize = PackedSize(rowBytes);
-  const int32_t countSize = rowBytes > kTwoByteCounts ? 2 : 1;
+  const int32_t countSize = CountSize(recordRowBytes);
   return AppendRecord(writer, countSize + packedSize, [&](BigEndianWriter& out) {
     const bool counted =
         countSize == 2 ? out.PutU16(static_cast<uint16_t>(packedSize)) : out.PutU8(static_cast<uint8_t>(packedSize));
@@ -107,8 +111,10 @@ Status WriteDirect(VectorWriter& writer, const VectorImageObject& image, const P
       red[w + x] = pixel[1];
       red[2 * w + x] = pixel[0];
     }
-    RETURN_IF_FAILED(WriteRow(writer, planes.bytes(), 3 * w, true));
-    written += (rowBytes > kTwoByteCounts ? 2 : 1) + PackedSize(3 * w);
+    // The planes are 3 * w bytes, the record's rowBytes 4 * w: the count
+    // follows the record's.
+    RETURN_IF_FAILED(WriteRow(writer, planes.bytes(), 3 * w, rowBytes, true));
+    written += CountSize(rowBytes) + PackedSize(3 * w);
   }
   return kSuccess;
 }
@@ -149,8 +155,8 @@ Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const 
   for (int32_t y = 0; y < image.height; ++y) {
     std::memset(row.bytes(), 0, static_cast<size_t>(rowBytes));
     std::memcpy(row.bytes(), image.pixels + static_cast<size_t>(y) * image.rowBytes, static_cast<size_t>(used));
-    RETURN_IF_FAILED(WriteRow(writer, row.bytes(), rowBytes, packed));
-    written += packed ? (rowBytes > kTwoByteCounts ? 2 : 1) + PackedSize(rowBytes) : rowBytes;
+    RETURN_IF_FAILED(WriteRow(writer, row.bytes(), rowBytes, rowBytes, packed));
+    written += packed ? CountSize(rowBytes) + PackedSize(rowBytes) : rowBytes;
   }
   return kSuccess;
 }

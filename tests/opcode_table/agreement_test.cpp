@@ -20,16 +20,17 @@ namespace {
 using pict::OpcodeData;
 using pict::OpcodeRange;
 using pict::RasterRule;
-using pict::VectorRule;
 
 // Data laid out as `range` says, with odd lengths where the layout allows,
 // so that version-2 pad bytes are met.
-Bytes SampleData(const OpcodeRange& range, int version) {
+Bytes SampleData(uint32_t opcode, const OpcodeRange& range, int version) {
   switch (range.data) {
     case OpcodeData::kNone:
       return {};
     case OpcodeData::kFixed:
       return Bytes(static_cast<size_t>(pict::FixedDataSize(range, version)), 0x11);
+    case OpcodeData::kTwiceHighByte:
+      return Bytes(static_cast<size_t>(pict::TwiceHighByteDataSize(static_cast<uint16_t>(opcode))), 0x11);
     case OpcodeData::kSelfSized:
       return {0x00, 0x07, 1, 2, 3, 4, 5};
     case OpcodeData::kLength16:
@@ -83,7 +84,7 @@ Picture SamplePicture(uint32_t opcode, int version) {
     if (opcode & 1) b.U16(10).Rect(0, 0, 1, 8);
     b.Raw(Bytes(direct ? 4 : 2, 0));
   } else {
-    b.Op(opcode).Raw(SampleData(pict::FindOpcodeRange(static_cast<uint16_t>(opcode)), version));
+    b.Op(opcode).Raw(SampleData(opcode, pict::FindOpcodeRange(static_cast<uint16_t>(opcode)), version));
   }
   if (version == 2) b.Align();
   Picture picture;
@@ -183,17 +184,17 @@ TEST(OpcodeTableAgreement, BothReadersFollowTheTableAndPassTheSameBytes) {
         }
       }
 
-      if (range.vector == VectorRule::kRefuse) {
-        ASSERT_EQ(vector.status.code, ERROR_INVALID_REQUEST) << where;
-        continue;
-      }
-      // The stream stands on the next opcode: where the scan found it.
+      // The stream stands on the next opcode: where the scan found it. A
+      // QuickTime image's sample is no image: the stream passes it, and
+      // the drawing reader refuses it (its own tests).
       ASSERT_EQ(vector.status.code, SUCCESS) << where;
       ASSERT_EQ(vector.position, picture.next) << where;
       if (RasterPasses(range.raster)) ++passedByBoth;
     }
-    // Every one-byte opcode but the bit maps and the end.
-    EXPECT_EQ(passedByBoth, 256 - 6 - 1) << "version " << version;
+    // Every one-byte opcode but the bit maps and the end; in version 2 the
+    // two-byte opcodes but those the raster scan stops at (0x8202 to 0xFFFE).
+    EXPECT_EQ(passedByBoth, version == 1 ? 256 - 6 - 1 : 0x10000 - 6 - 1 - (0xFFFE - 0x8202 + 1))
+        << "version " << version;
   }
 }
 

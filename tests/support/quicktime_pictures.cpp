@@ -4,11 +4,11 @@ namespace pict_test {
 
 void AppendCompressedQuickTime(PictureBuilder& b, const QuickTimeFields& f) {
   PictureBuilder data;
-  data.U16(0);                                                                                       // version
-  for (uint32_t entry : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) data.U32(entry);  // identity
+  data.U16(0);  // version
+  for (uint32_t entry : f.matrix) data.U32(entry);
   data.U32(static_cast<uint32_t>(f.matte.size())).Rect(0, 0, 0, 0);
   data.U16(0x40);  // ditherCopy
-  data.Rect(0, 0, f.height, f.width);
+  data.Rect(f.srcTop, f.srcLeft, f.srcBottom < 0 ? f.height : f.srcBottom, f.srcRight < 0 ? f.width : f.srcRight);
   data.U32(0x300);  // accuracy
   data.U32(static_cast<uint32_t>(f.mask.size()));
   data.Raw(f.matte).Raw(f.mask);

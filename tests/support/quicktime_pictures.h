@@ -19,7 +19,13 @@ struct QuickTimeFields {
   Bytes matte;                    // matteSize bytes between the head and the mask
   Bytes mask;                     // maskSize bytes (a region)
   int64_t opcodeLengthDelta = 0;  // added to the opcode's 32-bit length
+  // a, b, u, c, d, v, tx, ty, w (16.16, the third column 2.30): identity.
+  uint32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+  int srcTop = 0, srcLeft = 0, srcBottom = -1, srcRight = -1;  // srcRect; -1: the image's height, width
 };
+
+// A 16.16 fixed-point number.
+inline uint32_t Fixed(double value) { return static_cast<uint32_t>(static_cast<int32_t>(value * 65536.0)); }
 
 // The opcode 0x8200 with its 32-bit length and data, at the builder's end.
 void AppendCompressedQuickTime(PictureBuilder& b, const QuickTimeFields& fields);

@@ -38,8 +38,9 @@ Bytes WithBitMap() {
   pm.bottom = 2;
   pm.right = 4;
   pm.palette = {0xFFFFFF, 0x000000};
-  // Placed on the whole frame, pixel for pixel: the picture is this bit map.
-  picture.PixMapRecord(0x98, pm).PackedRows({{0, 1, 0, 1}, {1, 0, 1, 0}}, false).EndPic();
+  // Placed on the whole frame, pixel for pixel: the picture is this bit map
+  // (rows under 8 bytes are stored plain).
+  picture.PixMapRecord(0x98, pm).PlainRows({{0, 1, 0, 1}, {1, 0, 1, 0}}).EndPic();
   return picture.bytes();
 }
 
@@ -143,8 +144,10 @@ TEST(VectorInfo, VectorModeNeverReadsTheBitMap) {
   FillPattern(info);
   const Bytes before = RecordBytes(info);
   InfoRequest request = InfoFor(file.handle(), &info, 1);
-  EXPECT_EQ(Filter().info(&request), ERROR_INVALID_REQUEST) << "the drawing reader refuses PackBitsRect";
-  EXPECT_EQ(RecordBytes(info), before);
+  ASSERT_EQ(Filter().info(&request), SUCCESS);
+  EXPECT_NE(RecordBytes(info), before);
+  EXPECT_EQ(info.bitsPerPixel, 24) << "the drawing that holds the bit map, not the bit map's 8 bits";
+  EXPECT_EQ(info.width, 400) << "a drawing's default size, not the bit map's";
 }
 
 TEST(VectorInfo, BadDrawingsGiveTheReadersCode) {

@@ -208,8 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"PackBitsRgnRefused", 2, 0x99, Bytes(40, 0), ERROR_INVALID_REQUEST, {}, 0},
         DataCase{"DirectBitsRectRefused", 2, 0x9A, Bytes(50, 0), ERROR_INVALID_REQUEST, {}, 0},
         DataCase{"DirectBitsRgnRefused", 2, 0x9B, Bytes(50, 0), ERROR_INVALID_REQUEST, {}, 0},
-        DataCase{"HeaderOpInsideTheStreamRefused", 2, 0x0C00, Bytes(24, 0), ERROR_INVALID_REQUEST, {}, 0},
-        DataCase{"TwoByteOpcodeRefused", 2, 0x8200, Bytes(4, 0), ERROR_INVALID_REQUEST, {}, 0},
+        // Reserved two-byte opcodes: twice the high byte of data, or a 32-bit
+        // length; HeaderOp among them.
+        DataCase{"HeaderOpInsideTheStreamPassed", 2, 0x0C00, Bytes(24, 0), SUCCESS, {}, 24},
+        DataCase{"ReservedTwoByteOpcodePassed", 2, 0x2A07, Bytes(84, 0), SUCCESS, {}, 84},
+        DataCase{"ReservedWithNoDataPassed", 2, 0x8077, {}, SUCCESS, {}, 0},
+        DataCase{"ReservedLongPassedWithItsPad", 2, 0xA000, {0, 0, 0, 3, 1, 2, 3, 0}, SUCCESS, {}, 8},
+        DataCase{"UncompressedQuickTimePassed", 2, 0x8201, {0, 0, 0, 2, 1, 2}, SUCCESS, {}, 6},
         DataCase{"SelfSizedSizeZero", 2, 0x01, {0, 0, 1, 2}, ERROR_FILE_READ, {}, 0},
         DataCase{"SelfSizedSizeOne", 2, 0x01, {0, 1, 1, 2}, ERROR_FILE_READ, {}, 0},
         DataCase{"SelfSizedBeyondTheFile", 2, 0x70, {0, 100, 1, 2, 3, 4}, ERROR_FILE_READ, {}, 0},
@@ -222,24 +227,29 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"SkipLengthCutShort", 2, 0xFE, {0, 0, 1}, ERROR_FILE_READ, {}, 0}),
     [](const testing::TestParamInfo<DataCase>& info) { return info.param.name; });
 
-TEST(OpcodeStream, OpcodeAbove0xFFReadsNothingMore) {
+TEST(OpcodeStream, CompressedQuickTimeNotesWhereItsDataLies) {
   KernelLeakCheck leaks;
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0x0C00).Zeros(24).EndPic();
+  picture.Op(0x8200).U32(5).Raw({1, 2, 3, 4, 5}).Align().EndPic();
   StreamOver stream(picture.bytes());
   ASSERT_TRUE(stream.header.ok());
-  EXPECT_EQ(NextOpcode(&stream.stream).code, ERROR_INVALID_REQUEST);
-  EXPECT_EQ(stream.stream.opcode, 0x0C00);
-  EXPECT_EQ(stream.stream.length, 0);
-  EXPECT_EQ(stream.Position(), kFirstOpcodeVersion2 + 2);
+  ASSERT_EQ(NextOpcode(&stream.stream).code, SUCCESS);
+  EXPECT_EQ(stream.stream.opcode, 0x8200);
+  EXPECT_EQ(stream.stream.length, 0) << "the data is not held";
+  EXPECT_EQ(stream.stream.quickTimeOffset, kFirstOpcodeVersion2 + 6);
+  EXPECT_EQ(stream.stream.quickTimeLength, 5u);
+  EXPECT_EQ(stream.Position(), kFirstOpcodeVersion2 + 12) << "behind the data and its pad";
+  ASSERT_EQ(NextOpcode(&stream.stream).code, SUCCESS);
+  EXPECT_EQ(stream.stream.opcode, 0xFF);
+  EXPECT_EQ(stream.stream.quickTimeLength, 0u);
 }
 
 TEST(OpcodeStream, ShortOpcodeReadLeavesNoOpcodeCurrent) {
   PictureBuilder picture = VectorPicture(2);
-  picture.Op(0xFF00).U8(0x00);  // the next opcode's first byte only
+  picture.Op(0xFF00).U8(0x00);  // an opcode without data, then the next opcode's first byte only
   StreamOver stream(picture.bytes());
   ASSERT_TRUE(stream.header.ok());
-  EXPECT_EQ(NextOpcode(&stream.stream).code, ERROR_INVALID_REQUEST);
+  EXPECT_EQ(NextOpcode(&stream.stream).code, SUCCESS);
   EXPECT_EQ(stream.stream.opcode, 0xFF00);
   EXPECT_EQ(NextOpcode(&stream.stream).code, ERROR_FILE_READ);
   EXPECT_NE(stream.stream.opcode, 0xFF00);

@@ -1,0 +1,164 @@
+// QuickTime images in drawings: the image of a CompressedQuickTime opcode,
+// decoded through the kernel's image-decoding service, becomes a 32-bit
+// image object on the place that its matrix gives; the stand-in that writers
+// store behind it for readers without QuickTime is then not drawn over it.
+// Without the service, or a decoder for the codec, the opcode draws nothing
+// and the stand-in is the picture's.
+#include <cstring>
+
+#include "format/opcode_table.h"
+#include "kernel_io/image_decoding.h"
+#include "kernel_io/kernel_io.h"
+#include "kernel_io/quicktime_head.h"
+#include "pict_vector_read/opcode_stream.h"
+#include "pict_vector_read/vector_handlers.h"
+
+namespace pict {
+namespace {
+
+constexpr int32_t kImageBytesPerPixel = 4;  // blue, green, red, a byte not used
+
+// The decoded pixels of the image's part inside srcRect, and its place.
+struct DecodedImage {
+  KernelBlock pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rowBytes = 0;
+  QuickTimePlacement place;
+};
+
+// Decodes the rows of the part: 24-bit rows widened to 32 bits; the alpha
+// of 32-bit rows is not kept (the image is copied, as QuickDraw's copy
+// modes draw it). ERROR_UNSUPPORTED_COMPRESSION without a decoder for it.
+Status DecodeImage(int32_t file, const OpcodeStream& stream, DecodedImage& out) {
+  QuickTimeImage image;
+  const Status read = ReadQuickTimeImage(file, stream.quickTimeOffset, stream.quickTimeLength, image);
+  // Data too short for a description is a broken record here, not an image
+  // that lacks a decoder.
+  if (read.code == ERROR_UNSUPPORTED_COMPRESSION) return ERROR_INVALID_REQUEST;
+  RETURN_IF_FAILED(read);
+  ImageDecoderHandle decoder;
+  RETURN_IF_FAILED(decoder.Open(QuickTimeSource(file, image)));
+  out.place = PlaceQuickTimeImage(image);
+  if (out.place.Empty()) return kSuccess;  // srcRect misses the image: nothing drawn
+  const PictRect& part = out.place.part;
+  const int64_t width = part.right - part.left;
+  const int64_t height = part.bottom - part.top;
+  const int64_t rowBytes = width * kImageBytesPerPixel;
+  if (width > VECTOR_IMAGE_MAX_SIDE || height > VECTOR_IMAGE_MAX_SIDE || rowBytes * height > VECTOR_IMAGE_MAX_BYTES)
+    return ERROR_NO_MEMORY;
+  const KernelImageInfo& info = decoder.info();
+  const int32_t fromSize = info.bitsPerPixel / 8;
+  KernelBlock row;
+  RETURN_IF_FAILED(row.Allocate(info.rowBytes));
+  RETURN_IF_FAILED(out.pixels.Allocate(static_cast<int32_t>(rowBytes * height)));
+  for (int32_t y = 0; y < part.bottom; ++y) {
+    RETURN_IF_FAILED(decoder.ReadRow(row.bytes(), row.size()));
+    if (y < part.top) continue;
+    const uint8_t* from = row.bytes() + static_cast<ptrdiff_t>(part.left) * fromSize;
+    uint8_t* to = out.pixels.bytes() + (y - part.top) * rowBytes;
+    for (int64_t x = 0; x < width; ++x, from += fromSize, to += kImageBytesPerPixel) {
+      std::memcpy(to, from, 3);
+      to[3] = 0;
+    }
+  }
+  out.width = static_cast<int32_t>(width);
+  out.height = static_cast<int32_t>(height);
+  out.rowBytes = static_cast<int32_t>(rowBytes);
+  return kSuccess;
+}
+
+Status AddImage(VectorReader* reader, DecodedImage& decoded) {
+  VectorImageObject image;
+  std::memset(&image, 0, sizeof image);
+  (void)reader->binding.initObject(&image);
+  image.header.size = sizeof image;
+  image.header.type = VECTOR_IMAGE;
+  // Drawing units: x = h, y = -v; the top row lies at the higher y.
+  const QuickTimePlacement& place = decoded.place;
+  image.corner1 = {place.left, -place.top, 0.0, {}};
+  image.corner2 = {place.right, -place.bottom, 0.0, {}};
+  image.width = decoded.width;
+  image.height = decoded.height;
+  image.bitsPerPixel = 32;
+  image.rowBytes = decoded.rowBytes;
+  image.pixels = decoded.pixels.bytes();
+  image.mode = VECTOR_IMAGE_COPY;
+  image.foreground = reader->foreground;
+  image.background = reader->background;
+  image.pen = reader->invisiblePen;
+  return AddToDrawing(reader, VECTOR_IMAGE, &image);
+}
+
+bool SameRect(const PictRect& a, const PictRect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+bool Inside(const PictRect& r, int32_t v, int32_t h) {
+  return v >= r.top && v < r.bottom && h >= r.left && h < r.right;
+}
+
+// A line of QuickTime's notice: the first begins with "QuickTime" and lies
+// on the image's place; the lines after it follow as long as text does.
+bool IsNoticeLine(VectorReader* reader) {
+  QuickTimeStandIn& standIn = reader->standIn;
+  const int32_t opcode = reader->stream.opcode;
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  if (opcode == kLongTextOpcode) {
+    int16_t v = 0, h = 0;
+    uint8_t count = 0;
+    if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadU8(count) || count > data.remaining()) return false;
+    if (!Inside(standIn.place, v, h)) return false;
+    if (!standIn.inNotice && !BeginsQuickTimeNotice(reader->stream.data + 5, count)) return false;
+    reader->textPosition = DrawingPoint(v, h);
+    return true;
+  }
+  if (!standIn.inNotice) return false;
+  uint8_t dh = 0, dv = 0;
+  if (opcode != kDVTextOpcode && !data.ReadU8(dh)) return false;
+  if (opcode != kDHTextOpcode && !data.ReadU8(dv)) return false;
+  reader->textPosition.x += dh;
+  reader->textPosition.y -= dv;
+  return true;
+}
+
+}  // namespace
+
+Status HandleQuickTime(VectorReader* reader) {
+  reader->standIn = QuickTimeStandIn{};
+  const int32_t file = reader->stream.file;
+  const int32_t back = FilePosition(file);
+  if (back < 0) return ERROR_FILE_READ;
+  DecodedImage decoded;
+  const Status status = DecodeImage(file, reader->stream, decoded);
+  // Without the service or a decoder for the codec the stand-in is drawn.
+  if (status.code == ERROR_UNSUPPORTED_COMPRESSION) return SeekTo(file, back);
+  RETURN_IF_FAILED(status);
+  RETURN_IF_FAILED(SeekTo(file, back));
+  reader->standIn.pending = true;
+  reader->standIn.place = decoded.place.Rounded();
+  if (decoded.place.Empty()) return kSuccess;
+  return AddImage(reader, decoded);
+}
+
+bool PassesAsStandIn(VectorReader* reader) {
+  QuickTimeStandIn& standIn = reader->standIn;
+  if (!standIn.pending) return false;
+  const int32_t opcode = reader->stream.opcode;
+  if (opcode > 0xFF) return false;
+  bool passed = false;
+  if (FindOpcodeRange(static_cast<uint16_t>(opcode)).data == OpcodeData::kBitMap) {
+    // A bit map on the image's place, right behind it.
+    passed = SameRect(reader->stream.bitMap.destination, standIn.place);
+  } else if (opcode >= kLongTextOpcode && opcode <= kDHDVTextOpcode) {
+    passed = IsNoticeLine(reader);
+    if (passed) standIn.inNotice = true;
+    if (passed) return true;
+  } else if (!DrawsShapeOrText(static_cast<uint16_t>(opcode))) {
+    return false;  // attributes and comments: the stand-in may still follow
+  }
+  standIn = QuickTimeStandIn{};  // the first drawing after the image ends the stand-in
+  return passed;
+}
+
+}  // namespace pict
