@@ -224,27 +224,37 @@ Status SkipRecordRegion(int32_t file, const RecordFields& scan) {
 Status ReadRecordHeaderBeforeRegion(int32_t file, const RecordFields& scan, const RowFormat& format, Palette* palette,
                                     RecordRows& record) {
   const bool bitMap = IsBitMapKind(scan, format);
-  PictRect srcRect = scan.imageRect;
   if (bitMap) {
-    record.rows = RowsOf(scan.imageRect);
+    record.source = scan.imageRect;
     record.destination = scan.destination;
     record.mode = scan.mode;
   } else {
-    RETURN_IF_FAILED(SeekBy(file, kPixMapTailSize));
-    if (format.bitsPerPixel <= 8) RETURN_IF_FAILED(ReadColourTable(file, palette));
-    uint8_t rects[kRectsAndModeSize];
-    RETURN_IF_FAILED(ReadExact(file, rects, kRectsAndModeSize));
-    BigEndianReader reader(rects, kRectsAndModeSize);
-    uint16_t mode = 0;
-    if (!reader.ReadRectUnsigned(srcRect) || !reader.ReadRectUnsigned(record.destination) || !reader.ReadU16(mode))
-      return ERROR_FILE_READ;
-    record.mode = mode;
-    record.rows = RowsOf(srcRect);
+    RETURN_IF_FAILED(ReadPixMapTail(file, scan, Coordinates::kUnsigned, palette, record));
   }
-  record.source = srcRect;
-  DescribeStoredRows(scan, format, srcRect, bitMap, record);
-  record.layout = LayoutCandidates(scan, record, CountWidthRowBytes(format, record)).layouts[0];
+  DescribeRecordRows(scan, format, bitMap, record);
   return kSuccess;
+}
+
+Status ReadPixMapTail(int32_t file, const RecordFields& fields, Coordinates coordinates, Palette* palette,
+                      RecordRows& record) {
+  RETURN_IF_FAILED(SeekBy(file, kPixMapTailSize));
+  if (!IsDirect(fields)) RETURN_IF_FAILED(ReadColourTable(file, palette));
+  uint8_t rects[kRectsAndModeSize];
+  RETURN_IF_FAILED(ReadExact(file, rects, kRectsAndModeSize));
+  BigEndianReader reader(rects, kRectsAndModeSize);
+  uint16_t mode = 0;
+  const bool read = coordinates == Coordinates::kSigned
+                        ? reader.ReadRectSigned(record.source) && reader.ReadRectSigned(record.destination)
+                        : reader.ReadRectUnsigned(record.source) && reader.ReadRectUnsigned(record.destination);
+  if (!read || !reader.ReadU16(mode)) return ERROR_FILE_READ;
+  record.mode = mode;
+  return kSuccess;
+}
+
+void DescribeRecordRows(const RecordFields& fields, const RowFormat& format, bool bitMap, RecordRows& record) {
+  record.rows = RowsOf(record.source);
+  DescribeStoredRows(fields, format, record.source, bitMap, record);
+  record.layout = LayoutCandidates(fields, record, CountWidthRowBytes(format, record)).layouts[0];
 }
 
 Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const RecordFields& scan, const RowFormat& format,

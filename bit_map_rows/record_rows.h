@@ -100,6 +100,20 @@ Status ReadRecordHeader(int32_t file, const RecordFields& scan, const RowFormat&
 Status ReadRecordHeaderBeforeRegion(int32_t file, const RecordFields& scan, const RowFormat& format, Palette* palette,
                                     RecordRows& record);
 Status SkipRecordRegion(int32_t file, const RecordFields& scan);
+// The pieces of ReadRecordHeaderBeforeRegion. A pixel map's header from
+// planeBytes (behind the depth fields) to the transfer mode: the colour table
+// of the records that have one (all but DirectBitsRect and DirectBitsRgn)
+// into `palette` (passed over when null), then srcRect, dstRect and mode into
+// `record`, their coordinates read as `coordinates` says (the raster reading
+// takes them unsigned, a drawing signed).
+enum class Coordinates : uint8_t { kUnsigned, kSigned };
+Status ReadPixMapTail(int32_t file, const RecordFields& fields, Coordinates coordinates, Palette* palette,
+                      RecordRows& record);
+// How the rows are stored (`bitMap`: a bit map, not a pixel map) and their
+// standard layout, from the fields and record.source, for lines of `format`:
+// rows at the bounds' width when the bounds hold the line that starts at
+// srcRect.left, and the srcRect's height of them.
+void DescribeRecordRows(const RecordFields& fields, const RowFormat& format, bool bitMap, RecordRows& record);
 
 // Chooses the layout of the rows that start at the file's position. A layout
 // is consistent when every row's packed bytes unpack to exactly a stored

@@ -3,25 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bit_map_rows/record_rows.h"
 #include "format/big_endian.h"
-#include "format/packbits.h"
+#include "format/limits.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/vector_handlers.h"
 
 namespace pict {
 namespace {
 
-constexpr int32_t kDirectBitsRect = 0x9A;
-constexpr int32_t kBitsRect = 0x90;
-constexpr int32_t kBitsRgn = 0x91;
 constexpr uint16_t kPixMapFlag = 0x8000;
 constexpr uint16_t kRowBytesMask = 0x3FFF;
-constexpr size_t kPixMapFieldBytes = 36;  // pmVersion to pmReserved
-constexpr uint16_t kDeviceColourTable = 0x8000;
+constexpr int32_t kDepthFieldsSize = 24;  // pmVersion to cmpSize
+constexpr int32_t kRectsAndModeSize = 18;
 constexpr int32_t kMaxSide = VECTOR_IMAGE_MAX_SIDE;
 constexpr int64_t kMaxImageBytes = VECTOR_IMAGE_MAX_BYTES;
-// Rows of more than this many bytes have a two-byte count when packed.
-constexpr int32_t kOneByteCountLimit = 250;
+// Plain rows of packed records: below 8 bytes QuickDraw stores rows as they are.
+constexpr int32_t kNarrowRowBytes = 8;
+// Room for a packed row that runs past the read buffer's end: PackBits at
+// its worst adds a byte in 128, and counts are cut to this.
+constexpr int32_t kDecodeSlack = 256;
 constexpr int32_t kDitherFlag = 0x40;
 constexpr int32_t kSrcOrMode = 1;
 constexpr int32_t kTransparentMode = 36;
@@ -32,109 +33,110 @@ Status ReadFields(int32_t file, uint8_t* buffer, int32_t size, BigEndianReader& 
   return kSuccess;
 }
 
-// How the stored rows are arranged once unpacked.
-enum class Stored { kIndexed, kPixels16, kPlanes, kChunky32, kChunky24 };
+bool IsDirectOpcode(int32_t opcode) { return opcode == kOpDirectBitsRect || opcode == kOpDirectBitsRgn; }
 
-struct Layout {
-  int32_t depth = 1;
-  int32_t rowBytes = 0;  // the record's
-  int32_t width = 0;
-  int32_t height = 0;
-  Stored stored = Stored::kIndexed;
-  int32_t components = 3;  // planes of a packType-4 row
-  int32_t storedRowBytes = 0;
-  bool packed = false;
-};
-
-Status MakeLayout(int32_t opcode, uint16_t packType, uint16_t cmpCount, Layout& layout) {
-  const int32_t depth = layout.depth;
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) return ERROR_INVALID_REQUEST;
-  if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxSide || layout.height > kMaxSide)
-    return ERROR_INVALID_REQUEST;
-  const int64_t width = layout.width;
-  // packType 0 is the depth's default: PackBits of 2-byte pixels, or of planes.
-  if (depth == 32) {
-    if (packType == 2) {
-      layout.stored = Stored::kChunky24;
-      layout.storedRowBytes = static_cast<int32_t>(3 * width);
-    } else if (packType == 1 || layout.rowBytes < 8) {
-      layout.stored = Stored::kChunky32;
-      layout.storedRowBytes = static_cast<int32_t>(4 * width);
-    } else {
-      layout.stored = Stored::kPlanes;
-      layout.components = cmpCount == 4 ? 4 : 3;
-      layout.storedRowBytes = static_cast<int32_t>(layout.components * width);
-    }
-  } else {
-    layout.stored = depth == 16 ? Stored::kPixels16 : Stored::kIndexed;
-    layout.storedRowBytes = static_cast<int32_t>((width * depth + 7) / 8);
-  }
-  layout.packed = opcode != kBitsRect && opcode != kBitsRgn && layout.rowBytes >= 8 && packType != 1 && packType != 2;
-  // Plain rows are stored at the record's row bytes.
-  if (!layout.packed && layout.rowBytes < layout.storedRowBytes) return ERROR_INVALID_REQUEST;
-  return kSuccess;
+// The depth of lines that the row reading describes a record's stored rows
+// for: 2-bit indexes as 4-bit lines; a direct record's 32-bit pixels of three
+// components as 24 bits (four as 32, packType 2's three bytes as 24); other
+// records' 32-bit pixels as they lie in memory.
+int32_t StoredRowsDepth(const RecordFields& fields) {
+  if (fields.pixelSize == 2) return 4;
+  if (fields.pixelSize != 32 || !IsDirectOpcode(fields.opcode)) return fields.pixelSize;
+  return fields.cmpCount == 4 && fields.packType != 2 ? 32 : 24;
 }
 
-// The colour table: value (an index unless the table is the device's), red,
-// green and blue of 16 bits each.
-Status ReadColourTable(int32_t file, StreamBitMap& bitMap) {
-  uint8_t head[8];
+// The record from behind its opcode to its mode: rowBytes, bounds, a pixel
+// map's depth fields and colour table, srcRect, dstRect and mode; the file is
+// left on the region or the first row. ERROR_INVALID_REQUEST for a depth
+// other than 1, 2, 4, 8, 16, 32 or bounds that no image can have.
+Status ReadRecordHead(int32_t file, int32_t opcode, int32_t version, RecordFields& fields, RowFormat& format,
+                      Palette& palette, bool& pixMap, RecordRows& record) {
+  uint8_t head[kDepthFieldsSize];
   BigEndianReader reader(nullptr, 0);
-  RETURN_IF_FAILED(ReadFields(file, head, sizeof head, reader));
-  uint32_t seed = 0;
-  uint16_t flags = 0, last = 0;
-  if (!reader.ReadU32(seed) || !reader.ReadU16(flags) || !reader.ReadU16(last)) return ERROR_FILE_READ;
-  const int32_t entries = static_cast<int32_t>(last) + 1;
-  if (last == 0xFFFF) return kSuccess;  // an empty table
-  // The entries are read a chunk at a time, not one read of the file each.
-  constexpr int32_t kEntryBytes = 8;
-  constexpr int32_t kEntriesPerRead = 256;
-  uint8_t chunk[kEntriesPerRead * kEntryBytes];
-  for (int32_t i = 0; i < entries;) {
-    const int32_t count = std::min(entries - i, kEntriesPerRead);
-    RETURN_IF_FAILED(ReadFields(file, chunk, count * kEntryBytes, reader));
-    for (const int32_t end = i + count; i < end; ++i) {
-      uint16_t value = 0, red = 0, green = 0, blue = 0;
-      if (!reader.ReadU16(value) || !reader.ReadU16(red) || !reader.ReadU16(green) || !reader.ReadU16(blue))
-        return ERROR_FILE_READ;
-      const int32_t index = (flags & kDeviceColourTable) ? i : (value & 0xFF);
-      if (index >= 256) continue;
-      bitMap.palette[index] = RGB(red >> 8, green >> 8, blue >> 8);
-      bitMap.paletteCount = std::max(bitMap.paletteCount, index + 1);
-    }
+  const bool direct = IsDirectOpcode(opcode);
+  if (direct) RETURN_IF_FAILED(SeekBy(file, 4));  // baseAddr
+  RETURN_IF_FAILED(ReadFields(file, head, 10, reader));
+  uint16_t rowBytesField = 0;
+  if (!reader.ReadU16(rowBytesField) || !reader.ReadRectSigned(fields.bounds)) return ERROR_FILE_READ;
+  pixMap = direct || (rowBytesField & kPixMapFlag) != 0;
+  fields.opcode = opcode;
+  fields.rowBytes = rowBytesField & kRowBytesMask;
+  fields.hasRegion = opcode == kOpBitsRgn || opcode == kOpPackBitsRgn;
+  fields.bitMapInVersion2 = pixMap ? 0 : 1;
+  if (pixMap) {
+    RETURN_IF_FAILED(ReadFields(file, head, kDepthFieldsSize, reader));
+    uint16_t pmVersion = 0, packType = 0, pixelType = 0, pixelSize = 0, cmpCount = 0;
+    if (!reader.ReadU16(pmVersion) || !reader.ReadU16(packType) || !reader.Skip(12) || !reader.ReadU16(pixelType) ||
+        !reader.ReadU16(pixelSize) || !reader.ReadU16(cmpCount))
+      return ERROR_FILE_READ;
+    fields.packType = packType;
+    fields.pixelSize = pixelSize;
+    fields.cmpCount = cmpCount;
   }
-  return kSuccess;
-}
-
-// Reads one stored row into `row` (storedRowBytes bytes).
-Status ReadRow(int32_t file, const Layout& layout, KernelBlock& packed, uint8_t* row) {
-  if (!layout.packed) {
-    RETURN_IF_FAILED(ReadExact(file, row, layout.storedRowBytes));
-    return SeekBy(file, layout.rowBytes - layout.storedRowBytes);
+  const int32_t depth = fields.pixelSize;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) return ERROR_INVALID_REQUEST;
+  const int32_t width = fields.bounds.right - fields.bounds.left;
+  const int32_t height = fields.bounds.bottom - fields.bounds.top;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return ERROR_INVALID_REQUEST;
+  // packType 1 (rows as in memory) and 2 (red, green, blue) store rows plain.
+  fields.packed = opcode >= kOpPackBitsRect && !(direct && (fields.packType == 1 || fields.packType == 2));
+  RETURN_IF_FAILED(MakeRowFormat(version, StoredRowsDepth(fields), width, format));
+  if (pixMap) {
+    RETURN_IF_FAILED(ReadPixMapTail(file, fields, Coordinates::kSigned, &palette, record));
+  } else {
+    uint8_t rects[kRectsAndModeSize];
+    uint16_t mode = 0;
+    RETURN_IF_FAILED(ReadFields(file, rects, kRectsAndModeSize, reader));
+    if (!reader.ReadRectSigned(record.source) || !reader.ReadRectSigned(record.destination) || !reader.ReadU16(mode))
+      return ERROR_FILE_READ;
+    record.mode = mode;
   }
-  uint8_t countBytes[2];
-  const int32_t countWidth = layout.rowBytes > kOneByteCountLimit ? 2 : 1;
-  RETURN_IF_FAILED(ReadExact(file, countBytes, countWidth));
-  const int32_t count = countWidth == 2 ? LoadU16Unchecked(countBytes) : countBytes[0];
-  RETURN_IF_FAILED(ReadExact(file, packed.bytes(), count));
-  (void)UnpackBitsRow(std::span<const uint8_t>(packed.bytes(), static_cast<size_t>(count)),
-                      std::span<uint8_t>(row, static_cast<size_t>(layout.storedRowBytes)),
-                      layout.stored == Stored::kPixels16);
   return kSuccess;
 }
 
 uint8_t Widen5(uint32_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
 
-// The pixels `left` to `left + width` of a stored row as the image's row.
-void MakeImageRow(const Layout& layout, const uint8_t* row, int32_t left, int32_t width, uint8_t* out) {
-  const int32_t depth = layout.depth;
-  switch (layout.stored) {
-    case Stored::kIndexed:
+// Pixels as they lie in memory (4 bytes: pad, red, green, blue; 3: red,
+// green, blue) from pixel `left` on, as the image's blue, green, red, 0.
+void ChunkyToImage(const uint8_t* row, int32_t step, int32_t left, int32_t width, uint8_t* out) {
+  const int32_t skip = step - 3;  // the pad byte before red
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* pixel = row + (left + x) * step + skip;
+    out[4 * x] = pixel[2];
+    out[4 * x + 1] = pixel[1];
+    out[4 * x + 2] = pixel[0];
+    out[4 * x + 3] = 0;
+  }
+}
+
+// The pixels `left` to `left + width` of a decoded stored row as the image's
+// row: 1-bit rows stay 1-bit (bits behind the last pixel clear), other
+// indexes become bytes, direct pixels blue, green, red and an unused 0.
+void MakeImageRow(const RecordFields& fields, const RecordRows& record, const uint8_t* row, int32_t left, int32_t width,
+                  uint8_t* out) {
+  const int32_t depth = fields.pixelSize;
+  switch (record.pixels) {
+    case StoredPixels::kAsDelivered:
+    case StoredPixels::kTwoBit:
       if (depth == 1) {
         std::memset(out, 0, static_cast<size_t>((width + 7) / 8));
         for (int32_t x = 0; x < width; ++x) {
           const int32_t from = left + x;
           if (row[from / 8] & (0x80 >> (from % 8))) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        return;
+      }
+      if (depth == 32) {
+        ChunkyToImage(row, 4, left, width, out);
+        return;
+      }
+      if (depth == 16) {
+        for (int32_t x = 0; x < width; ++x) {
+          const uint32_t pixel = LoadU16Unchecked(row + 2 * (left + x));
+          out[4 * x] = Widen5(pixel & 0x1F);
+          out[4 * x + 1] = Widen5((pixel >> 5) & 0x1F);
+          out[4 * x + 2] = Widen5((pixel >> 10) & 0x1F);
+          out[4 * x + 3] = 0;
         }
         return;
       }
@@ -144,19 +146,11 @@ void MakeImageRow(const Layout& layout, const uint8_t* row, int32_t left, int32_
         out[x] = static_cast<uint8_t>((row[bit / 8] >> shift) & ((1 << depth) - 1));
       }
       return;
-    case Stored::kPixels16:
-      for (int32_t x = 0; x < width; ++x) {
-        const uint32_t pixel = LoadU16Unchecked(row + 2 * (left + x));
-        out[4 * x] = Widen5(pixel & 0x1F);
-        out[4 * x + 1] = Widen5((pixel >> 5) & 0x1F);
-        out[4 * x + 2] = Widen5((pixel >> 10) & 0x1F);
-        out[4 * x + 3] = 0;
-      }
-      return;
-    case Stored::kPlanes: {
-      // Planes of the stored width: alpha first when there are four.
-      const int32_t planeWidth = layout.width;
-      const uint8_t* red = row + (layout.components - 3) * planeWidth;
+    case StoredPixels::kPlanes: {
+      // Planes of the stored width: the first of four is alpha.
+      const int32_t planeWidth = record.storedWidth;
+      const int32_t planes = record.storedRowBytes / planeWidth;
+      const uint8_t* red = row + (planes - 3) * planeWidth;
       for (int32_t x = 0; x < width; ++x) {
         out[4 * x] = red[2 * planeWidth + left + x];
         out[4 * x + 1] = red[planeWidth + left + x];
@@ -165,19 +159,12 @@ void MakeImageRow(const Layout& layout, const uint8_t* row, int32_t left, int32_
       }
       return;
     }
-    case Stored::kChunky32:
-    case Stored::kChunky24: {
-      const int32_t step = layout.stored == Stored::kChunky32 ? 4 : 3;
-      const int32_t skip = step - 3;  // the pad byte before red
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* pixel = row + (left + x) * step + skip;
-        out[4 * x] = pixel[2];
-        out[4 * x + 1] = pixel[1];
-        out[4 * x + 2] = pixel[0];
-        out[4 * x + 3] = 0;
-      }
+    case StoredPixels::kChunky32:
+      ChunkyToImage(row, 4, left, width, out);
       return;
-    }
+    case StoredPixels::kChunky24:
+      ChunkyToImage(row, 3, left, width, out);
+      return;
   }
 }
 
@@ -225,64 +212,56 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   const int32_t start = FilePosition(file);
   if (start < 0) return ERROR_FILE_READ;
 
-  uint8_t head[4 + 2 + 8 + kPixMapFieldBytes];
-  BigEndianReader reader(nullptr, 0);
-  const bool direct = (opcode & ~1) == kDirectBitsRect;
-  if (direct) RETURN_IF_FAILED(SeekBy(file, 4));  // baseAddr
-  RETURN_IF_FAILED(ReadFields(file, head, 10, reader));
-  uint16_t rowBytesField = 0;
-  PictRect bounds;
-  if (!reader.ReadU16(rowBytesField) || !reader.ReadRectSigned(bounds)) return ERROR_FILE_READ;
-  const bool pixMap = direct || (rowBytesField & kPixMapFlag) != 0;
-  Layout layout;
-  layout.rowBytes = rowBytesField & kRowBytesMask;
-  layout.width = bounds.right - bounds.left;
-  layout.height = bounds.bottom - bounds.top;
-  uint16_t packType = 0, cmpCount = 0;
-  if (pixMap) {
-    RETURN_IF_FAILED(ReadFields(file, head, kPixMapFieldBytes, reader));
-    uint16_t pmVersion = 0, pixelType = 0, pixelSize = 0, cmpSize = 0;
-    if (!reader.ReadU16(pmVersion) || !reader.ReadU16(packType) || !reader.Skip(12) || !reader.ReadU16(pixelType) ||
-        !reader.ReadU16(pixelSize) || !reader.ReadU16(cmpCount) || !reader.ReadU16(cmpSize))
-      return ERROR_FILE_READ;
-    layout.depth = pixelSize;
-    if (!direct) RETURN_IF_FAILED(ReadColourTable(file, bitMap));
-  } else {
-    bitMap.plainBitMap = true;
-  }
-  RETURN_IF_FAILED(MakeLayout(opcode, packType, cmpCount, layout));
-
-  uint8_t rects[18];
-  RETURN_IF_FAILED(ReadFields(file, rects, sizeof rects, reader));
-  PictRect source;
-  uint16_t mode = 0;
-  if (!reader.ReadRectSigned(source) || !reader.ReadRectSigned(bitMap.destination) || !reader.ReadU16(mode))
-    return ERROR_FILE_READ;
-  bitMap.mode = mode;
-  if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap));
+  RecordFields fields;
+  RowFormat format;
+  Palette palette;
+  bool pixMap = false;
+  RecordRows record;
+  RETURN_IF_FAILED(ReadRecordHead(file, opcode, stream->version, fields, format, palette, pixMap, record));
+  bitMap.plainBitMap = !pixMap;
+  for (int32_t i = 0; i < palette.count; ++i)
+    bitMap.palette[i] = RGB(palette.red[i], palette.green[i], palette.blue[i]);
+  bitMap.paletteCount = palette.count;
+  bitMap.destination = record.destination;
+  bitMap.mode = record.mode;
+  // Rows are stored whole at the bounds' width; the image is cut from them.
+  const PictRect source = record.source;
+  record.source = fields.bounds;
+  DescribeRecordRows(fields, format, !pixMap, record);
+  // Plain rows hold at least their pixels.
+  const bool plainStandard = !record.layout.packed || fields.rowBytes < kNarrowRowBytes;
+  if (plainStandard && fields.rowBytes < record.storedRowBytes) return ERROR_INVALID_REQUEST;
+  if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap));  // the Rgn forms
 
   // The image is the srcRect's part of the bounds; a srcRect outside them
   // leaves no image, and the rows are still passed.
+  const PictRect& bounds = fields.bounds;
   const int32_t left = std::max(source.left, bounds.left) - bounds.left;
   const int32_t top = std::max(source.top, bounds.top) - bounds.top;
   const int32_t right = std::min(source.right, bounds.right) - bounds.left;
   const int32_t bottom = std::min(source.bottom, bounds.bottom) - bounds.top;
   const int32_t width = std::max(0, right - left);
   const int32_t height = std::max(0, bottom - top);
-  const int32_t imageBits = layout.stored == Stored::kIndexed ? (layout.depth == 1 ? 1 : 8) : 32;
+  const bool indexed = fields.pixelSize <= 8;
+  const int32_t imageBits = indexed ? (fields.pixelSize == 1 ? 1 : 8) : 32;
   const int64_t imageRowBytes = (int64_t{width} * imageBits + 31) / 32 * 4;
   if (imageRowBytes * height > kMaxImageBytes) return ERROR_INVALID_REQUEST;
 
-  KernelBlock row, packed, pixels;
-  RETURN_IF_FAILED(row.Allocate(layout.storedRowBytes));
-  // A packed row's count is at most 65535; its bytes are read whole.
-  if (layout.packed) RETURN_IF_FAILED(packed.Allocate(layout.rowBytes > kOneByteCountLimit ? 0xFFFF : 0xFF));
+  KernelBlock readBlock, row, decode, pixels;
+  const int32_t decodeSize = 2 * record.storedRowBytes + kDecodeSlack;
+  RETURN_IF_FAILED(readBlock.Allocate(kPageCountBufferSize));
+  RETURN_IF_FAILED(row.Allocate(record.storedRowBytes));
+  RETURN_IF_FAILED(decode.Allocate(decodeSize));
   if (width > 0 && height > 0) RETURN_IF_FAILED(pixels.Allocate(static_cast<int32_t>(imageRowBytes * height)));
-  for (int32_t y = 0; y < layout.height; ++y) {
-    RETURN_IF_FAILED(ReadRow(file, layout, packed, row.bytes()));
-    if (y < top || y >= bottom || width == 0) continue;
-    MakeImageRow(layout, row.bytes(), left, width, pixels.bytes() + (y - top) * imageRowBytes);
+  ReadBuffer buffer{file, readBlock.bytes(), 0, 0};
+  RETURN_IF_FAILED(ChooseRowLayout(buffer, kPageCountBufferSize, fields, format, record));
+  ReadBufferFill(buffer, kPageCountBufferSize);
+  for (int32_t y = 0; y < record.rows; ++y) {
+    const bool deliver = y >= top && y < bottom && width > 0;
+    RETURN_IF_FAILED(ReadRecordRow(buffer, record, deliver, decode.bytes(), decodeSize, row.bytes()));
+    if (deliver) MakeImageRow(fields, record, row.bytes(), left, width, pixels.bytes() + (y - top) * imageRowBytes);
   }
+  RETURN_IF_FAILED(RewindToReadBuffer(buffer));
   // A version-2 record ends on an even offset.
   const int32_t end = FilePosition(file);
   if (end < 0) return ERROR_FILE_READ;

@@ -274,9 +274,26 @@ TEST(CliInfoTest, ObjectsListsTheDrawingsShapes) {
   EXPECT_CONTAINS(run.out, "brush solid #FF0000");
 }
 
-TEST(CliInfoTest, ObjectsOfARasterPictureAreNoneWithoutFailingIt) {
+// A raster picture read as a drawing is its one image; one that no image
+// object can hold (40000 pixels wide) lists no objects without failing the
+// information.
+TEST(CliInfoTest, ObjectsOfARasterPictureAreItsImageOrNoneWithoutFailingIt) {
   const std::string picture = Write("eight.pict", EightBitPicture(kFourColours, {{{0, 1, 2, 3}}}));
-  const RunResult run = RunPict({"info", "--objects", picture});
+  RunResult run = RunPict({"info", "--objects", picture});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(run.out, "objects:     1\n    1. image (0, 0) (4, -1) 4 x 1 pixels, 8 bits");
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 1, 40000);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 5000;
+  pm.bottom = 1;
+  pm.right = 40000;
+  pm.pixelSize = 1;
+  pm.cmpSize = 1;
+  pm.palette = {0xFFFFFF, 0x000000};
+  b.PixMapRecord(0x98, pm).PackedRows({Bytes(5000, 0x0F)}, true).EndPic();
+  const std::string wide = Write("wide.pict", b.bytes());
+  run = RunPict({"info", "--objects", wide});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_CONTAINS(run.out, "objects:     none: the bit map is not read as a drawing");
 }

@@ -102,6 +102,18 @@ TEST(MaskedBitMapSweep, VectorModeInformationAndLoad) {
   EXPECT_GT(load.allocations, 3);
 }
 
+// A bit map in a drawing whose rows are chosen among layouts: the read
+// buffer and the decode buffer are released on every failure, and a fault
+// met while the layouts are tried either fails the load or leaves its image.
+TEST(OtherWritersBitMapSweep, VectorModeLoad) {
+  const MemoryPicture picture("v2_other_writers_bit_map_drawing", pict_test::OtherWritersBitMapDrawing());
+  const SweepReport load = Sweep(
+      picture.name(), [&](const Arm& arm) { return LoadOf(picture.name(), PICT_MODE_VECTOR, arm); },
+      Faults::kAllocations | Faults::kReads, SameImageOnSuccess);
+  EXPECT_EQ(load.clean.result, SUCCESS);
+  EXPECT_GT(load.reads, 3);
+}
+
 class RasterSaveSweep : public testing::TestWithParam<int32_t> {};
 
 // A save has no fall-back: every allocation it makes is needed and every

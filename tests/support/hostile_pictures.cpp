@@ -83,6 +83,13 @@ Bytes MaskedBitMapDrawing() {
   return b.PackedRows(PatternRows(6, 8, 1), false).EndPic().bytes();
 }
 
+Bytes OtherWritersBitMapDrawing() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 10, 240).ClipRect(0, 0, 10, 240);
+  b.PixMapRecord(0x98, IndexedMap(0, 4, 220, 8, 16)).PackedRows(PatternRows(4, 220, 3), true);
+  return b.Align().Op(0x20).U16(0).U16(0).U16(9).U16(239).EndPic().bytes();
+}
+
 namespace {
 
 // A bit map filling the frame with a line drawn over it: a drawing, found

@@ -33,6 +33,11 @@ Bytes DrawingPicture(int version);
 // a drawing whose region becomes the image's clip.
 Bytes MaskedBitMapDrawing();
 
+// An 8-bit bit map of 220 bytes a row packed with two-byte counts (as other
+// writers store them), inside a larger frame with a line after it: a
+// drawing whose rows need the choice of their layout.
+Bytes OtherWritersBitMapDrawing();
+
 }  // namespace pict_test
 
 #endif

@@ -1,11 +1,14 @@
 // Bit-map records of a drawing read in vector mode through the real plug-in
 // and vector library: each is an image object at its destination rectangle
 // with the pixels of its srcRect, at every depth and row layout, clipped to
-// the mask region of the Rgn forms.
+// the mask region of the Rgn forms; the row layouts of other writers read
+// as the raster reading reads them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/picture_builder.h"
@@ -170,6 +173,25 @@ std::vector<ImageCase> Cases() {
                      {3, -1},
                      {{1, 2}},
                      {RGB(0, 0, 0), RGB(0x11, 0x11, 0x11), RGB(0x22, 0x22, 0x22), RGB(0x33, 0x33, 0x33)}});
+  }
+  {  // Colour tables: a device's (ctFlags bit 15) in order whatever its value fields; another by its value fields.
+    for (const int ctFlags : {0x8000, 0}) {
+      PictureBuilder p = VectorPicture(2);
+      PictureBuilder::PixMap pm = Indexed(2, 1, 8, 2, {0xFF0000, 0x00FF00, 0x0000FF});
+      pm.ctFlags = ctFlags;
+      pm.values = {2, 0, 1};
+      p.PixMapRecord(0x98, pm).PlainRows({{0, 2}}).EndPic();
+      cases.push_back({ctFlags ? "DeviceColourTable" : "ColourTableByValues",
+                       p.bytes(),
+                       2,
+                       1,
+                       8,
+                       {0, 0},
+                       {2, -1},
+                       {{0, 2}},
+                       ctFlags ? std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}
+                               : std::vector<COLORREF>{RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)}});
+    }
   }
   {  // 16-bit pixels, PackBits of 2-byte items: red 0x7C00 and blue 0x001F.
     PictureBuilder p = VectorPicture(2);
@@ -337,6 +359,210 @@ TEST(BitMapMask, TheRegionIsTheImagesClip) {
     EXPECT_EQ(loaded.status, c.status);
     EXPECT_EQ(loaded.clips, c.clips);
     EXPECT_EQ(Qx_VecLiveAllocationCount(), library);
+  }
+}
+
+// ---- Rows of other writers' layouts ----
+
+// The image object of a drawing that holds one bit map, as red, green, blue
+// per pixel (indexes through its palette); empty when the load fails or
+// there is no single image.
+struct ImagePixels {
+  int32_t status = 0;
+  int width = 0, height = 0;
+  Bytes rgb;
+};
+ImagePixels LoadImagePixels(const Bytes& picture) {
+  ImagePixels out;
+  VectorHandle drawing{};
+  out.status = LoadDrawing(picture, &drawing);
+  if (out.status != SUCCESS) {
+    (void)Qx_VecFree(&drawing);
+    return out;
+  }
+  Images images;
+  EXPECT_EQ(Qx_VecEnumLayers(&drawing, CollectObjects, &images), SUCCESS);
+  for (VectorObjectRef ref : images.refs) {
+    VectorAnyObject any;
+    std::memset(&any, 0, sizeof any);
+    if (Qx_VecGetObject(&drawing, ref, VECTOR_IMAGE, &any) != SUCCESS || any.image.header.type != VECTOR_IMAGE)
+      continue;
+    const VectorImageObject& image = any.image;
+    out.width = image.width;
+    out.height = image.height;
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* row = image.pixels + y * image.rowBytes;
+      for (int x = 0; x < image.width; ++x) {
+        COLORREF c = 0;
+        if (image.bitsPerPixel == 32) {
+          c = RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        } else {
+          const int index = image.bitsPerPixel == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
+          c = index < image.paletteCount ? image.palette[index] : 0;
+        }
+        out.rgb.insert(out.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+      }
+    }
+    EXPECT_EQ(Qx_VecFreeObject(VECTOR_IMAGE, &any), SUCCESS);
+  }
+  EXPECT_EQ(Qx_VecFree(&drawing), SUCCESS);
+  return out;
+}
+
+// The picture with a line drawn after its bit map (before OpEndPic): a
+// drawing, whose bit map is read by the drawing reader.
+Bytes WithALineAfter(Bytes picture) {
+  EXPECT_GE(picture.size(), 2u);
+  EXPECT_EQ(picture[picture.size() - 2], 0x00);
+  EXPECT_EQ(picture.back(), 0xFF);
+  const Bytes line = {0x00, 0x20, 0, 0, 0, 0, 0, 1, 0, 1};
+  picture.insert(picture.end() - 2, line.begin(), line.end());
+  return picture;
+}
+
+// The source image beside a fixture (P6 PPM or P7 PAM, maxval 255) as red,
+// green, blue per pixel, alpha dropped: an image object has none.
+Bytes SourceRgb(const std::string& path, int& width, int& height) {
+  const Bytes file = ReadFileBytes(path);
+  const std::string text(file.begin(), file.end());
+  size_t end = 0;
+  int channels = 3;
+  if (text.rfind("P7", 0) == 0) {
+    end = text.find("ENDHDR\n") + 7;
+    std::istringstream header(text.substr(0, end));
+    std::string key;
+    while (header >> key) {
+      if (key == "WIDTH") header >> width;
+      if (key == "HEIGHT") header >> height;
+      if (key == "DEPTH") header >> channels;
+    }
+  } else {
+    std::istringstream header(text);
+    std::string magic;
+    int maxval = 0;
+    header >> magic >> width >> height >> maxval;
+    end = static_cast<size_t>(header.tellg()) + 1;
+  }
+  Bytes rgb;
+  for (size_t i = end; i + channels <= file.size(); i += static_cast<size_t>(channels))
+    rgb.insert(rgb.end(), file.begin() + static_cast<std::ptrdiff_t>(i),
+               file.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+  return rgb;
+}
+
+// The fixtures of tests/data/other_writers/ (ImageMagick, GraphicsMagick and
+// ppmtopict rows with two-byte counts where the standard reading takes one),
+// which the raster reading decodes to their source pixels, decode to the
+// same pixels when a line after the bit map makes them drawings.
+TEST(OtherWritersInADrawing, BitMapsDecodeToTheirSourcePixels) {
+  const std::string data = std::string(PICT_SOURCE_DIR) + "/tests/data/other_writers/";
+  const std::pair<const char*, const char*> fixtures[] = {
+      {"imagemagick_8bit_201x6.pict", "source_201x6.ppm"},
+      {"graphicsmagick_8bit_201x6.pict", "source_201x6.ppm"},
+      {"ppmtopict_8bit_205x6.pict", "source_205x6.ppm"},
+      {"imagemagick_32bit_51x6.pict", "source_51x6.ppm"},
+      {"imagemagick_32bit_alpha_51x6.pict", "source_51x6_alpha.pam"},
+      {"graphicsmagick_32bit_alpha_51x6.pict", "source_51x6_alpha.pam"},
+  };
+  for (const auto& [picture, source] : fixtures) {
+    SCOPED_TRACE(picture);
+    KernelLeakCheck leaks;
+    const Bytes bytes = ReadFileBytes(data + picture);
+    ASSERT_FALSE(bytes.empty());
+    int width = 0, height = 0;
+    const Bytes expected = SourceRgb(data + source, width, height);
+    const ImagePixels image = LoadImagePixels(WithALineAfter(bytes));
+    EXPECT_EQ(image.status, SUCCESS);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_TRUE(image.rgb == expected) << "the image's pixels differ from the source's";
+  }
+}
+
+// Rows in the layouts that other writers use, built here: each bit map lies
+// inside a larger frame with a line after it, and its image holds exactly
+// the pixels written.
+TEST(OtherWritersInADrawing, EveryLayoutThatTheRasterReadingTakes) {
+  const std::vector<uint32_t> grey = [] {
+    std::vector<uint32_t> ramp;
+    for (uint32_t i = 0; i < 256; ++i) ramp.push_back(i * 0x010101);
+    return ramp;
+  }();
+  // Rows of `rowBytes` bytes of indexes that vary, with runs.
+  auto indexRows = [](int rows, int rowBytes) {
+    std::vector<Bytes> out;
+    for (int y = 0; y < rows; ++y) {
+      Bytes row;
+      for (int x = 0; x < rowBytes; ++x) row.push_back(static_cast<uint8_t>(x < rowBytes / 2 ? y * 7 + x : 200 + y));
+      out.push_back(row);
+    }
+    return out;
+  };
+  auto greyOf = [](const std::vector<Bytes>& rows, int width) {
+    Bytes rgb;
+    for (const Bytes& row : rows)
+      for (int x = 0; x < width; ++x) rgb.insert(rgb.end(), {row[x], row[x], row[x]});
+    return rgb;
+  };
+  struct Case {
+    const char* name;
+    Bytes picture;
+    int width, height;
+    Bytes rgb;
+  };
+  std::vector<Case> cases;
+  auto inAFrame = [](int height, int width) {
+    PictureBuilder p;
+    p.Preamble().HeaderV2(0, 0, height + 20, width + 20);
+    return p;
+  };
+  auto lineAndEnd = [](PictureBuilder& p) {
+    p.Align().Op(0x20).U16(0).U16(0).U16(5).U16(5).EndPic();
+    return p.bytes();
+  };
+  {  // 220 bytes a row packed with two-byte counts (the standard takes one up to 250).
+    const std::vector<Bytes> rows = indexRows(4, 220);
+    PictureBuilder p = inAFrame(4, 220);
+    p.PixMapRecord(0x98, Indexed(220, 4, 8, 220, grey)).PackedRows(rows, true);
+    cases.push_back({"TwoByteCountsAt220", lineAndEnd(p), 220, 4, greyOf(rows, 220)});
+  }
+  {  // Narrow rows (rowBytes below 8) packed, as the standard reading takes them.
+    const std::vector<Bytes> rows = indexRows(3, 6);
+    PictureBuilder p = inAFrame(3, 6);
+    p.PixMapRecord(0x98, Indexed(6, 3, 8, 6, grey)).PackedRows(rows, false);
+    cases.push_back({"NarrowRowsPacked", lineAndEnd(p), 6, 3, greyOf(rows, 6)});
+  }
+  {  // Plain rows padded to the record's rowBytes of 12 for 9 pixels.
+    const std::vector<Bytes> rows = indexRows(3, 12);
+    PictureBuilder p = inAFrame(3, 9);
+    p.PixMapRecord(0x90, Indexed(9, 3, 8, 12, grey)).PlainRows(rows);
+    cases.push_back({"PlainRowsPadded", lineAndEnd(p), 9, 3, greyOf(rows, 9)});
+  }
+  {  // 16-bit pixels, 110 a row (220 bytes), packed in 2-byte items with two-byte counts.
+    std::vector<Bytes> rows;
+    Bytes rgb;
+    for (int y = 0; y < 2; ++y) {
+      Bytes row;
+      for (int x = 0; x < 110; ++x) {
+        const uint16_t pixel = x < 60 ? 0x7C00 : static_cast<uint16_t>((x % 32) << 5 | y);
+        row.insert(row.end(), {static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)});
+        const auto five = [](int v) { return static_cast<uint8_t>(v << 3 | v >> 2); };
+        rgb.insert(rgb.end(), {five(pixel >> 10 & 31), five(pixel >> 5 & 31), five(pixel & 31)});
+      }
+      rows.push_back(row);
+    }
+    PictureBuilder p = inAFrame(2, 110);
+    p.DirectRecord(0x9A, Direct(110, 2, 16, 220, 0, 3)).PackedRows(rows, true, 2);
+    cases.push_back({"SixteenBitTwoByteCounts", lineAndEnd(p), 110, 2, rgb});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelLeakCheck leaks;
+    const ImagePixels image = LoadImagePixels(c.picture);
+    EXPECT_EQ(image.status, SUCCESS);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_TRUE(image.rgb == c.rgb) << "the image's pixels differ from those written";
   }
 }
 

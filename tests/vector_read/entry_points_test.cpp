@@ -150,6 +150,33 @@ TEST(VectorInfo, VectorModeNeverReadsTheBitMap) {
   EXPECT_EQ(info.width, 400) << "a drawing's default size, not the bit map's";
 }
 
+// A bit map wider than any image object (32767 pixels) is refused in vector
+// mode with the record untouched, although raster mode reads it.
+TEST(VectorInfo, VectorModeRefusesABitMapThatNoImageCanHold) {
+  NothingLeftBehind leaks;
+  PictureBuilder wide;
+  wide.Preamble().HeaderV2(0, 0, 1, 40000);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 5000;
+  pm.bottom = 1;
+  pm.right = 40000;
+  pm.pixelSize = 1;
+  pm.cmpSize = 1;
+  pm.palette = {0xFFFFFF, 0x000000};
+  wide.PixMapRecord(0x98, pm).PackedRows({Bytes(5000, 0x0F)}, true).EndPic();
+  OpenPicture file(wide.bytes());
+  FileInfo info;
+  FillPattern(info);
+  const Bytes before = RecordBytes(info);
+  InfoRequest request = InfoFor(file.handle(), &info, 1);
+  EXPECT_EQ(Filter().info(&request), ERROR_INVALID_REQUEST) << "no image object is 40000 pixels wide";
+  EXPECT_EQ(RecordBytes(info), before);
+  FileInfo raster{};
+  request = InfoFor(file.handle(), &raster, 0);
+  ASSERT_EQ(Filter().info(&request), SUCCESS);
+  EXPECT_EQ(raster.width, 40000);
+}
+
 TEST(VectorInfo, BadDrawingsGiveTheReadersCode) {
   struct Case {
     const char* name;
