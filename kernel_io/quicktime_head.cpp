@@ -111,10 +111,57 @@ QuickTimePlacement PlaceQuickTimeImage(const QuickTimeImage& image) {
   return place;
 }
 
+namespace {
+
+constexpr int32_t kLongTextOpcode = 0x28;
+constexpr size_t kLongTextHeadBytes = 5;  // v, h, count
+
 bool BeginsQuickTimeNotice(const uint8_t* text, size_t count) {
   constexpr char kNotice[] = "QuickTime";
   constexpr size_t kLength = sizeof kNotice - 1;
   return count >= kLength && std::memcmp(text, kNotice, kLength) == 0;
+}
+
+bool Inside(const PictRect& r, int32_t v, int32_t h) {
+  return v >= r.top && v < r.bottom && h >= r.left && h < r.right;
+}
+
+}  // namespace
+
+QuickTimeStandIn ExpectStandIn(const PictRect& place) {
+  QuickTimeStandIn standIn;
+  standIn.pending = true;
+  standIn.place = place;
+  return standIn;
+}
+
+bool TakeStandInBitMap(QuickTimeStandIn& standIn, const PictRect& destination) {
+  const PictRect& place = standIn.place;
+  const bool taken = standIn.pending && destination.top == place.top && destination.left == place.left &&
+                     destination.bottom == place.bottom && destination.right == place.right;
+  standIn = QuickTimeStandIn{};
+  return taken;
+}
+
+bool TakeStandInText(QuickTimeStandIn& standIn, int32_t opcode, const uint8_t* record, size_t size) {
+  bool taken = false;
+  if (standIn.pending && opcode == kLongTextOpcode) {
+    // The first line begins with "QuickTime" and lies on the image's place.
+    BigEndianReader reader(record, size);
+    int16_t v = 0, h = 0;
+    uint8_t count = 0;
+    taken = reader.ReadS16(v) && reader.ReadS16(h) && reader.ReadU8(count) && count <= reader.remaining() &&
+            Inside(standIn.place, v, h) &&
+            (standIn.inNotice || BeginsQuickTimeNotice(record + kLongTextHeadBytes, count));
+  } else {
+    taken = standIn.inNotice;  // the notice goes on in the lines placed from the last
+  }
+  if (!taken) {
+    standIn = QuickTimeStandIn{};
+    return false;
+  }
+  standIn.inNotice = true;
+  return true;
 }
 
 }  // namespace pict

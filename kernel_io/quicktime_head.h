@@ -65,12 +65,26 @@ struct QuickTimePlacement {
 };
 QuickTimePlacement PlaceQuickTimeImage(const QuickTimeImage& image);
 
-// Writers store a drawing for readers without QuickTime behind the opcode:
-// a plain bit map on the image's place, or QuickTime's notice ("QuickTime
-// and a ... decompressor are needed to see this picture.") in lines of text
-// over it, the first of which begins with "QuickTime". True for that first
-// line's characters.
-bool BeginsQuickTimeNotice(const uint8_t* text, size_t count);
+// Writers store a drawing for readers without QuickTime right behind the
+// opcode: a plain bit map on the image's place, or QuickTime's notice
+// ("QuickTime and a ... decompressor are needed to see this picture.") in
+// lines of text over it, the first of which begins with "QuickTime". Once the
+// image is drawn from its data, its stand-in is not drawn over it. Opcodes
+// that draw nothing keep the stand-in pending; the first that draws ends it,
+// whether it is the stand-in or not.
+struct QuickTimeStandIn {
+  bool pending = false;   // nothing drawn since the image
+  bool inNotice = false;  // the lines of the notice are being passed
+  PictRect place{};       // the image's place, rounded
+};
+
+// Looks for the stand-in of an image drawn on `place`.
+QuickTimeStandIn ExpectStandIn(const PictRect& place);
+// A bit-map record: true when it is the stand-in (on the image's place).
+bool TakeStandInBitMap(QuickTimeStandIn& standIn, const PictRect& destination);
+// A text record (LongText, DHText, DVText, DHDVText) given by its bytes
+// behind the opcode: true when it is a line of the notice.
+bool TakeStandInText(QuickTimeStandIn& standIn, int32_t opcode, const uint8_t* record, size_t size);
 
 }  // namespace pict
 

@@ -249,4 +249,11 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
   return found;
 }
 
+Status PassOpcodeData(int32_t file, int32_t version, uint16_t opcode) {
+  const int32_t start = FilePosition(file);
+  if (start < 0) return ERROR_FILE_READ;
+  ScanCursor cursor{file, start};
+  return SkipOpcodeData(cursor, opcode, FindOpcodeRange(opcode), version);
+}
+
 }  // namespace pict

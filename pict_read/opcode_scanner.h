@@ -51,6 +51,11 @@ struct BitMapScan : RecordFields {
 enum class ScanFrom { kPictureStart, kBetweenBands };
 Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom from = ScanFrom::kPictureStart);
 
+// Passes the data of `opcode`, which the file stands behind, as the scan
+// does. ERROR_FILE_READ for data that the scan stops at (bit maps) or a short
+// read.
+Status PassOpcodeData(int32_t file, int32_t version, uint16_t opcode);
+
 }  // namespace pict
 
 #endif

@@ -6,7 +6,9 @@
 #include "bit_map_rows/read_buffer.h"
 #include "format/file_info.h"
 #include "format/limits.h"
+#include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
+#include "pict_read/picture_header.h"
 
 namespace pict {
 namespace {
@@ -62,26 +64,120 @@ namespace {
 
 // Passes over a bit-map record that the scan stopped at: its header, its
 // region and its rows, read by their counts. The row width follows from
-// rowBytes and the depth.
-bool PassBitMapRecord(int32_t file, int32_t version, const BitMapScan& scan) {
+// rowBytes and the depth. `destination` receives its dstRect.
+Status PassBitMapRecord(int32_t file, int32_t version, const BitMapScan& scan, PictRect* destination = nullptr) {
   int64_t depth = int64_t{scan.depthFactor1} * scan.depthFactor2;
   if (depth == 15) depth = 16;
-  if (depth <= 0 || depth > 32 || scan.rowBytes <= 0) return false;
+  if (depth <= 0 || depth > 32 || scan.rowBytes <= 0) return ERROR_FILE_READ;
   const int32_t width = static_cast<int32_t>(depth == 24 ? scan.rowBytes / 4 : scan.rowBytes * 8 / depth);
   RowFormat format;
   RecordRows record;
-  if (!MakeRowFormat(version, static_cast<int32_t>(depth), std::max(width, 1), format).ok()) return false;
-  if (!ReadRecordHeader(file, scan, format, nullptr, record).ok()) return false;
+  RETURN_IF_FAILED(MakeRowFormat(version, static_cast<int32_t>(depth), std::max(width, 1), format));
+  RETURN_IF_FAILED(ReadRecordHeader(file, scan, format, nullptr, record));
+  if (destination) *destination = record.destination;
   KernelBlock block;
-  if (!block.Allocate(kPageCountBufferSize).ok()) return false;
+  RETURN_IF_FAILED(block.Allocate(kPageCountBufferSize));
   ReadBuffer buffer{file, block.bytes(), 0, 0};
   ReadBufferFill(buffer, kPageCountBufferSize);
   for (int32_t row = 0; row < record.rows; ++row)
-    if (!ReadRecordRow(buffer, record, false, nullptr, 0, nullptr).ok()) return false;
-  return RewindToReadBuffer(buffer).ok();
+    RETURN_IF_FAILED(ReadRecordRow(buffer, record, false, nullptr, 0, nullptr));
+  return RewindToReadBuffer(buffer);
+}
+
+int32_t Signed(int32_t coordinate) { return static_cast<int16_t>(static_cast<uint16_t>(coordinate)); }
+
+// The next opcode, at an even offset in a version-2 picture.
+Status ReadOpcode(int32_t file, int32_t version, uint16_t& opcode) {
+  uint8_t bytes[2];
+  if (version == 1) {
+    RETURN_IF_FAILED(ReadExact(file, bytes, 1));
+    opcode = bytes[0];
+    return kSuccess;
+  }
+  const int32_t position = FilePosition(file);
+  if (position < 0) return ERROR_FILE_READ;
+  if (position % 2 != 0) RETURN_IF_FAILED(SeekBy(file, 1));
+  RETURN_IF_FAILED(ReadExact(file, bytes, 2));
+  opcode = LoadU16Unchecked(bytes);
+  return kSuccess;
+}
+
+// Where the line path delivers a band: the whole image, pixel for pixel,
+// across the frame from `top`.
+bool IsBand(const QuickTimeImage& image, const QuickTimePlacement& place, const PictRect& frame, int64_t top) {
+  const PictRect at = place.Rounded();
+  return !place.turned && place.part.top == 0 && place.part.left == 0 && place.part.bottom == image.height &&
+         place.part.right == image.width && place.right - place.left == image.width &&
+         place.bottom - place.top == image.height && at.left == frame.left && at.right == frame.right && at.top == top;
+}
+
+// The walk of CheckQuickTimePictureIsImage from the picture's first opcode.
+Status WalkQuickTimePicture(int32_t file) {
+  PictureHeader header;
+  RETURN_IF_FAILED(ReadPictureHeader(file, header));
+  const int32_t version = header.version;
+  const PictRect frame{Signed(header.frame.top), Signed(header.frame.left), Signed(header.frame.bottom),
+                       Signed(header.frame.right)};
+  int64_t coveredTo = frame.top;
+  bool imageSeen = false;
+  QuickTimeStandIn standIn;
+  for (;;) {
+    uint16_t opcode = 0;
+    RETURN_IF_FAILED(ReadOpcode(file, version, opcode));
+    const OpcodeRange& range = FindOpcodeRange(opcode);
+    if (opcode == kOpEndPicture) return imageSeen && coveredTo == frame.bottom ? kSuccess : PICTURE_IS_DRAWING;
+    if (opcode == kOpCompressedQuickTime) {
+      uint8_t length[4];
+      RETURN_IF_FAILED(ReadExact(file, length, 4));
+      const int32_t offset = FilePosition(file);
+      if (offset < 0) return ERROR_FILE_READ;
+      QuickTimeImage image;
+      RETURN_IF_FAILED(ReadQuickTimeImage(file, offset, LoadU32Unchecked(length), image));
+      const QuickTimePlacement place = PlaceQuickTimeImage(image);
+      if (!IsBand(image, place, frame, coveredTo)) return PICTURE_IS_DRAWING;
+      coveredTo += image.height;
+      imageSeen = true;
+      standIn = ExpectStandIn(place.Rounded());
+      RETURN_IF_FAILED(SeekTo(file, image.dataOffset + image.dataSize));
+    } else if (range.data == OpcodeData::kBitMap) {
+      // Stopped at again by the scan, which reads its fields.
+      RETURN_IF_FAILED(SeekBy(file, version == 1 ? -1 : -2));
+      BitMapScan scan;
+      RETURN_IF_FAILED(ScanToBitMap(file, version, scan, ScanFrom::kBetweenBands));
+      PictRect destination;
+      RETURN_IF_FAILED(PassBitMapRecord(file, version, scan, &destination));
+      if (!TakeStandInBitMap(standIn, destination)) return PICTURE_IS_DRAWING;
+    } else if (range.data == OpcodeData::kCountLast) {  // text
+      uint8_t record[8 + 255];
+      RETURN_IF_FAILED(ReadExact(file, record, range.size));
+      const uint8_t count = record[range.size - 1];
+      RETURN_IF_FAILED(ReadExact(file, record + range.size, count));
+      if (!TakeStandInText(standIn, opcode, record, static_cast<size_t>(range.size) + count)) return PICTURE_IS_DRAWING;
+    } else if (DrawsShapeOrText(opcode)) {
+      return PICTURE_IS_DRAWING;
+    } else {
+      RETURN_IF_FAILED(PassOpcodeData(file, version, opcode));
+    }
+  }
 }
 
 }  // namespace
+
+Status CheckQuickTimePictureIsImage(int32_t file) {
+  const int32_t back = FilePosition(file);
+  if (back < 0) return ERROR_FILE_READ;
+  Status walked = WalkQuickTimePicture(file);
+  // A walk that failed at the end of the file (a picture cut short) leaves
+  // the picture to the line path, which delivers what came; a read that
+  // failed inside the file is the picture's failure.
+  if (!walked.ok() && walked.code != PICTURE_IS_DRAWING) {
+    const int32_t position = FilePosition(file);
+    const int32_t size = FileSize(file);
+    if (position < 0 || size < 0 || position >= size) walked = kSuccess;
+  }
+  RETURN_IF_FAILED(SeekTo(file, back));
+  return walked;
+}
 
 bool FindNextQuickTimeBand(int32_t file, int32_t version, const BitMapScan& scan, BitMapScan& band) {
   const int64_t end = int64_t{scan.quickTimeOffset} + scan.quickTimeLength;
@@ -92,7 +188,7 @@ bool FindNextQuickTimeBand(int32_t file, int32_t version, const BitMapScan& scan
     band = BitMapScan{};
     const Status found = ScanToBitMap(file, version, band, ScanFrom::kBetweenBands);
     if (band.quickTimeOpcode == kOpCompressedQuickTime) return true;
-    if (!found.ok() || !PassBitMapRecord(file, version, band)) return false;
+    if (!found.ok() || !PassBitMapRecord(file, version, band).ok()) return false;
   }
 }
 

@@ -32,6 +32,8 @@ Status GetRasterInfo(InfoRequest* request) {
     ImageDecoderHandle decoder;
     const Status opened = OpenQuickTimeImage(file, scan, image, decoder);
     if (opened.ok()) {
+      // A picture that draws around its image is a drawing.
+      RETURN_IF_FAILED(CheckQuickTimePictureIsImage(file));
       SetQuickTimeInfo(image, decoder, QuickTimeBandsHeight(file, header.version, scan, image), info);
       request->pageNumber = 1;
       return kSuccess;

@@ -107,6 +107,8 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
     ImageDecoderHandle decoder;
     const Status opened = OpenQuickTimeImage(handle, scan, image, decoder);
     if (opened.ok()) {
+      // A picture that draws around its image is a drawing.
+      RETURN_IF_FAILED(CheckQuickTimePictureIsImage(handle));
       // Rows may have gone to the host already: a failure is final.
       const Status delivered = DeliverQuickTimeRows(request, handle, version, scan, decoder);
       if (!delivered.ok() && loadIsOver) *loadIsOver = true;

@@ -90,38 +90,6 @@ Status AddImage(VectorReader* reader, DecodedImage& decoded) {
   return AddToDrawing(reader, VECTOR_IMAGE, &image);
 }
 
-bool SameRect(const PictRect& a, const PictRect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
-bool Inside(const PictRect& r, int32_t v, int32_t h) {
-  return v >= r.top && v < r.bottom && h >= r.left && h < r.right;
-}
-
-// A line of QuickTime's notice: the first begins with "QuickTime" and lies
-// on the image's place; the lines after it follow as long as text does.
-bool IsNoticeLine(VectorReader* reader) {
-  QuickTimeStandIn& standIn = reader->standIn;
-  const int32_t opcode = reader->stream.opcode;
-  BigEndianReader data = OpcodeDataReader(reader->stream);
-  if (opcode == kLongTextOpcode) {
-    int16_t v = 0, h = 0;
-    uint8_t count = 0;
-    if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadU8(count) || count > data.remaining()) return false;
-    if (!Inside(standIn.place, v, h)) return false;
-    if (!standIn.inNotice && !BeginsQuickTimeNotice(reader->stream.data + 5, count)) return false;
-    reader->textPosition = DrawingPoint(v, h);
-    return true;
-  }
-  if (!standIn.inNotice) return false;
-  uint8_t dh = 0, dv = 0;
-  if (opcode != kDVTextOpcode && !data.ReadU8(dh)) return false;
-  if (opcode != kDHTextOpcode && !data.ReadU8(dv)) return false;
-  reader->textPosition.x += dh;
-  reader->textPosition.y -= dv;
-  return true;
-}
-
 }  // namespace
 
 Status HandleQuickTime(VectorReader* reader) {
@@ -135,30 +103,21 @@ Status HandleQuickTime(VectorReader* reader) {
   if (status.code == ERROR_UNSUPPORTED_COMPRESSION) return SeekTo(file, back);
   RETURN_IF_FAILED(status);
   RETURN_IF_FAILED(SeekTo(file, back));
-  reader->standIn.pending = true;
-  reader->standIn.place = decoded.place.Rounded();
+  reader->standIn = ExpectStandIn(decoded.place.Rounded());
   if (decoded.place.Empty()) return kSuccess;
   return AddImage(reader, decoded);
 }
 
 bool PassesAsStandIn(VectorReader* reader) {
   QuickTimeStandIn& standIn = reader->standIn;
-  if (!standIn.pending) return false;
   const int32_t opcode = reader->stream.opcode;
-  if (opcode > 0xFF) return false;
-  bool passed = false;
-  if (FindOpcodeRange(static_cast<uint16_t>(opcode)).data == OpcodeData::kBitMap) {
-    // A bit map on the image's place, right behind it.
-    passed = SameRect(reader->stream.bitMap.destination, standIn.place);
-  } else if (opcode >= kLongTextOpcode && opcode <= kDHDVTextOpcode) {
-    passed = IsNoticeLine(reader);
-    if (passed) standIn.inNotice = true;
-    if (passed) return true;
-  } else if (!DrawsShapeOrText(static_cast<uint16_t>(opcode))) {
-    return false;  // attributes and comments: the stand-in may still follow
-  }
-  standIn = QuickTimeStandIn{};  // the first drawing after the image ends the stand-in
-  return passed;
+  if (!standIn.pending || opcode > 0xFF) return false;
+  if (FindOpcodeRange(static_cast<uint16_t>(opcode)).data == OpcodeData::kBitMap)
+    return TakeStandInBitMap(standIn, reader->stream.bitMap.destination);
+  if (opcode >= kLongTextOpcode && opcode <= kDHDVTextOpcode)
+    return TakeStandInText(standIn, opcode, reader->stream.data, DataLength(*reader));
+  if (DrawsShapeOrText(static_cast<uint16_t>(opcode))) standIn = QuickTimeStandIn{};
+  return false;
 }
 
 }  // namespace pict

@@ -9,6 +9,7 @@
 #include "format/pixel_pattern.h"
 #include "format/status.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/quicktime_head.h"
 #include "kernel_io/vector_binding.h"
 #include "pict_vector_read/region_rects.h"
 #include "platform/vector/qxveclib.h"
@@ -61,16 +62,6 @@ struct OpcodeStream {
   uint32_t quickTimeLength = 0;
 };
 
-// What follows a QuickTime image drawn from its data: the opcodes right
-// behind it may be the writer's stand-in for readers without QuickTime (a
-// bit map on the image's place, or QuickTime's notice in lines of text),
-// which is not drawn over the image.
-struct QuickTimeStandIn {
-  bool pending = false;   // the opcodes since the image drew nothing yet
-  bool inNotice = false;  // the lines of the notice are being passed
-  PictRect place{};       // the image's place, rounded
-};
-
 // A pattern of the port as QuickDraw keeps it: eight rows of eight bits
 // (set bits draw in the foreground colour, clear bits in the background
 // colour), or a pixel pattern's own colour.
@@ -121,6 +112,7 @@ struct VectorReader {
   uint8_t textFace = 0;
   ReaderFontName fontNames[kReaderFontNames];
   int32_t fontNameCount = 0;
+  // The stand-in behind the last QuickTime image drawn, while it may come.
   QuickTimeStandIn standIn;
 };
 

@@ -201,7 +201,13 @@ TEST(CliInfoTest, SaysWhatThePictureHolds) {
   pm.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
   over.PixMapRecord(0x90, pm).PlainRows(rows).Op(0x20).U16(0).U16(0).U16(1).U16(3).EndPic();
   const std::string mixed = Write("mixed.pict", over.bytes());
-  const RunResult text = RunPict({"info", raster, quickTime, drawing, mixed});
+  // The QuickTime image with the same line over it.
+  PictureBuilder overQuickTime;
+  overQuickTime.Preamble().HeaderV2(0, 0, 3, 5);
+  pict_test::AppendCompressedQuickTime(overQuickTime, png);
+  overQuickTime.Op(0x20).U16(0).U16(0).U16(1).U16(3).EndPic();
+  const std::string mixedQuickTime = Write("mixed-quicktime.pict", overQuickTime.bytes());
+  const RunResult text = RunPict({"info", raster, quickTime, drawing, mixed, mixedQuickTime});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_CONTAINS(text.out, raster + "\n  kind:        raster\n  holds:       a bit map\n");
   EXPECT_CONTAINS(text.out, quickTime + "\n  kind:        raster\n  holds:       a QuickTime image (PNG)\n");
@@ -220,6 +226,9 @@ TEST(CliInfoTest, SaysWhatThePictureHolds) {
   EXPECT_CONTAINS(
       text.out,
       mixed + "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
+  EXPECT_CONTAINS(text.out,
+                  mixedQuickTime +
+                      "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
   const RunResult json = RunPict({"info", "--json", quickTime, drawing});
   EXPECT_CONTAINS(json.out, "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\"}");
   EXPECT_CONTAINS(json.out,

@@ -81,5 +81,34 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A chart that a QuickTime writer stored as a JPEG image, with QuickTime's
+// notice behind it for readers without QuickTime: the picture is the image,
+// delivered line by line, and as a drawing the notice is not drawn over it.
+TEST(RealQuickTimePicture, IsItsImageAndNotTheNoticeBehindIt) {
+  const std::string in = std::string(PICT_SOURCE_DIR) + "/tests/data/corpus/qt_mire.pict";
+  const RunResult info = RunPict({"info", "--objects", in});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("kind:        raster\n  holds:       a QuickTime image (JPEG)\n"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("objects:     1\n    1. image (0, -0) (64, -64) 64 x 64 pixels, 32 bits\n"),
+            std::string::npos)
+      << info.out;
+  const std::string out = TempDir() + "/qt_mire.ppm";
+  const RunResult run = RunPict({"convert", in, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out, &image));
+  ASSERT_EQ(image.width, 64);
+  ASSERT_EQ(image.height, 64);
+  // The middle of each colour band, within JPEG's loss.
+  const KnownPixel bands[] = {{4, 0, 0xFF0000},  {4, 10, 0x00FF00}, {4, 16, 0x0000FF}, {4, 28, 0x000000},
+                              {4, 36, 0xFFFF00}, {4, 42, 0x00FFFF}, {4, 49, 0xFF00FF}, {4, 60, 0xFFFFFF}};
+  for (const KnownPixel& p : bands) {
+    const std::vector<uint8_t> got = image.Pixel(p.x, p.y);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(got[k], (p.rgb >> (16 - 8 * k)) & 0xFF, 12) << "(" << p.x << ", " << p.y << ") channel " << k;
+  }
+}
+
 }  // namespace
 }  // namespace pict_test

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "cli/cli_helpers.h"
+#include "support/image_encoders.h"
 #include "support/picture_builder.h"
+#include "support/quicktime_pictures.h"
 #include "support/test_host.h"
 
 namespace pict_test {
@@ -252,6 +254,43 @@ Bytes CaptionOverAWholeBitMap() {
   return Done(p);
 }
 
+// BitMapLineAndText's picture with its bit map as a QuickTime PNG image of 4
+// by 4 pixels, which its matrix scales by 5 and moves to (10, 10).
+Bytes QuickTimeLineAndText() {
+  PictureBuilder p = Picture(40, 60);
+  const uint8_t r[3] = {255, 0, 0}, w[3] = {255, 255, 255}, b[3] = {0, 0, 255};
+  Pixels rgb;
+  for (const uint8_t* row : {r, r, w, w, r, r, w, w, w, w, b, b, w, w, b, b}) rgb.insert(rgb.end(), row, row + 3);
+  QuickTimeFields f;
+  f.codec = 0x706E6720;  // 'png '
+  f.width = 4;
+  f.height = 4;
+  f.data = EncodePng(rgb, 4, 4, 3);
+  const uint32_t matrix[9] = {Fixed(5), 0, 0, 0, Fixed(5), 0, Fixed(10), Fixed(10), 0x40000000};
+  std::copy(std::begin(matrix), std::end(matrix), f.matrix);
+  AppendCompressedQuickTime(p, f);
+  p.Op(0x07).U16(2).U16(2);                  // PnSize 2 x 2
+  p.Op(0x20).U16(5).U16(5).U16(37).U16(37);  // Line
+  p.Op(0x0D).U16(12);                        // TxSize
+  p.Op(0x28).U16(12).U16(48).U8(2).Raw({'M', 'M'}).Align();
+  return Done(p);
+}
+
+// A QuickTime image of 4 by 4 pixels alone in a frame of 60 by 40: a drawing,
+// since the image does not cover the frame.
+Bytes QuickTimeShortOfTheFrame() {
+  PictureBuilder p = Picture(40, 60);
+  Pixels rgb;
+  for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {static_cast<uint8_t>(i < 8 ? 255 : 0), 0, 0});
+  QuickTimeFields f;
+  f.codec = 0x706E6720;  // 'png '
+  f.width = 4;
+  f.height = 4;
+  f.data = EncodePng(rgb, 4, 4, 3);
+  AppendCompressedQuickTime(p, f);
+  return Done(p);
+}
+
 std::vector<RuleCase> Cases() {
   return {
       {"Paint",
@@ -359,6 +398,27 @@ std::vector<RuleCase> Cases() {
         {5, 30, kWhite, "outside the bit map"},
         {20, 20, kBlack, "the line over the bit map"},
         {36, 36, kBlack, "the line beyond it"}}},
+      {"QuickTimeImageLineAndText",
+       QuickTimeLineAndText(),
+       60,
+       40,
+       {},
+       {{17, 12, kRed, "the image's top-left quarter, scaled up by its matrix"},
+        {27, 22, kBlue, "its bottom-right quarter"},
+        {27, 12, kWhite, "its top-right quarter"},
+        {5, 30, kWhite, "outside the image"},
+        {12, 4, kWhite, "above the image's place"},
+        {20, 20, kBlack, "the line over the image"},
+        {36, 36, kBlack, "the line beyond it"}}},
+      {"QuickTimeImageShortOfTheFrame",
+       QuickTimeShortOfTheFrame(),
+       60,
+       40,
+       {},
+       {{1, 1, kRed, "the image's top rows"},
+        {2, 3, kBlack, "its bottom rows"},
+        {5, 2, kWhite, "right of the image"},
+        {30, 20, kWhite, "the frame beyond it"}}},
       {"BitMapMaskedToAnL",
        MaskedBitMap(40, 60, {10, 10, 30, 30},
                     [](PictureBuilder& p) {

@@ -28,8 +28,9 @@ std::vector<Bytes> Lines(const Pixels& rgb, int height) {
   return lines;
 }
 
-// Bands of kBand rows of `rgb`, each a PNG with an 8-bit stand-in behind it;
-// `codecs` gives each band's codec.
+// Bands of kBand rows of `rgb`, each a PNG that its matrix moves down to its
+// place, with an 8-bit stand-in on that place behind it; `codecs` gives each
+// band's codec.
 Bytes BandedPicture(const Pixels& rgb, const std::vector<uint32_t>& codecs) {
   const int height = kBand * static_cast<int>(codecs.size());
   PictureBuilder b;
@@ -42,8 +43,14 @@ Bytes BandedPicture(const Pixels& rgb, const std::vector<uint32_t>& codecs) {
     f.width = kWidth;
     f.height = kBand;
     f.data = EncodePng(band, kWidth, kBand, 3);
+    f.matrix[7] = Fixed(static_cast<double>(i) * kBand);  // ty
     AppendCompressedQuickTime(b, f);
-    b.PixMapRecord(0x98, IndexedPixMap(kWidth, kBand, 8)).PackedRows(PatternRows(kBand, kWidth, 9), false);
+    PictureBuilder::PixMap standIn = IndexedPixMap(kWidth, kBand, 8);
+    standIn.dstTop = static_cast<int>(i) * kBand;
+    standIn.dstLeft = 0;
+    standIn.dstBottom = static_cast<int>(i + 1) * kBand;
+    standIn.dstRight = kWidth;
+    b.PixMapRecord(0x98, standIn).PackedRows(PatternRows(kBand, kWidth, 9), false);
   }
   b.EndPic();
   return b.bytes();

@@ -163,13 +163,25 @@ Bytes PatternAndQuickTimeThenBitMap() {
 
 // A QuickTime image of uncompressed 24-bit pixels, 5 x 3, which the kernel
 // decodes itself.
-Bytes QuickTimeRaw() {
+QuickTimeFields RawImage() {
   QuickTimeFields fields;
   fields.codec = 0x72617720;  // 'raw '
   fields.width = 5;
   fields.height = 3;
   fields.data = PatternRows(1, 45, 4)[0];
-  return QuickTimePicture(fields);
+  return fields;
+}
+
+Bytes QuickTimeRaw() { return QuickTimePicture(RawImage()); }
+
+// QuickTimeRaw's image in a frame twice its size, with a line over it: a
+// drawing.
+Bytes QuickTimeInADrawing() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 6, 10);
+  AppendCompressedQuickTime(b, RawImage());
+  b.Op(0x20).Point(0, 0).Point(5, 9);
+  return b.EndPic().bytes();
 }
 
 void Polygon(PictureBuilder& b, uint32_t opcode, std::initializer_list<std::pair<int, int>> points) {
@@ -252,6 +264,7 @@ std::vector<NamedPicture> RecordKindPictures() {
       {"v2_quicktime", QuickTimeFirst(), false},
       {"v2_quicktime_raw", QuickTimeRaw(), true},
       {"v2_pattern_quicktime_bitmap", PatternAndQuickTimeThenBitMap(), true},
+      {"v2_quicktime_in_drawing", QuickTimeInADrawing(), false},
       {"v2_masked_bit_map_drawing", MaskedBitMapDrawing(), false},
       {"v2_caption_over_bit_map", CaptionOverBitMap(), false},
       {"v1_drawing", DrawingPicture(1), false},
