@@ -18,10 +18,11 @@ constexpr int32_t kDepthFieldsSize = 24;  // pmVersion to cmpSize
 constexpr int32_t kRectsAndModeSize = 18;
 constexpr int32_t kMaxSide = VECTOR_IMAGE_MAX_SIDE;
 constexpr int64_t kMaxImageBytes = VECTOR_IMAGE_MAX_BYTES;
-// Plain rows of packed records: below 8 bytes QuickDraw stores rows as they are.
+// Rows under 8 bytes may be stored plain in any record.
 constexpr int32_t kNarrowRowBytes = 8;
-// Room for a packed row that runs past the read buffer's end: PackBits at
-// its worst adds a byte in 128, and counts are cut to this.
+// A packed row that runs past the read buffer's end is gathered in a decode
+// buffer of 2 x the row bytes (the longest two-byte count accepted) and
+// this, which holds any one-byte count.
 constexpr int32_t kDecodeSlack = 256;
 constexpr int32_t kDitherFlag = 0x40;
 constexpr int32_t kSrcOrMode = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_helpers.h"
+#include "support/hostile_pictures.h"
 #include "support/image_encoders.h"
 #include "support/picture_builder.h"
 #include "support/quicktime_pictures.h"
@@ -291,17 +292,7 @@ TEST(CliInfoTest, ObjectsOfARasterPictureAreItsImageOrNoneWithoutFailingIt) {
   RunResult run = RunPict({"info", "--objects", picture});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_CONTAINS(run.out, "objects:     1\n    1. image (0, 0) (4, -1) 4 x 1 pixels, 8 bits");
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, 1, 40000);
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 5000;
-  pm.bottom = 1;
-  pm.right = 40000;
-  pm.pixelSize = 1;
-  pm.cmpSize = 1;
-  pm.palette = {0xFFFFFF, 0x000000};
-  b.PixMapRecord(0x98, pm).PackedRows({Bytes(5000, 0x0F)}, true).EndPic();
-  const std::string wide = Write("wide.pict", b.bytes());
+  const std::string wide = Write("wide.pict", BitMapWiderThanAnImage());
   run = RunPict({"info", "--objects", wide});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_CONTAINS(run.out, "objects:     none: the bit map is not read as a drawing");

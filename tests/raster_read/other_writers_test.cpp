@@ -4,9 +4,10 @@
 // convert`, netpbm 11.01 `ppmtopict`) from the source image beside it, by
 // scripts/check_other_writers.py. Each holds a row layout that differs from
 // the standard reading, at a width where the rows' ends alone do not tell.
+#include "support/other_writers.h"
+
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "raster_read/raster_read_helpers.h"
@@ -15,39 +16,7 @@
 namespace pict_test {
 namespace {
 
-const std::string kData = std::string(PICT_SOURCE_DIR) + "/tests/data/other_writers/";
-
-struct SourceImage {
-  int width = 0, height = 0, channels = 0;
-  Bytes pixels;  // red, green, blue (, alpha) per pixel
-};
-
-// The P6 PPM or P7 PAM that the script wrote: no comments, maxval 255.
-SourceImage ReadSource(const std::string& path) {
-  const Bytes file = ReadFileBytes(path);
-  SourceImage image;
-  const std::string text(file.begin(), file.end());
-  size_t end = 0;
-  if (text.rfind("P7", 0) == 0) {
-    end = text.find("ENDHDR\n") + 7;
-    std::istringstream header(text.substr(0, end));
-    std::string key;
-    while (header >> key) {
-      if (key == "WIDTH") header >> image.width;
-      if (key == "HEIGHT") header >> image.height;
-      if (key == "DEPTH") header >> image.channels;
-    }
-  } else {
-    std::istringstream header(text);
-    std::string magic;
-    int maxval = 0;
-    header >> magic >> image.width >> image.height >> maxval;
-    end = static_cast<size_t>(header.tellg()) + 1;
-    image.channels = 3;
-  }
-  image.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(end), file.end());
-  return image;
-}
+const std::string kData = OtherWritersData();
 
 // The delivered lines as red, green, blue (, alpha): indexed lines through
 // the palette, direct lines from blue, green, red (, alpha).
@@ -83,7 +52,7 @@ TEST_P(OtherWritersTest, DecodeToTheirSourcePixels) {
   const WriterCase& c = GetParam();
   const Bytes picture = ReadFileBytes(kData + c.picture);
   ASSERT_FALSE(picture.empty()) << c.picture;
-  const SourceImage source = ReadSource(kData + c.source);
+  const SourceImage source = ReadSourceImage(kData + c.source);
   const InfoResult info = RasterInfo(picture);
   ASSERT_EQ(info.status, SUCCESS);
   EXPECT_EQ(info.info.width, source.width);

@@ -90,6 +90,19 @@ Bytes OtherWritersBitMapDrawing() {
   return b.Align().Op(0x20).U16(0).U16(0).U16(9).U16(239).EndPic().bytes();
 }
 
+Bytes BitMapWiderThanAnImage() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 1, 40000);
+  PixMap pm;
+  pm.rowBytes = 5000;
+  pm.bottom = 1;
+  pm.right = 40000;
+  pm.pixelSize = 1;
+  pm.cmpSize = 1;
+  pm.palette = {0xFFFFFF, 0x000000};
+  return b.PixMapRecord(0x98, pm).PackedRows({Bytes(5000, 0x0F)}, true).EndPic().bytes();
+}
+
 namespace {
 
 // A bit map filling the frame with a line drawn over it: a drawing, found

@@ -38,6 +38,10 @@ Bytes MaskedBitMapDrawing();
 // drawing whose rows need the choice of their layout.
 Bytes OtherWritersBitMapDrawing();
 
+// A one-row 1-bit bit map 40000 pixels wide, packed: a raster picture that
+// no image object of a drawing can hold (32767 pixels at most).
+Bytes BitMapWiderThanAnImage();
+
 }  // namespace pict_test
 
 #endif

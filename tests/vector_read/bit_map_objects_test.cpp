@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/other_writers.h"
 #include "support/picture_builder.h"
 #include "support/test_host.h"
 #include "vector_read/vector_read_helpers.h"
@@ -420,33 +420,14 @@ Bytes WithALineAfter(Bytes picture) {
   return picture;
 }
 
-// The source image beside a fixture (P6 PPM or P7 PAM, maxval 255) as red,
-// green, blue per pixel, alpha dropped: an image object has none.
-Bytes SourceRgb(const std::string& path, int& width, int& height) {
-  const Bytes file = ReadFileBytes(path);
-  const std::string text(file.begin(), file.end());
-  size_t end = 0;
-  int channels = 3;
-  if (text.rfind("P7", 0) == 0) {
-    end = text.find("ENDHDR\n") + 7;
-    std::istringstream header(text.substr(0, end));
-    std::string key;
-    while (header >> key) {
-      if (key == "WIDTH") header >> width;
-      if (key == "HEIGHT") header >> height;
-      if (key == "DEPTH") header >> channels;
-    }
-  } else {
-    std::istringstream header(text);
-    std::string magic;
-    int maxval = 0;
-    header >> magic >> width >> height >> maxval;
-    end = static_cast<size_t>(header.tellg()) + 1;
-  }
+// The source image's red, green and blue, alpha dropped: an image object
+// has none.
+Bytes SourceRgb(const SourceImage& source) {
   Bytes rgb;
-  for (size_t i = end; i + channels <= file.size(); i += static_cast<size_t>(channels))
-    rgb.insert(rgb.end(), file.begin() + static_cast<std::ptrdiff_t>(i),
-               file.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+  const size_t step = static_cast<size_t>(source.channels);
+  for (size_t i = 0; i + step <= source.pixels.size(); i += step)
+    rgb.insert(rgb.end(), source.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+               source.pixels.begin() + static_cast<std::ptrdiff_t>(i) + 3);
   return rgb;
 }
 
@@ -455,7 +436,7 @@ Bytes SourceRgb(const std::string& path, int& width, int& height) {
 // which the raster reading decodes to their source pixels, decode to the
 // same pixels when a line after the bit map makes them drawings.
 TEST(OtherWritersInADrawing, BitMapsDecodeToTheirSourcePixels) {
-  const std::string data = std::string(PICT_SOURCE_DIR) + "/tests/data/other_writers/";
+  const std::string data = OtherWritersData();
   const std::pair<const char*, const char*> fixtures[] = {
       {"imagemagick_8bit_201x6.pict", "source_201x6.ppm"},
       {"graphicsmagick_8bit_201x6.pict", "source_201x6.ppm"},
@@ -469,13 +450,12 @@ TEST(OtherWritersInADrawing, BitMapsDecodeToTheirSourcePixels) {
     KernelLeakCheck leaks;
     const Bytes bytes = ReadFileBytes(data + picture);
     ASSERT_FALSE(bytes.empty());
-    int width = 0, height = 0;
-    const Bytes expected = SourceRgb(data + source, width, height);
+    const SourceImage expected = ReadSourceImage(data + source);
     const ImagePixels image = LoadImagePixels(WithALineAfter(bytes));
     EXPECT_EQ(image.status, SUCCESS);
-    EXPECT_EQ(image.width, width);
-    EXPECT_EQ(image.height, height);
-    EXPECT_TRUE(image.rgb == expected) << "the image's pixels differ from the source's";
+    EXPECT_EQ(image.width, expected.width);
+    EXPECT_EQ(image.height, expected.height);
+    EXPECT_TRUE(image.rgb == SourceRgb(expected)) << "the image's pixels differ from the source's";
   }
 }
 

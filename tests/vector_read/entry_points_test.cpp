@@ -10,6 +10,7 @@
 
 #include "platform/vector/qxveclib.h"
 #include "platform/windowing/windowing.h"
+#include "support/hostile_pictures.h"
 #include "support/test_host.h"
 #include "vector_read/vector_read_helpers.h"
 
@@ -154,17 +155,7 @@ TEST(VectorInfo, VectorModeNeverReadsTheBitMap) {
 // mode with the record untouched, although raster mode reads it.
 TEST(VectorInfo, VectorModeRefusesABitMapThatNoImageCanHold) {
   NothingLeftBehind leaks;
-  PictureBuilder wide;
-  wide.Preamble().HeaderV2(0, 0, 1, 40000);
-  PictureBuilder::PixMap pm;
-  pm.rowBytes = 5000;
-  pm.bottom = 1;
-  pm.right = 40000;
-  pm.pixelSize = 1;
-  pm.cmpSize = 1;
-  pm.palette = {0xFFFFFF, 0x000000};
-  wide.PixMapRecord(0x98, pm).PackedRows({Bytes(5000, 0x0F)}, true).EndPic();
-  OpenPicture file(wide.bytes());
+  OpenPicture file(BitMapWiderThanAnImage());
   FileInfo info;
   FillPattern(info);
   const Bytes before = RecordBytes(info);
