@@ -17,6 +17,7 @@
 //         opcode's length is byte 9 less than its data; bit 6: the image
 //         and its bit map twice, as two bands; bit 7: a line over the image
 //   9     a byte for bits 3 and 5
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -189,6 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     infoRequest.fileHandle = KernelFileOpen(picture.name(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
     infoRequest.fileInfo = &info;
     infoRequest.mode = PICT_MODE_RASTER;
+    // A picture that is a drawing is described at the size it is rendered
+    // at below, so that its rendered lines are those that FileInfo promises.
+    infoRequest.requestedWidth = 4;
+    infoRequest.requestedHeight = 4;
     infoRequest.sizeMode = 1;
     infoRequest.pageNumber = 1;
     const int32_t described = fltInfo(&infoRequest);
@@ -202,7 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memset(&bitmap, 0, sizeof bitmap);
       KernelInitBitmap(&bitmap, sizeof bitmap, info.width, 1, 24);
       LineWatch watch;
-      watch.lineBytes = UnpackedRowBytes(info.bitsPerPixel, info.width);
+      // Lines are the image's, or, where the load renders the picture as a
+      // drawing (its image not drawn from its data, a stand-in that is not
+      // the picture), the 24-bit rows of the render, which is done at the
+      // size that FileInfo gives.
+      watch.lineBytes = std::min<int64_t>(UnpackedRowBytes(info.bitsPerPixel, info.width),
+                                          (static_cast<int64_t>(info.width) * 24 + 31) / 32 * 4);
       LoadRequest request;
       std::memset(&request, 0, sizeof request);
       request.fileName = picture.name();
@@ -215,8 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       request.lineCount = 3;
       request.fileInfo = &info;
       request.mode = PICT_MODE_RASTER;
-      request.renderWidth = 4;
-      request.renderHeight = 4;
+      request.renderWidth = info.width;
+      request.renderHeight = info.height;
       int32_t loaded;
       {
         const ArmedFaults faults(input.Control(0), input.Control(1));
