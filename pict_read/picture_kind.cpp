@@ -58,6 +58,12 @@ bool MakeLineFormat(const PictureHeader& header, const BitMapScan& scan, RowForm
 Status MaskShowsAll(int32_t file, const BitMapScan& scan, const PictRect& destination, bool& showsAll) {
   showsAll = true;
   if (!scan.hasRegion && scan.opcode != kOpDirectBitsRgn) return kSuccess;
+  return RegionShowsAll(file, destination, showsAll);
+}
+
+}  // namespace
+
+Status RegionShowsAll(int32_t file, const PictRect& rect, bool& showsAll) {
   uint8_t head[kRectangularRegionSize];
   RETURN_IF_FAILED(ReadExact(file, head, kRectangularRegionSize));
   RETURN_IF_FAILED(SeekBy(file, -kRectangularRegionSize));
@@ -65,10 +71,12 @@ Status MaskShowsAll(int32_t file, const BitMapScan& scan, const PictRect& destin
   uint16_t size = 0;
   PictRect box;
   if (!reader.ReadU16(size) || !reader.ReadRectSigned(box)) return ERROR_FILE_READ;
-  showsAll = size == kRectangularRegionSize && box.top <= destination.top && box.left <= destination.left &&
-             box.bottom >= destination.bottom && box.right >= destination.right;
+  showsAll = size == kRectangularRegionSize && box.top <= rect.top && box.left <= rect.left &&
+             box.bottom >= rect.bottom && box.right >= rect.right;
   return kSuccess;
 }
+
+namespace {
 
 // After the first record's head, a failure of the pass at the end of the
 // file (a picture cut short) or at an opcode that no reading can pass

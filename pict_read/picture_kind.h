@@ -21,6 +21,10 @@ namespace pict {
 // when the pass cannot have its read buffer.
 Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan);
 
+// Whether the region that starts where the file stands lets all of `rect`
+// show: a rectangular region (size 10) that holds it. Leaves the file there.
+Status RegionShowsAll(int32_t file, const PictRect& rect, bool& showsAll);
+
 }  // namespace pict
 
 #endif

@@ -9,6 +9,7 @@
 #include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/picture_header.h"
+#include "pict_read/picture_kind.h"
 
 namespace pict {
 namespace {
@@ -111,6 +112,15 @@ bool IsBand(const QuickTimeImage& image, const QuickTimePlacement& place, const 
          place.bottom - place.top == image.height && at.left == frame.left && at.right == frame.right && at.top == top;
 }
 
+// The opcode's mask region shows all of the image: there is none, or it is
+// a rectangle that holds the image's place.
+Status MaskShowsAll(int32_t file, const QuickTimeImage& image, const PictRect& place, bool& showsAll) {
+  showsAll = image.maskSize == 0;
+  if (showsAll) return kSuccess;
+  RETURN_IF_FAILED(SeekTo(file, image.maskOffset));
+  return RegionShowsAll(file, place, showsAll);
+}
+
 // The walk of CheckQuickTimePictureIsImage from the picture's first opcode.
 Status WalkQuickTimePicture(int32_t file) {
   PictureHeader header;
@@ -134,7 +144,9 @@ Status WalkQuickTimePicture(int32_t file) {
       QuickTimeImage image;
       RETURN_IF_FAILED(ReadQuickTimeImage(file, offset, LoadU32Unchecked(length), image));
       const QuickTimePlacement place = PlaceQuickTimeImage(image);
-      if (!IsBand(image, place, frame, coveredTo)) return PICTURE_IS_DRAWING;
+      bool showsAll = false;
+      RETURN_IF_FAILED(MaskShowsAll(file, image, place.Rounded(), showsAll));
+      if (!showsAll || !IsBand(image, place, frame, coveredTo)) return PICTURE_IS_DRAWING;
       coveredTo += image.height;
       imageSeen = true;
       standIn = ExpectStandIn(place.Rounded());

@@ -37,8 +37,8 @@ Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& 
 void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, int32_t height, FileInfo* info);
 
 // With the decoder of the scan's first image open: SUCCESS when the picture
-// is that image, or its bands, and nothing else: each image whole, unscaled
-// and unturned, across the frame's width, the first from the frame's top and
+// is that image, or its bands, and nothing else: each image whole, unscaled,
+// unturned and unmasked, across the frame's width, the first from the frame's top and
 // each below the one before down to the frame's bottom, with nothing drawn
 // but the writers' stand-ins right behind the images; PICTURE_IS_DRAWING when
 // not. Leaves the file where it was. A picture cut short stays the raster

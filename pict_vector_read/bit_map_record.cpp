@@ -174,10 +174,9 @@ bool Contains(const PictRect& outer, const PictRect& inner) {
          outer.right >= inner.right;
 }
 
-// The maskRgn of a *Rgn record, which QuickDraw applies in destination
-// coordinates: a rectangular region (size 10) is its bounding box, which
-// masks nothing when it holds the whole destination.
-Status ReadMaskRegion(int32_t file, StreamBitMap& bitMap) {
+}  // namespace
+
+Status ReadMaskRegion(int32_t file, const PictRect& destination, ImageMask& mask) {
   uint8_t sizeBytes[2];
   BigEndianReader reader(nullptr, 0);
   RETURN_IF_FAILED(ReadFields(file, sizeBytes, sizeof sizeBytes, reader));
@@ -188,21 +187,34 @@ Status ReadMaskRegion(int32_t file, StreamBitMap& bitMap) {
   RETURN_IF_FAILED(ReadFields(file, region.bytes(), size - 2, reader));
   PictRect box;
   if (!reader.ReadRectSigned(box)) return ERROR_FILE_READ;
-  bitMap.masked = true;
-  bitMap.mask.count = 0;
+  mask.masked = true;
+  mask.rects.count = 0;
   if (box.right <= box.left || box.bottom <= box.top) return kSuccess;  // no area
-  if (size > kRegionHeaderBytes) return DecodeRegionRects(reader, bitMap.mask);
-  if (Contains(box, bitMap.destination)) {
-    bitMap.masked = false;
+  if (size > kRegionHeaderBytes) return DecodeRegionRects(reader, mask.rects);
+  if (Contains(box, destination)) {
+    mask.masked = false;
     return kSuccess;
   }
-  RETURN_IF_FAILED(bitMap.mask.block.Allocate(static_cast<int32_t>(sizeof(RegionRect))));
-  bitMap.mask.at()[0] = {box.top, box.left, box.bottom, box.right};
-  bitMap.mask.count = 1;
+  RETURN_IF_FAILED(mask.rects.block.Allocate(static_cast<int32_t>(sizeof(RegionRect))));
+  mask.rects.at()[0] = {box.top, box.left, box.bottom, box.right};
+  mask.rects.count = 1;
   return kSuccess;
 }
 
-}  // namespace
+Status SetImageClip(const ImageMask& mask, KernelBlock& clip, VectorImageObject& image) {
+  if (!mask.masked) return kSuccess;
+  RETURN_IF_FAILED(clip.Allocate(mask.rects.count * static_cast<int32_t>(sizeof(VectorClipRect))));
+  auto* rects = reinterpret_cast<VectorClipRect*>(clip.bytes());
+  const RegionRect* from = mask.rects.at();
+  for (int32_t i = 0; i < mask.rects.count; ++i) {
+    // Drawing units: x = h, y = -v.
+    rects[i] = {static_cast<double>(from[i].left), static_cast<double>(-from[i].top),
+                static_cast<double>(from[i].right), static_cast<double>(-from[i].bottom)};
+  }
+  image.clip = rects;
+  image.clipCount = mask.rects.count;
+  return kSuccess;
+}
 
 Status ReadBitMapRecord(OpcodeStream* stream) {
   const int32_t file = stream->file;
@@ -232,7 +244,7 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   // Plain rows hold at least their pixels.
   const bool plainStandard = !record.layout.packed || fields.rowBytes < kNarrowRowBytes;
   if (plainStandard && fields.rowBytes < record.storedRowBytes) return ERROR_INVALID_REQUEST;
-  if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap));  // the Rgn forms
+  if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap.destination, bitMap.mask));  // the Rgn forms
 
   // The image is the srcRect's part of the bounds; a srcRect outside them
   // leaves no image, and the rows are still passed.
@@ -281,7 +293,7 @@ Status HandleBitMap(VectorReader* reader) {
   if (bitMap.pixels.get() == nullptr) return kSuccess;  // nothing of the bit map lies in its srcRect
   const PictRect& to = bitMap.destination;
   if (to.right <= to.left || to.bottom <= to.top) return kSuccess;
-  if (bitMap.masked && bitMap.mask.count == 0) return kSuccess;  // a mask of no area shows nothing
+  if (bitMap.mask.ShowsNothing()) return kSuccess;
   VectorImageObject image;
   std::memset(&image, 0, sizeof image);
   (void)reader->binding.initObject(&image);
@@ -313,18 +325,7 @@ Status HandleBitMap(VectorReader* reader) {
   image.background = reader->background;
   image.pen = reader->invisiblePen;
   KernelBlock clip;
-  if (bitMap.masked) {
-    RETURN_IF_FAILED(clip.Allocate(bitMap.mask.count * static_cast<int32_t>(sizeof(VectorClipRect))));
-    auto* rects = reinterpret_cast<VectorClipRect*>(clip.bytes());
-    const RegionRect* from = bitMap.mask.at();
-    for (int32_t i = 0; i < bitMap.mask.count; ++i) {
-      // Drawing units: x = h, y = -v.
-      rects[i] = {static_cast<double>(from[i].left), static_cast<double>(-from[i].top),
-                  static_cast<double>(from[i].right), static_cast<double>(-from[i].bottom)};
-    }
-    image.clip = rects;
-    image.clipCount = bitMap.mask.count;
-  }
+  RETURN_IF_FAILED(SetImageClip(bitMap.mask, clip, image));
   return AddToDrawing(reader, VECTOR_IMAGE, &image);
 }
 

@@ -16,6 +16,16 @@ namespace pict {
 // large bounds, plain rows shorter than their pixels), ERROR_NO_MEMORY.
 Status ReadBitMapRecord(OpcodeStream* stream);
 
+// Reads a mask region from the file's position (its size field first), as
+// QuickDraw applies it in destination coordinates: a rectangular region (size
+// 10) is its bounding box, which masks nothing when it holds the whole
+// `destination`. ERROR_FILE_READ when the file ends inside it or its size is
+// below 10, ERROR_NO_MEMORY.
+Status ReadMaskRegion(int32_t file, const PictRect& destination, ImageMask& mask);
+// An image object's clip from the mask's rectangles, in `clip`, which must
+// outlive the object's record.
+Status SetImageClip(const ImageMask& mask, KernelBlock& clip, VectorImageObject& image);
+
 }  // namespace pict
 
 #endif

@@ -10,6 +10,7 @@
 #include "kernel_io/image_decoding.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/quicktime_head.h"
+#include "pict_vector_read/bit_map_record.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 
@@ -18,14 +19,28 @@ namespace {
 
 constexpr int32_t kImageBytesPerPixel = 4;  // blue, green, red, a byte not used
 
-// The decoded pixels of the image's part inside srcRect, and its place.
+// The decoded pixels of the image's part inside srcRect, its place and its
+// mask region.
 struct DecodedImage {
   KernelBlock pixels;
   int32_t width = 0;
   int32_t height = 0;
   int32_t rowBytes = 0;
   QuickTimePlacement place;
+  ImageMask mask;
 };
+
+// The opcode's mask region (maskSize bytes), which QuickDraw applies in the
+// picture's coordinates: ERROR_INVALID_REQUEST for a region longer than
+// maskSize says.
+Status ReadImageMask(int32_t file, const QuickTimeImage& image, DecodedImage& out) {
+  if (image.maskSize == 0) return kSuccess;
+  RETURN_IF_FAILED(SeekTo(file, image.maskOffset));
+  RETURN_IF_FAILED(ReadMaskRegion(file, out.place.Rounded(), out.mask));
+  const int32_t end = FilePosition(file);
+  if (end < 0) return ERROR_FILE_READ;
+  return int64_t{end} - image.maskOffset > image.maskSize ? ERROR_INVALID_REQUEST : kSuccess;
+}
 
 // Decodes the rows of the part: 24-bit rows widened to 32 bits; the alpha
 // of 32-bit rows is not kept (the image is copied, as QuickDraw's copy
@@ -40,7 +55,9 @@ Status DecodeImage(int32_t file, const OpcodeStream& stream, DecodedImage& out) 
   ImageDecoderHandle decoder;
   RETURN_IF_FAILED(decoder.Open(QuickTimeSource(file, image)));
   out.place = PlaceQuickTimeImage(image);
-  if (out.place.Empty()) return kSuccess;  // srcRect misses the image: nothing drawn
+  RETURN_IF_FAILED(ReadImageMask(file, image, out));
+  // srcRect misses the image, or the mask shows none of it: nothing drawn.
+  if (out.place.Empty() || out.mask.ShowsNothing()) return kSuccess;
   const PictRect& part = out.place.part;
   const int64_t width = part.right - part.left;
   const int64_t height = part.bottom - part.top;
@@ -87,6 +104,8 @@ Status AddImage(VectorReader* reader, DecodedImage& decoded) {
   image.foreground = reader->foreground;
   image.background = reader->background;
   image.pen = reader->invisiblePen;
+  KernelBlock clip;
+  RETURN_IF_FAILED(SetImageClip(decoded.mask, clip, image));
   return AddToDrawing(reader, VECTOR_IMAGE, &image);
 }
 
@@ -104,7 +123,7 @@ Status HandleQuickTime(VectorReader* reader) {
   RETURN_IF_FAILED(status);
   RETURN_IF_FAILED(SeekTo(file, back));
   reader->standIn = ExpectStandIn(decoded.place.Rounded());
-  if (decoded.place.Empty()) return kSuccess;
+  if (decoded.pixels.get() == nullptr) return kSuccess;  // nothing of it shows
   return AddImage(reader, decoded);
 }
 

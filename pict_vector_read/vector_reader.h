@@ -16,6 +16,15 @@
 
 namespace pict {
 
+// The mask region of an image, in picture coordinates, when it leaves part
+// of the image's destination out; `masked` with no rectangles is a region of
+// no area.
+struct ImageMask {
+  bool masked = false;
+  RegionRects rects;
+  bool ShowsNothing() const { return masked && rects.count == 0; }
+};
+
 // A bit-map record (BitsRect, BitsRgn, PackBitsRect, PackBitsRgn,
 // DirectBitsRect, DirectBitsRgn) decoded to the pixels of an image object:
 // the srcRect's part of the bounds, 32 bits (blue, green, red, pad) for 16-
@@ -33,11 +42,8 @@ struct StreamBitMap {
   int32_t paletteCount = 0;
   COLORREF palette[256] = {};
   bool plainBitMap = false;  // no colour table: drawn in the port's colours
-  // The mask region of BitsRgn, PackBitsRgn and DirectBitsRgn, in picture
-  // coordinates, when it leaves part of the destination out; `masked` with
-  // no rectangles is a region of no area.
-  bool masked = false;
-  RegionRects mask;
+  // The mask region of BitsRgn, PackBitsRgn and DirectBitsRgn.
+  ImageMask mask;
 };
 
 // One opcode at a time, with its data in a buffer that grows to fit.

@@ -1,8 +1,9 @@
 // QuickTime images in drawings, read in vector mode through the real plug-in
 // and vector library: the decoded image is a 32-bit image object on the place
 // that its matrix gives, the stand-in that writers store behind it is not
-// drawn over it, a kernel without the decoding service draws the stand-in,
-// and a broken image ends the drawing with a clear code.
+// drawn over it, its mask region clips it, a kernel without the decoding
+// service draws the stand-in, and a broken image ends the drawing with a
+// clear code.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +28,7 @@ struct Drawn {
   std::vector<int32_t> types;
   std::vector<VectorImageObject> images;  // their pixels copied below
   std::vector<Bytes> pixels;
+  std::vector<std::vector<VectorClipRect>> clips;
   std::vector<std::string> texts;
 };
 
@@ -70,6 +72,7 @@ Drawn ReadDrawing(const Bytes& picture) {
       const VectorImageObject& image = any.image;
       drawn.images.push_back(image);
       drawn.pixels.emplace_back(image.pixels, image.pixels + static_cast<size_t>(image.rowBytes) * image.height);
+      drawn.clips.emplace_back(image.clip, image.clip + image.clipCount);
     }
     if (type == VECTOR_TEXT) drawn.texts.emplace_back(any.text.text);
     if (type != 0) {
@@ -206,6 +209,50 @@ TEST(QuickTimeObjects, TheMatrixPlacesTheImage) {
   }
 }
 
+// The width that fltInfo in raster mode reports: the image's on the line
+// path, a drawing's 400 when the picture is rendered as one.
+int32_t RasterWidth(const Bytes& picture) {
+  OpenPicture file(picture);
+  FileInfo info;
+  std::memset(&info, 0, sizeof info);
+  InfoRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.fileHandle = file.handle();
+  request.fileInfo = &info;
+  request.mode = PICT_MODE_RASTER;
+  request.pageNumber = 1;
+  EXPECT_EQ(Filter().info(&request), SUCCESS);
+  return info.width;
+}
+
+// The opcode's mask region clips the image where QuickDraw applies it, in
+// the picture's coordinates; a picture whose mask hides part of its image is
+// rendered as a drawing.
+TEST(QuickTimeObjects, TheMaskRegionClipsTheImage) {
+  KernelLeakCheck leaks;
+  const Pixels rgb = PatternPixels(kWidth, kHeight, 3);
+  QuickTimeFields f = PngFields(rgb);
+  f.mask = PictureBuilder().Region(1, 2, 3, 5).bytes();
+  Drawn drawn = ReadDrawing(QuickTimePicture(f));
+  ASSERT_EQ(drawn.status, SUCCESS);
+  ASSERT_EQ(drawn.clips.size(), 1u);
+  ASSERT_EQ(drawn.clips[0].size(), 1u);
+  const VectorClipRect& r = drawn.clips[0][0];
+  EXPECT_EQ((std::vector<double>{r.x1, r.y1, r.x2, r.y2}), (std::vector<double>{2, -1, 5, -3}));
+  EXPECT_EQ(RasterWidth(QuickTimePicture(f)), 400) << "a drawing";
+
+  f.mask = PictureBuilder().Region(0, 0, kHeight, kWidth).bytes();
+  drawn = ReadDrawing(QuickTimePicture(f));
+  ASSERT_EQ(drawn.clips.size(), 1u);
+  EXPECT_TRUE(drawn.clips[0].empty()) << "a mask that holds the whole place clips nothing";
+  EXPECT_EQ(RasterWidth(QuickTimePicture(f)), kWidth) << "the image, line by line";
+
+  f.mask = PictureBuilder().Region(0, 0, 0, 0).bytes();
+  drawn = ReadDrawing(QuickTimePicture(f, {Bytes(kWidth, 1), Bytes(kWidth, 2), Bytes(kWidth, 3), Bytes(kWidth, 4)}));
+  ASSERT_EQ(drawn.status, SUCCESS);
+  EXPECT_TRUE(drawn.types.empty()) << "a mask of no area shows nothing, and the stand-in is not drawn either";
+}
+
 // What follows the image right behind it: the writer's stand-in (a bit map
 // on the image's place, QuickTime's notice over it) is not drawn; a bit map
 // elsewhere, a caption, or a stand-in after other drawing is. Without the
@@ -319,6 +366,8 @@ TEST(QuickTimeObjects, BrokenImagesEndTheDrawingWithAClearCode) {
          f.opcodeLengthDelta = -static_cast<int64_t>(f.data.size()) - 90;
        }),
        ERROR_INVALID_REQUEST},
+      {"a mask region longer than maskSize",
+       lying([](QuickTimeFields& f) { f.mask = {0, 30, 0, 0, 0, 0, 0, kHeight, 0, kWidth}; }), ERROR_INVALID_REQUEST},
       {"a width the data does not have", lying([](QuickTimeFields& f) { f.width = kWidth + 1; }),
        ERROR_INVALID_REQUEST},
       {"no width", lying([](QuickTimeFields& f) { f.width = 0; }), ERROR_INVALID_REQUEST},
