@@ -168,6 +168,11 @@ Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
   // reader's: a frame of no size even so is the raster reading's to refuse.
   const PictRect frame = Signed(header.frame);
   if (frame.right <= frame.left || frame.bottom <= frame.top) return kSuccess;
+  // A frame that has a size only in signed coordinates (one above v = 0, as
+  // drawings were written) has none for the raster reading: the drawing
+  // reader places its bit maps.
+  const PictRect& unsignedFrame = header.frame;
+  if (unsignedFrame.right <= unsignedFrame.left || unsignedFrame.bottom <= unsignedFrame.top) return PICTURE_IS_DRAWING;
   RowFormat format;
   if (!MakeLineFormat(header, scan, format)) return kSuccess;
   const Status kind = CheckRecords(file, header, frame, format, scan);

@@ -225,9 +225,12 @@ Status WriteDescribedObject(VectorWriter& writer, VectorHandle* drawing, VectorO
 
 }  // namespace
 
+// Drawing units grow upwards, QuickDraw's downwards from the extent's top:
+// v = top - y keeps every point of the extent at v >= 0, so that the frame
+// starts at the top (a frame above v = 0 has no size for readers that take
+// its coordinates unsigned).
 PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point) {
-  const double y = writer.extentLow.y < 0.0 ? point.y - writer.extentLow.y : point.y;
-  const int16_t n = TruncateTo16(y);
+  const int16_t n = TruncateTo16(point.y);
   return {TruncateTo16(writer.extentHigh.y - n), TruncateTo16(point.x)};
 }
 

@@ -123,6 +123,33 @@ TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
   }
 }
 
+// A frame above v = 0 has a size in QuickDraw's signed coordinates only:
+// the raster reading, which takes them unsigned, would refuse it, and the
+// picture is read as a drawing of the frame's size.
+TEST(PictureKindTest, FrameAboveTheOriginIsADrawing) {
+  KernelLeakCheck leaks;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(-kHeight, 0, 0, kWidth);
+  Band(b, -kHeight, 0);
+  const Bytes picture = b.EndPic().bytes();
+  EXPECT_EQ(RasterInfoCode(picture), PICTURE_IS_DRAWING);
+  const std::string path = WriteTempFile("above.pict", picture);
+  FileInfo info;
+  std::memset(&info, 0, sizeof info);
+  InfoRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+  ASSERT_GE(request.fileHandle, 0);
+  request.fileInfo = &info;
+  request.mode = PICT_MODE_RASTER;
+  request.sizeMode = 3;  // the drawing's own size: its frame
+  request.pageNumber = 1;
+  EXPECT_EQ(Filter().info(&request), SUCCESS);
+  KernelFileClose(request.fileHandle);
+  EXPECT_EQ(info.width, kWidth);
+  EXPECT_EQ(info.height, kHeight);
+}
+
 // The pass over the rest of the picture reads what the file holds: a file
 // cut inside the image stays the raster reading's, which delivers the rows
 // that came and says where the file broke off.

@@ -53,18 +53,19 @@ TEST_P(VectorFrameSize, ScalesTheStoredSizeAndClipsToTheExtent) {
   EXPECT_EQ(Hex(Slice(file, 552, 12)), Hex(c.clip));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VectorFrameSize,
-                         ::testing::Values(
-                             // 400 x 100: picW 34544 wraps into 16 bits as 86 F0.
-                             FrameCase{0, 0, 400, 100, Be16({0x86F0, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 100, 400})},
-                             FrameCase{0, 0, 640, 480, Be16({0x2CFB, 0, 0x21BC, 0}),
-                                       Be16({1, 10, 0, 0, 0x01E0, 0x0280})},
-                             FrameCase{0, -480, 640, 0, Be16({0x2CFB, 0, 0x21BC, 0}), Be16({1, 10, -480, 0, 0, 640})},
-                             // No width: scale 0, everything zero.
-                             FrameCase{5, 5, 5, 105, Bytes(8, 0), Be16({1, 10, 0, 5, 100, 5})},
-                             FrameCase{0, 10, 100, 0, Bytes(8, 0), Be16({1, 10, 0, 0, -10, 100})},
-                             // Above the x axis and high up: the objects map to rows 0 to 100.
-                             FrameCase{0, 100, 100, 200, Be16({0x21BC, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 100, 100})}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VectorFrameSize,
+    ::testing::Values(
+        // 400 x 100: picW 34544 wraps into 16 bits as 86 F0.
+        FrameCase{0, 0, 400, 100, Be16({0x86F0, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 100, 400})},
+        FrameCase{0, 0, 640, 480, Be16({0x2CFB, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 0x01E0, 0x0280})},
+        // Below the x axis: the frame still starts at the top.
+        FrameCase{0, -480, 640, 0, Be16({0x2CFB, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 0x01E0, 0x0280})},
+        // No width: scale 0, everything zero.
+        FrameCase{5, 5, 5, 105, Bytes(8, 0), Be16({1, 10, 0, 5, 100, 5})},
+        FrameCase{0, 10, 100, 0, Bytes(8, 0), Be16({1, 10, 0, 0, -10, 100})},
+        // Above the x axis and high up: the objects map to rows 0 to 100.
+        FrameCase{0, 100, 100, 200, Be16({0x21BC, 0, 0x21BC, 0}), Be16({1, 10, 0, 0, 100, 100})}));
 
 TEST(VectorFrame, PictureFrameFollowsTheExtentAfterEveryObject) {
   FakeDrawing drawing(0, 0, 200, 100);

@@ -166,7 +166,7 @@ Bytes ShapesPicture() {
   return p.bytes();
 }
 
-TEST(VectorWriteLibrary, RoundTripGivesTheSameObjectsMoved) {
+TEST(VectorWriteLibrary, RoundTripGivesTheSameObjects) {
   NothingLeftBehind leaks;
   const std::string original = WriteTempFile("shapes.pict", ShapesPicture());
   const std::string written = TempDir() + "/shapes-written.pict";
@@ -177,14 +177,14 @@ TEST(VectorWriteLibrary, RoundTripGivesTheSameObjectsMoved) {
   ASSERT_EQ(LoadThroughFilter(written, &second.handle), SUCCESS);
 
   // The drawing's extent is the picture frame. The writer maps y to
-  // v = B.y - (y - A.y) for a drawing below the x axis: read back, every y
-  // moves by -(A.y + B.y).
+  // v = B.y - y, a drawing below the x axis too: read back, every object is
+  // where it was.
   VectorPoint low{}, high{};
   ASSERT_EQ(Qx_VecGetParallelogram(&first.handle, &low, &high), SUCCESS);
   ASSERT_EQ(low.y, -300.0);
   ASSERT_EQ(high.y, 0.0);
   const std::vector<std::string> before = Describe(&first.handle, 0);
-  const std::vector<std::string> after = Describe(&second.handle, -(low.y + high.y));
+  const std::vector<std::string> after = Describe(&second.handle, 0);
   ASSERT_EQ(before.size(), 7u);
   // Every object comes back in order; outlines drawn in the shape's pen come
   // back as extra lines after their shape.

@@ -43,7 +43,7 @@ TEST_P(MapPointCases, TranslatesFlipsAndTruncates) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MapPointCases,
                          ::testing::Values(MapCase{0, 0, 640, 480, 10.7, 20.2, Be16({0x01CC, 0x000A})},
-                                           MapCase{0, -480, 640, 0, 100, -100, Be16({0xFE84, 0x0064})},
+                                           MapCase{0, -480, 640, 0, 100, -100, Be16({0x0064, 0x0064})},
                                            MapCase{0, 0, 0, 0, -2.7, 0, Be16({0, -2})},
                                            MapCase{0, 0, 0, 0, 40000, 0, Be16({0, 0x9C40})}));
 
