@@ -64,9 +64,13 @@ Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, 
       otherWidth = otherWidth || width250 != standard.countWidth || width200 != standard.countWidth;
     }
     if (otherWidth) candidates.Add({true, 3 - standard.countWidth, record.storedRowBytes});
+    // Rows under 8 bytes stored plain, as QuickDraw stores them; a direct
+    // record's 32-bit pixels then lie as in memory.
     const bool packBits = scan.opcode == kOpPackBitsRect || scan.opcode == kOpPackBitsRgn;
-    if (packBits && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= record.storedRowBytes)
-      candidates.Add({false, 1, scan.rowBytes});
+    const bool asInMemory = record.pixels == StoredPixels::kPlanes;
+    const int64_t plainBytes = asInMemory ? 4 * int64_t{record.storedWidth} : record.storedRowBytes;
+    if ((packBits || IsDirect(scan)) && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= plainBytes)
+      candidates.Add({false, 1, scan.rowBytes, asInMemory});
   } else if (scan.rowBytes > record.storedRowBytes) {
     candidates.Add({false, 1, scan.rowBytes});  // rows padded to the record's rowBytes
   }
@@ -270,6 +274,12 @@ Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const RecordField
       record.layout = candidates.layouts[i];
       break;
     }
+  }
+  if (record.layout.pixelsAsInMemory) {
+    // At most one pixel a row (4 bytes, under 8): no more than any row
+    // buffer sized for the line holds.
+    record.pixels = StoredPixels::kChunky32;
+    record.storedRowBytes = 4 * record.storedWidth;
   }
   return SeekTo(buffer.handle, rowsStart);
 }

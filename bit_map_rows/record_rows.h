@@ -61,6 +61,10 @@ struct RowLayout {
   bool packed = false;
   int32_t countWidth = 1;  // packed rows: bytes of each row's count
   int32_t stride = 0;      // unpacked rows: bytes of each row in the file
+  // Unpacked rows of a direct record's 32-bit pixels as they lie in memory
+  // (pad or alpha, red, green, blue), which rows under 8 bytes are when
+  // QuickDraw writes them, not planes.
+  bool pixelsAsInMemory = false;
 };
 
 // How the pixels of a stored row are arranged once unpacked.

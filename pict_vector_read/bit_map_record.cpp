@@ -261,13 +261,14 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   if (imageRowBytes * height > kMaxImageBytes) return ERROR_INVALID_REQUEST;
 
   KernelBlock readBlock, row, decode, pixels;
-  const int32_t decodeSize = 2 * record.storedRowBytes + kDecodeSlack;
   RETURN_IF_FAILED(readBlock.Allocate(kPageCountBufferSize));
+  ReadBuffer buffer{file, readBlock.bytes(), 0, 0};
+  // The layout may change how a row is stored: the row buffers follow it.
+  RETURN_IF_FAILED(ChooseRowLayout(buffer, kPageCountBufferSize, fields, format, record));
+  const int32_t decodeSize = 2 * record.storedRowBytes + kDecodeSlack;
   RETURN_IF_FAILED(row.Allocate(record.storedRowBytes));
   RETURN_IF_FAILED(decode.Allocate(decodeSize));
   if (width > 0 && height > 0) RETURN_IF_FAILED(pixels.Allocate(static_cast<int32_t>(imageRowBytes * height)));
-  ReadBuffer buffer{file, readBlock.bytes(), 0, 0};
-  RETURN_IF_FAILED(ChooseRowLayout(buffer, kPageCountBufferSize, fields, format, record));
   ReadBufferFill(buffer, kPageCountBufferSize);
   for (int32_t y = 0; y < record.rows; ++y) {
     const bool deliver = y >= top && y < bottom && width > 0;

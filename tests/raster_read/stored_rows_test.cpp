@@ -144,6 +144,31 @@ TEST(StoredRowsTest, UnpackedPackTypes) {
   }
 }
 
+// A direct pixel map one pixel wide has rows under 8 bytes: QuickDraw
+// stores them plain, the pixel as in memory (pad, red, green, blue); other
+// writers pack them as planes. Both are read.
+TEST(StoredRowsTest, NarrowDirectRowsPlainOrPacked) {
+  const Bytes row = {0, 10, 20, 30};
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed planes" : "plain, as in memory");
+    KernelLeakCheck leaks;
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, 3, 1);
+    b.DirectRecord(0x9A, DirectPixMap(1, 3, 32, 3));
+    if (packed) {
+      b.PackedRows(std::vector<Bytes>(3, {10, 20, 30}), false);
+    } else {
+      b.PlainRows(std::vector<Bytes>(3, row));
+    }
+    b.EndPic();
+    const InfoResult info = RasterInfo(b.bytes());
+    ASSERT_EQ(info.status, SUCCESS);
+    const LoadResult load = LoadPicture(b.bytes(), info.info, {.throughFilter = true});
+    ASSERT_EQ(load.status, SUCCESS);
+    EXPECT_EQ(load.lines, std::vector<Bytes>(3, {30, 20, 10}));
+  }
+}
+
 // A four-colour pixel map of 2 bits a pixel is delivered as 4-bit lines
 // with its four-entry palette.
 TEST(StoredRowsTest, TwoBitPixelMapsAreDeliveredAsFourBits) {

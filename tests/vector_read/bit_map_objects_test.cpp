@@ -220,6 +220,27 @@ std::vector<ImageCase> Cases() {
                      {{70, 40, 10, 0, 80, 50, 20, 0, 90, 60, 30, 0}, {7, 4, 1, 0, 8, 5, 2, 0, 9, 6, 3, 0}},
                      {}});
   }
+  {  // 32-bit pixels one a row (rows under 8 bytes): plain as in memory, as QuickDraw stores them, or packed planes.
+    for (const bool packed : {false, true}) {
+      PictureBuilder p = VectorPicture(2);
+      p.DirectRecord(0x9A, Direct(1, 2, 32, 4, 0, 3));
+      if (packed) {
+        p.PackedRows({{10, 20, 30}, {40, 50, 60}}, false);
+      } else {
+        p.PlainRows({{0, 10, 20, 30}, {0, 40, 50, 60}});
+      }
+      p.EndPic();
+      cases.push_back({packed ? "Direct32NarrowPacked" : "Direct32NarrowAsInMemory",
+                       p.bytes(),
+                       1,
+                       2,
+                       32,
+                       {0, 0},
+                       {1, -2},
+                       {{30, 20, 10, 0}, {60, 50, 40, 0}},
+                       {}});
+    }
+  }
   {  // A 1-bit pixel map laid over the drawing in srcOr, and one in transparent.
     for (const int mode : {1, 36}) {
       PictureBuilder p = VectorPicture(2);
