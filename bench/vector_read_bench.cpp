@@ -1,10 +1,13 @@
 // Vector reading of a large drawing from an in-memory picture: the opcode
 // stream alone, and the whole interpreter into a drawing of the vector
 // library, in MB/s of picture and objects a second; memcpy of the same bytes
-// as the baseline.
+// as the baseline. Then a drawing that is a large 8-bit bit map with a line
+// after it: the bit map's rows read into an image object.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +72,48 @@ std::vector<uint8_t> BigDrawing(int groups) {
     w.U8(6);
     for (char c : std::string("label ")) w.U8(static_cast<uint8_t>(c));
   }
+  w.Op(0x00FF);
+  return w.bytes;
+}
+
+// A `side` by `side` 8-bit PackBitsRect of varied pixels (packed as
+// literal groups of up to 128 bytes, two-byte counts) with a line after it.
+std::vector<uint8_t> BitMapDrawing(int side) {
+  Writer w;
+  w.bytes = bench::PictureStart(side, side);
+  w.Op(0x98);
+  w.U16(0x8000 | side);
+  w.Rect(0, 0, side, side);
+  const uint16_t pixMap[] = {0, 0, 0, 0, 72, 0, 72, 0, 0, 8, 1, 8, 0, 0, 0, 0, 0, 0};
+  for (uint16_t v : pixMap) w.U16(v);  // pmVersion to pmReserved
+  w.U16(0);
+  w.U16(0);
+  w.U16(0);
+  w.U16(255);  // ctSeed, ctFlags, ctSize
+  for (int i = 0; i < 256; ++i) {
+    w.U16(i);
+    w.U16(i * 257);
+    w.U16((255 - i) * 257);
+    w.U16((i * 7 & 255) * 257);
+  }
+  w.Rect(0, 0, side, side);
+  w.Rect(0, 0, side, side);
+  w.U16(0);  // srcCopy
+  uint32_t seed = 12345;
+  for (int y = 0; y < side; ++y) {
+    const int groups = (side + 127) / 128;
+    w.U16(static_cast<uint32_t>(side + groups));
+    for (int x = 0; x < side; x += 128) {
+      const int n = side - x < 128 ? side - x : 128;
+      w.U8(static_cast<uint32_t>(n - 1));
+      for (int k = 0; k < n; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        w.U8(seed >> 24);
+      }
+    }
+  }
+  w.Op(0x20);
+  w.Rect(0, 0, side - 1, side - 1);
   w.Op(0x00FF);
   return w.bytes;
 }
@@ -148,9 +193,40 @@ void BM_ReadDrawing(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(groups) * kObjectsPerGroup, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The bit-map drawing read from memory (argument 0) or from a file on disk
+// (1), where every read of the file is a system call.
+void BM_ReadBitMapDrawing(benchmark::State& state) {
+  const std::vector<uint8_t> picture = BitMapDrawing(static_cast<int>(state.range(0)));
+  const bool onDisk = state.range(1) != 0;
+  const std::string path = "/tmp/pict-vector-read-bench-" + std::to_string(getpid()) + ".pict";
+  if (onDisk) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(picture.data(), 1, picture.size(), out) != picture.size()) state.SkipWithError("no file");
+    if (out) std::fclose(out);
+  }
+  MemoryPicture memory(picture);
+  const int32_t handle =
+      onDisk ? KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ) : memory.handle;
+  for (auto _ : state) {
+    pict::VectorReader reader;
+    reader.binding = LinkedLibrary();
+    reader.ownsDrawing = 1;
+    pict::ResetVectorReader(&reader);
+    const pict::Status status = pict::RunVectorReader(&reader, handle);
+    pict::ReleaseVectorReader(&reader);
+    if (!status.ok()) state.SkipWithError("read failed");
+  }
+  if (onDisk) {
+    KernelFileClose(handle);
+    std::remove(path.c_str());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
+}
+
 BENCHMARK(BM_MemcpyBaseline)->Arg(20000);
 BENCHMARK(BM_OpcodeStream)->Arg(20000);
 BENCHMARK(BM_ReadDrawing)->Arg(20000);
+BENCHMARK(BM_ReadBitMapDrawing)->Args({1000, 0})->Args({1000, 1});
 
 }  // namespace
 
