@@ -24,14 +24,17 @@ Status PeekOpcodeBytes(int32_t file, NextBytes& next) {
 }
 
 // Passing a record's rows: packed rows of at least kLongRowBytes are passed
-// by reading their counts through fills of kCountFillBytes and seeking over
-// the rest.
+// by reading their counts and seeking over the rest. Fills are sized by the
+// rows met: after a row longer than kRowsFillBytes the next count is read
+// through a small fill (a long row follows a long row), after a shorter one
+// through a fill that holds several rows.
 constexpr int32_t kLongRowBytes = 2048;
-constexpr int32_t kCountFillBytes = 256;
+constexpr int32_t kSmallFillBytes = 256;
+constexpr int32_t kRowsFillBytes = 4096;
 
 // Passes n bytes from the buffer's position: inside the buffer, or by a seek
-// beyond it and a fresh fill of the last fill's size. Bytes beyond the end
-// of the file fill nothing, and the next read fails.
+// beyond it and a fresh fill. Bytes beyond the end of the file fill nothing,
+// and the next read fails.
 Status SkipBufferedBytes(ReadBuffer& buffer, int32_t n) {
   const uint32_t held = buffer.filledCount - buffer.position;
   if (static_cast<uint32_t>(n) < held) {
@@ -40,7 +43,7 @@ Status SkipBufferedBytes(ReadBuffer& buffer, int32_t n) {
   }
   const uint32_t beyond = static_cast<uint32_t>(n) - held;
   if (beyond > 0) RETURN_IF_FAILED(SeekBy(buffer.handle, static_cast<int32_t>(beyond)));
-  ReadBufferFill(buffer, static_cast<int32_t>(buffer.filledCount));
+  ReadBufferFill(buffer, n > kRowsFillBytes ? kSmallFillBytes : kRowsFillBytes);
   return kSuccess;
 }
 
@@ -70,7 +73,7 @@ Status PassRecordRows(ReadBuffer& buffer, int32_t bufferSize, const BitMapScan& 
     if (rowsBytes > INT32_MAX) return ERROR_FILE_READ;
     return SeekBy(buffer.handle, static_cast<int32_t>(rowsBytes));
   }
-  ReadBufferFill(buffer, record.storedRowBytes >= kLongRowBytes ? kCountFillBytes : bufferSize);
+  ReadBufferFill(buffer, record.storedRowBytes >= kLongRowBytes ? kRowsFillBytes : bufferSize);
   for (int32_t row = 0; row < record.rows; ++row) {
     int32_t count = 0;
     RETURN_IF_FAILED(ReadPackedCount(buffer, record.storedRowBytes, layout.countWidth, count));
