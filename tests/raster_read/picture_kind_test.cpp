@@ -51,9 +51,11 @@ Bytes Picture(const KindCase& c) {
   return b.bytes();
 }
 
-int32_t RasterInfoCode(const Bytes& picture) {
+// Raster information of `picture`: the raster reading's own answer, or
+// through the plug-in (a drawing described at its frame's size).
+enum class Through { kRasterReading, kPlugIn };
+int32_t InfoOf(const Bytes& picture, Through through, FileInfo& info) {
   const std::string path = WriteTempFile("kind.pict", picture);
-  FileInfo info;
   std::memset(&info, 0, sizeof info);
   InfoRequest request;
   std::memset(&request, 0, sizeof request);
@@ -61,10 +63,16 @@ int32_t RasterInfoCode(const Bytes& picture) {
   EXPECT_GE(request.fileHandle, 0);
   request.fileInfo = &info;
   request.mode = PICT_MODE_RASTER;
+  request.sizeMode = 3;  // the drawing's own size: its frame
   request.pageNumber = 1;
-  const int32_t code = pict::GetRasterInfo(&request).code;
+  const int32_t code = through == Through::kPlugIn ? Filter().info(&request) : pict::GetRasterInfo(&request).code;
   KernelFileClose(request.fileHandle);
   return code;
+}
+
+int32_t RasterInfoCode(const Bytes& picture) {
+  FileInfo info;
+  return InfoOf(picture, Through::kRasterReading, info);
 }
 
 TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
@@ -133,19 +141,8 @@ TEST(PictureKindTest, FrameAboveTheOriginIsADrawing) {
   Band(b, -kHeight, 0);
   const Bytes picture = b.EndPic().bytes();
   EXPECT_EQ(RasterInfoCode(picture), PICTURE_IS_DRAWING);
-  const std::string path = WriteTempFile("above.pict", picture);
   FileInfo info;
-  std::memset(&info, 0, sizeof info);
-  InfoRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
-  ASSERT_GE(request.fileHandle, 0);
-  request.fileInfo = &info;
-  request.mode = PICT_MODE_RASTER;
-  request.sizeMode = 3;  // the drawing's own size: its frame
-  request.pageNumber = 1;
-  EXPECT_EQ(Filter().info(&request), SUCCESS);
-  KernelFileClose(request.fileHandle);
+  EXPECT_EQ(InfoOf(picture, Through::kPlugIn, info), SUCCESS);
   EXPECT_EQ(info.width, kWidth);
   EXPECT_EQ(info.height, kHeight);
 }
