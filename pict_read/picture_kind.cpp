@@ -78,16 +78,8 @@ Status RegionShowsAll(int32_t file, const PictRect& rect, bool& showsAll) {
 
 namespace {
 
-// After the first record's head, a failure of the pass at the end of the
-// file (a picture cut short) or at an opcode that no reading can pass
-// leaves the picture to the raster reading, which reports its own error with
-// the rows that came; a read that failed inside the file is the picture's.
 Status PassFailure(int32_t file, const Status& failed, bool refused) {
-  if (refused) return kSuccess;
-  const int32_t position = FilePosition(file);
-  const int32_t size = FileSize(file);
-  if (position < 0 || size < 0 || position >= size) return kSuccess;
-  return failed;
+  return refused ? kSuccess : FailureOfAPass(file, failed);
 }
 
 // Passes the region and rows of the record whose header `record` holds.
@@ -151,6 +143,13 @@ Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& f
 }
 
 }  // namespace
+
+Status FailureOfAPass(int32_t file, const Status& failed) {
+  const int32_t position = FilePosition(file);
+  const int32_t size = FileSize(file);
+  if (position < 0 || size < 0 || position >= size) return kSuccess;
+  return failed;
+}
 
 Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
   const int32_t position = FilePosition(file);

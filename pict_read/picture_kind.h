@@ -21,6 +21,13 @@ namespace pict {
 // when the pass cannot have its read buffer.
 Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan);
 
+// A pass over the picture (this check, or the QuickTime picture's) that
+// failed: at the end of the file, a picture cut short, SUCCESS, which leaves
+// the picture to the raster reading to report its own error with the rows
+// that came; a read that failed inside the file is the picture's failure,
+// `failed` itself.
+Status FailureOfAPass(int32_t file, const Status& failed);
+
 // Whether the region that starts where the file stands lets all of `rect`
 // show: a rectangular region (size 10) that holds it. Leaves the file there.
 Status RegionShowsAll(int32_t file, const PictRect& rect, bool& showsAll);

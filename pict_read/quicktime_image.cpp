@@ -8,6 +8,7 @@
 #include "format/limits.h"
 #include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
+#include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
 #include "pict_read/picture_kind.h"
 
@@ -79,10 +80,7 @@ Status PassBitMapRecord(int32_t file, int32_t version, const BitMapScan& scan, P
   KernelBlock block;
   RETURN_IF_FAILED(block.Allocate(kPageCountBufferSize));
   ReadBuffer buffer{file, block.bytes(), 0, 0};
-  ReadBufferFill(buffer, kPageCountBufferSize);
-  for (int32_t row = 0; row < record.rows; ++row)
-    RETURN_IF_FAILED(ReadRecordRow(buffer, record, false, nullptr, 0, nullptr));
-  return RewindToReadBuffer(buffer);
+  return PassRecordRows(buffer, kPageCountBufferSize, scan, format, record);
 }
 
 int32_t Signed(int32_t coordinate) { return static_cast<int16_t>(static_cast<uint16_t>(coordinate)); }
@@ -182,11 +180,7 @@ Status CheckQuickTimePictureIsImage(int32_t file) {
   // A walk that failed at the end of the file (a picture cut short) leaves
   // the picture to the line path, which delivers what came; a read that
   // failed inside the file is the picture's failure.
-  if (!walked.ok() && walked.code != PICTURE_IS_DRAWING) {
-    const int32_t position = FilePosition(file);
-    const int32_t size = FileSize(file);
-    if (position < 0 || size < 0 || position >= size) walked = kSuccess;
-  }
+  if (!walked.ok() && walked.code != PICTURE_IS_DRAWING) walked = FailureOfAPass(file, walked);
   RETURN_IF_FAILED(SeekTo(file, back));
   return walked;
 }
