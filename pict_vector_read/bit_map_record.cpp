@@ -201,6 +201,10 @@ Status ReadMaskRegion(int32_t file, const PictRect& destination, ImageMask& mask
   return kSuccess;
 }
 
+namespace {
+
+// An image object's clip from the mask's rectangles, in `clip`, which must
+// outlive the object's record.
 Status SetImageClip(const ImageMask& mask, KernelBlock& clip, VectorImageObject& image) {
   if (!mask.masked) return kSuccess;
   RETURN_IF_FAILED(clip.Allocate(mask.rects.count * static_cast<int32_t>(sizeof(VectorClipRect))));
@@ -215,6 +219,8 @@ Status SetImageClip(const ImageMask& mask, KernelBlock& clip, VectorImageObject&
   image.clipCount = mask.rects.count;
   return kSuccess;
 }
+
+}  // namespace
 
 Status ReadBitMapRecord(OpcodeStream* stream) {
   const int32_t file = stream->file;
@@ -322,11 +328,15 @@ Status HandleBitMap(VectorReader* reader) {
   image.mode = VECTOR_IMAGE_COPY;
   if (mode == kSrcOrMode && image.bitsPerPixel == 1) image.mode = VECTOR_IMAGE_OR;
   if (mode == kTransparentMode) image.mode = VECTOR_IMAGE_TRANSPARENT;
+  return AddImageObject(reader, bitMap.mask, image);
+}
+
+Status AddImageObject(VectorReader* reader, const ImageMask& mask, VectorImageObject& image) {
   image.foreground = reader->foreground;
   image.background = reader->background;
   image.pen = reader->invisiblePen;
   KernelBlock clip;
-  RETURN_IF_FAILED(SetImageClip(bitMap.mask, clip, image));
+  RETURN_IF_FAILED(SetImageClip(mask, clip, image));
   return AddToDrawing(reader, VECTOR_IMAGE, &image);
 }
 

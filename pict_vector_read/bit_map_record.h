@@ -22,9 +22,10 @@ Status ReadBitMapRecord(OpcodeStream* stream);
 // `destination`. ERROR_FILE_READ when the file ends inside it or its size is
 // below 10, ERROR_NO_MEMORY.
 Status ReadMaskRegion(int32_t file, const PictRect& destination, ImageMask& mask);
-// An image object's clip from the mask's rectangles, in `clip`, which must
-// outlive the object's record.
-Status SetImageClip(const ImageMask& mask, KernelBlock& clip, VectorImageObject& image);
+// Adds `image` (pixels, place and mode filled in) to the reader's drawing:
+// the colours of the reader's state, its invisible pen, and the mask's
+// rectangles as its clip.
+Status AddImageObject(VectorReader* reader, const ImageMask& mask, VectorImageObject& image);
 
 }  // namespace pict
 

@@ -101,12 +101,7 @@ Status AddImage(VectorReader* reader, DecodedImage& decoded) {
   image.rowBytes = decoded.rowBytes;
   image.pixels = decoded.pixels.bytes();
   image.mode = VECTOR_IMAGE_COPY;
-  image.foreground = reader->foreground;
-  image.background = reader->background;
-  image.pen = reader->invisiblePen;
-  KernelBlock clip;
-  RETURN_IF_FAILED(SetImageClip(decoded.mask, clip, image));
-  return AddToDrawing(reader, VECTOR_IMAGE, &image);
+  return AddImageObject(reader, decoded.mask, image);
 }
 
 }  // namespace
