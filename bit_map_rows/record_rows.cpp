@@ -48,10 +48,13 @@ struct Candidates {
 
 bool IsDirect(const RecordFields& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
 
-// The standard layout first, then the layouts of other writers that apply.
+// QuickDraw's layout first, then the layouts of other writers that apply.
 Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, int32_t countWidthRowBytes) {
   Candidates candidates;
   const RowLayout standard{scan.packed != 0, CountWidthFor(countWidthRowBytes), record.storedRowBytes};
+  // QuickDraw stores unpacked rows as they lie in memory, rowBytes apart;
+  // other writers store only the pixels' bytes.
+  if (!standard.packed && scan.rowBytes > record.storedRowBytes) candidates.Add({false, 1, scan.rowBytes});
   candidates.Add(standard);
   if (standard.packed) {
     // Other writers decide the count width by the packed row's own length,
@@ -71,8 +74,6 @@ Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, 
     const int64_t plainBytes = asInMemory ? 4 * int64_t{record.storedWidth} : record.storedRowBytes;
     if ((packBits || IsDirect(scan)) && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= plainBytes)
       candidates.Add({false, 1, scan.rowBytes, asInMemory});
-  } else if (scan.rowBytes > record.storedRowBytes) {
-    candidates.Add({false, 1, scan.rowBytes});  // rows padded to the record's rowBytes
   }
   return candidates;
 }

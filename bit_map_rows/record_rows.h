@@ -123,13 +123,14 @@ void DescribeRecordRows(const RecordFields& fields, const RowFormat& format, boo
 // is consistent when every row's packed bytes unpack to exactly a stored
 // row (no PackBits group runs past it or falls short, and the groups use up
 // the row's count) and the rows end where the record's data ends: at the end
-// of the file or on an opcode that can follow a bit map. The standard layout
-// (rows of 0x98 to 0x9B packed but for packTypes 1 and 2, two-byte counts
-// above 250 count-width row bytes, unpacked rows of the stored row bytes)
-// comes first; then the layouts of other writers that apply: the other count
-// width, unpacked rows for a narrow PackBits record (rowBytes below 8),
-// unpacked rows of the record's rowBytes. The first consistent one wins, the
-// standard one when none is. Uses `buffer` (whose block holds `bufferSize`
+// of the file or on an opcode that can follow a bit map. QuickDraw's layout
+// comes first: rows of 0x98 to 0x9B packed but for packTypes 1 and 2,
+// two-byte counts above 250 count-width row bytes; unpacked rows the
+// record's rowBytes apart (as they lie in memory) when that is more than the
+// stored row bytes. Then the layouts of other writers that apply: the other
+// count width, unpacked rows for a narrow PackBits record (rowBytes below 8),
+// unpacked rows of the stored row bytes alone. The first consistent one wins,
+// QuickDraw's when none is. Uses `buffer` (whose block holds `bufferSize`
 // bytes) to read ahead, and leaves the file on the first row again with the
 // buffer to be filled.
 Status ChooseRowLayout(ReadBuffer& buffer, int32_t bufferSize, const RecordFields& scan, const RowFormat& format,

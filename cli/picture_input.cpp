@@ -8,10 +8,12 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <span>
 
 #include "cli/messages.h"
 #include "format/big_endian.h"
 #include "format/picture_format.h"
+#include "format/picture_header.h"
 #include "platform/kernel/kernel.h"
 
 namespace pict_cli {
@@ -19,21 +21,16 @@ namespace {
 
 using pict::kPreambleSize;
 
-constexpr size_t kMarkFromPicSize = pict::kVersionMarkOffset - pict::kPicSizeOffset;
 constexpr size_t kFrameFromPicSize = pict::kPicFrameOffset - pict::kPicSizeOffset;
-constexpr size_t kHeaderBytes = kMarkFromPicSize + sizeof pict::kVersion2Mark + sizeof pict::kVersion2Header;
+constexpr size_t kFrameEnd = kFrameFromPicSize + pict::kPictureFrameSize;
 
-// The version whose marks stand after picSize and picFrame at `start`, or 0.
+// The version of the picture header that starts at `start` (picSize first),
+// read by the format's one header parse, or 0.
 int VersionAt(const std::vector<uint8_t>& bytes, size_t start) {
-  const size_t mark = start + kMarkFromPicSize;
-  if (bytes.size() >= mark + sizeof pict::kVersion1Mark &&
-      std::memcmp(&bytes[mark], pict::kVersion1Mark, sizeof pict::kVersion1Mark) == 0)
-    return 1;
-  if (bytes.size() >= start + kHeaderBytes &&
-      std::memcmp(&bytes[mark], pict::kVersion2Mark, sizeof pict::kVersion2Mark) == 0 &&
-      std::memcmp(&bytes[mark + sizeof pict::kVersion2Mark], pict::kVersion2Header, sizeof pict::kVersion2Header) == 0)
-    return 2;
-  return 0;
+  if (bytes.size() <= start) return 0;
+  pict::PictureHeader header;
+  const std::span<const uint8_t> rest(bytes.data() + start, bytes.size() - start);
+  return pict::ParsePictureHeader(rest, header) == pict::HeaderParse::kPicture ? header.version : 0;
 }
 
 pict::PictRect FrameAt(const uint8_t* frame) {
@@ -115,7 +112,7 @@ PictureHeader ExamineHeader(const std::vector<uint8_t>& start) {
   }
   // Not a header the readers recognise; the frame at 514 is still what the
   // filter would take.
-  if (start.size() >= kPreambleSize + kHeaderBytes) ReadFrame(&start[kPreambleSize + kFrameFromPicSize], &header);
+  if (start.size() >= kPreambleSize + kFrameEnd) ReadFrame(&start[kPreambleSize + kFrameFromPicSize], &header);
   return header;
 }
 
@@ -145,7 +142,7 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
     if (!ReadFileBytes(path, &picture, error)) return false;
     return OpenMemory("stdin", picture, ExamineHeader(picture).hasPreamble, error);
   }
-  std::vector<uint8_t> start(kPreambleSize + kHeaderBytes);
+  std::vector<uint8_t> start(kPreambleSize + pict::kPictureHeaderBytes);
   {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {

@@ -37,7 +37,7 @@ enum class RasterRule : uint8_t {
   kEnd,        // OpEndPic
   kQuickTime,  // passes the image by its length and looks for a bit map behind it
   kPolygon,    // before the first bit map the picture is a drawing: refused; between bands passed
-  kRefuse,     // stops with ERROR_FILE_READ
+  kRefuse,     // stops: an opcode the scan does not pass leaves the picture to the drawing reader
 };
 
 // What the vector stream does at the opcode.
@@ -45,6 +45,7 @@ enum class VectorRule : uint8_t {
   kHold,       // reads the data into its buffer for the handlers (who drop what they do not draw)
   kPass,       // passes the data without holding it
   kQuickTime,  // notes where the image's data lies for its handler, and passes it
+  kRefuse,     // ERROR_INVALID_REQUEST: an opcode that a drawing cannot hold
 };
 
 struct OpcodeRange {
@@ -140,13 +141,18 @@ inline constexpr OpcodeRange kOpcodeTable[] = {
     opcode_table::None(0x00B0, 0x00CF),                                                                   // reserved
     opcode_table::Range(0x00D0, 0x00FE, OpcodeData::kLength32, 0, RasterRule::kSkip, VectorRule::kPass),  // reserved
     opcode_table::Range(0x00FF, 0x00FF, OpcodeData::kNone, 0, RasterRule::kEnd),                          // OpEndPic
-    // Reserved, HeaderOp among them: twice the opcode's high byte in data.
-    opcode_table::Wide(0x0100, 0x7FFF, OpcodeData::kTwiceHighByte),
+    // Reserved: twice the opcode's high byte in data. HeaderOp (0x0C00) is
+    // the header's alone: the raster scan passes a second one by its size, a
+    // drawing refuses it.
+    opcode_table::Wide(0x0100, 0x0BFF, OpcodeData::kTwiceHighByte),
+    opcode_table::Wide(0x0C00, 0x0C00, OpcodeData::kTwiceHighByte, RasterRule::kSkip, VectorRule::kRefuse),
+    opcode_table::Wide(0x0C01, 0x7FFF, OpcodeData::kTwiceHighByte),
     opcode_table::Wide(0x8000, 0x80FF, OpcodeData::kNone),
     opcode_table::Wide(0x8100, 0x81FF, OpcodeData::kLength32),
     opcode_table::Wide(0x8200, 0x8200, OpcodeData::kLength32, RasterRule::kQuickTime, VectorRule::kQuickTime),
     opcode_table::Wide(0x8201, 0x8201, OpcodeData::kLength32, RasterRule::kQuickTime),  // UncompressedQuickTime
-    // Reserved with a 32-bit length; the raster scan stops at them.
+    // Reserved with a 32-bit length; the raster scan stops at them and leaves
+    // the picture to the drawing reader, which passes them by their length.
     opcode_table::Wide(0x8202, 0xFEFF, OpcodeData::kLength32, RasterRule::kRefuse),
     // The drawing reader passes 0xFF00 as an opcode without data.
     opcode_table::Wide(0xFF00, 0xFF00, OpcodeData::kNone, RasterRule::kRefuse, VectorRule::kHold),
@@ -193,9 +199,10 @@ constexpr bool OpcodeTableCoversAllOpcodes() {
   uint32_t next = 0;
   for (const OpcodeRange& range : kOpcodeTable) {
     if (range.first != next || range.last < range.first) return false;
-    // Twice the high byte is a one-byte opcode's data only in version 2's
-    // reserved range.
-    if ((range.data == OpcodeData::kTwiceHighByte) != (range.first == 0x0100 && range.last == 0x7FFF)) return false;
+    // Twice the high byte is the data of version 2's reserved 0x0100 to
+    // 0x7FFF alone, and theirs all.
+    const bool reservedTwoByte = range.first >= 0x0100 && range.last <= 0x7FFF;
+    if ((range.data == OpcodeData::kTwiceHighByte) != reservedTwoByte) return false;
     next = static_cast<uint32_t>(range.last) + 1;
   }
   return next == 0x10000;

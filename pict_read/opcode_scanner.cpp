@@ -221,7 +221,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         return PICTURE_IS_DRAWING;
       case RasterRule::kRefuse:
         scan.opcode = opcode;
-        return ERROR_FILE_READ;
+        return PICTURE_IS_DRAWING;
       case RasterRule::kSkip:
         if (DrawsShapeOrText(opcode)) scan.passedDrawing = 1;
         RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));

@@ -35,8 +35,9 @@ struct BitMapScan : RecordFields {
 // Skips opcodes from the file's position (which must stand on an opcode) to
 // the next bit-map record. SUCCESS leaves the file inside the record: at
 // planeBytes for a pixel map, behind the transfer mode for a bit map.
-// END_OF_PICTURE at OpEndPic, ERROR_FILE_READ at an opcode that cannot be
-// skipped or a short read.
+// END_OF_PICTURE at OpEndPic, PICTURE_IS_DRAWING at a reserved opcode that
+// the scan does not pass (the drawing reader passes it by its length),
+// ERROR_FILE_READ at a short read.
 //
 // A QuickTime image is passed by its length: writers store a plain bit map
 // behind it for readers without QuickTime, and the scan goes on to that. A

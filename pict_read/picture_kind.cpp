@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "format/big_endian.h"
-#include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
@@ -78,38 +77,39 @@ Status RegionShowsAll(int32_t file, const PictRect& rect, bool& showsAll) {
 
 namespace {
 
-Status PassFailure(int32_t file, const Status& failed, bool refused) {
-  return refused ? kSuccess : FailureOfAPass(file, failed);
-}
-
 // Passes the region and rows of the record whose header `record` holds.
 Status PassRecordRest(ReadBuffer& buffer, const BitMapScan& scan, const RowFormat& format, RecordRows& record) {
   RETURN_IF_FAILED(SkipRecordRegion(buffer.handle, scan));
   return PassRecordRows(buffer, kPageCountBufferSize, scan, format, record);
 }
 
-// The first record spans the frame's width from its top, copied pixel for
-// pixel (over drawing before it, it must copy); then come bands that go on
-// down the frame, copied pixel for pixel with nothing drawn between them,
-// and once the frame is covered, the bands of the next page from its top.
-// Anything else is drawing: a bit map that stops short of the frame's
-// bottom or is scaled, captions or a second image over it. A file that
-// breaks off after the first record's head is the raster reading's to
-// report, with the rows that came.
+// What the line-by-line path delivers: one bit map, or the bands of one,
+// placed pixel for pixel from the frame's top-left corner, with nothing
+// drawn around them. A bit map narrower or shorter than the frame is
+// delivered as it is, its rows the picture's first (the raster reading's
+// own size stays the picture's); bands must span the frame's width and
+// follow on down it without a gap; once the frame is covered, only the bands
+// of the next page, from its top, may follow. Over drawing before it the
+// image must copy and cover the whole frame. Anything else is drawing: a
+// bit map scaled or placed inside the frame, captions or a second image
+// over it, a mask that hides some of it. A file that breaks off after the
+// first record's head is the raster reading's to report, with the rows that
+// came.
 Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& frame, const RowFormat& format,
                     const BitMapScan& first) {
   RecordRows record;
   RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(file, first, format, nullptr, record));
   const Placement placement(record);
-  if (placement.Scales() || !placement.SpansWidth(frame) || placement.destination.top > frame.top ||
-      (first.passedDrawing && !placement.Copies()))
-    return PICTURE_IS_DRAWING;
+  const bool anchored =
+      !placement.Scales() && placement.destination.left <= frame.left && placement.destination.top <= frame.top;
+  const bool spans = placement.SpansWidth(frame);
+  if (!anchored || (first.passedDrawing && (!spans || !placement.Copies()))) return PICTURE_IS_DRAWING;
   bool showsAll = true;
   if (const Status mask = MaskShowsAll(file, first, placement.destination, showsAll); !mask.ok())
-    return PassFailure(file, mask, false);
+    return FailureOfAPass(file, mask);
   if (!showsAll) return PICTURE_IS_DRAWING;
   // Nor is a picture read through whose file cannot hold its rows.
-  if (!CheckRowsFitInFile(file, format, RectHeight(frame)).ok()) return kSuccess;
+  if (!CheckRowsFitInFile(file, format, std::min(record.rows, RectHeight(frame))).ok()) return kSuccess;
   KernelBlock block;
   RETURN_IF_FAILED(block.Allocate(kPageCountBufferSize));
   ReadBuffer buffer{file, block.bytes(), 0, 0};
@@ -117,17 +117,21 @@ Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& f
   BitMapScan scan = first;
   for (;;) {
     if (const Status passed = PassRecordRest(buffer, scan, format, record); !passed.ok())
-      return PassFailure(file, passed, false);
+      return FailureOfAPass(file, passed);
     BitMapScan next;
     const Status found = ScanToBitMap(file, header.version, next, ScanFrom::kBetweenBands);
-    if (next.passedDrawing) return PICTURE_IS_DRAWING;
-    if (found.code == END_OF_PICTURE) return coveredTo < frame.bottom ? PICTURE_IS_DRAWING : kSuccess;
-    if (!found.ok()) return PassFailure(file, found, FindOpcodeRange(next.opcode).raster == RasterRule::kRefuse);
+    if (next.passedDrawing || found.code == PICTURE_IS_DRAWING) return PICTURE_IS_DRAWING;
+    // A bit map short of the frame's bottom ends where its rows end, unless
+    // drawing before it shows below.
+    if (found.code == END_OF_PICTURE)
+      return first.passedDrawing && coveredTo < frame.bottom ? PICTURE_IS_DRAWING : kSuccess;
+    if (!found.ok()) return FailureOfAPass(file, found);
+    if (!spans) return PICTURE_IS_DRAWING;
     if (const Status head = ReadRecordHeaderBeforeRegion(file, next, format, nullptr, record); !head.ok())
-      return PassFailure(file, head, false);
+      return FailureOfAPass(file, head);
     const Placement band(record);
     const PictRect& to = band.destination;
-    if (const Status mask = MaskShowsAll(file, next, to, showsAll); !mask.ok()) return PassFailure(file, mask, false);
+    if (const Status mask = MaskShowsAll(file, next, to, showsAll); !mask.ok()) return FailureOfAPass(file, mask);
     if (!band.Copies() || band.Scales() || !band.SpansWidth(frame) || !showsAll) return PICTURE_IS_DRAWING;
     if (coveredTo >= frame.bottom) {
       // Once the frame is covered, what follows can only be the next page,

@@ -162,7 +162,7 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
   // takes the smaller.
   RowFormat leastRows = format;
   leastRows.unpackedRowBytes = std::min(format.unpackedRowBytes, record.storedRowBytes);
-  RETURN_IF_FAILED(CheckRowsFitInFile(handle, leastRows, limit));
+  RETURN_IF_FAILED(CheckRowsFitInFile(handle, leastRows, std::min<int64_t>(limit, record.rows)));
   ReadBufferFill(buffer, readBufferSize);
   int32_t rowsLeft = record.rows;
   for (int64_t next = 0; next < limit; ++next) {

@@ -5,6 +5,7 @@
 
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/picture_start.h"
 #include "kernel_io/pixel_pattern_file.h"
 #include "pict_vector_read/bit_map_record.h"
 
@@ -153,35 +154,14 @@ void ReleaseOpcodeStream(OpcodeStream* stream) {
 }
 
 Status ReadOpcodeStreamHeader(OpcodeStream* stream) {
-  // The 512-byte preamble is always assumed. The frame maps the drawing.
-  RETURN_IF_FAILED(SeekTo(stream->file, kPreambleSize));
-  uint8_t start[12];
-  RETURN_IF_FAILED(ReadExact(stream->file, start, sizeof start));
-  BigEndianReader frame(start + (kPicFrameOffset - kPicSizeOffset), 8);
-  if (!frame.ReadRectSigned(stream->frame)) return ERROR_FILE_READ;
-  const uint8_t* mark = start + (kVersionMarkOffset - kPicSizeOffset);
-  if (std::memcmp(mark, kVersion1Mark, 2) == 0) {
-    stream->version = 1;
-    return SeekTo(stream->file, kFirstOpcodeVersion1);
-  }
-  // The version opcode and its version, then HeaderOp and its 24 bytes.
-  uint8_t header[28];
-  RETURN_IF_FAILED(ReadExact(stream->file, header, 8));
-  if (std::memcmp(mark, kVersion2Mark, 2) != 0 || std::memcmp(header, kVersion2Header, 4) != 0) {
-    return ERROR_FILE_READ;
-  }
-  // An extended header gives the rectangle that the drawing's coordinates
-  // fill (at the picture's resolution); the frame is its size at 72 dpi.
-  BigEndianReader data(header + 4, 24);
-  uint16_t headerVersion = 0;
-  PictRect source;
-  RETURN_IF_FAILED(ReadExact(stream->file, header + 8, 20));
-  if (data.ReadU16(headerVersion) && headerVersion == kExtendedHeaderVersion && data.Skip(10) &&
-      data.ReadRectSigned(source) && source.right > source.left && source.bottom > source.top) {
-    stream->frame = source;
-  }
-  stream->version = 2;
-  return SeekTo(stream->file, kFirstOpcodeVersion2);
+  // The 512-byte preamble is always assumed. The frame maps the drawing: an
+  // extended header gives the rectangle that the drawing's coordinates fill
+  // (at the picture's resolution), its size at 72 dpi.
+  PictureHeader header;
+  RETURN_IF_FAILED(ReadPictureStart(stream->file, header));
+  stream->frame = header.SignedFrame();
+  stream->version = header.version;
+  return kSuccess;
 }
 
 Status NextOpcode(OpcodeStream* stream) {
@@ -207,6 +187,7 @@ Status NextOpcode(OpcodeStream* stream) {
   // The data's layout and the stream's rule come from the one opcode table
   // (format/opcode_table.h).
   const OpcodeRange& range = FindOpcodeRange(static_cast<uint16_t>(stream->opcode));
+  if (range.vector == VectorRule::kRefuse) return ERROR_INVALID_REQUEST;
   if (range.vector == VectorRule::kPass || range.vector == VectorRule::kQuickTime) return PassData(stream, range);
   switch (range.data) {
     case OpcodeData::kNone:

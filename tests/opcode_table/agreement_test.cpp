@@ -20,6 +20,7 @@ namespace {
 using pict::OpcodeData;
 using pict::OpcodeRange;
 using pict::RasterRule;
+using pict::VectorRule;
 
 // Data laid out as `range` says, with odd lengths where the layout allows,
 // so that version-2 pad bytes are met.
@@ -179,16 +180,22 @@ TEST(OpcodeTableAgreement, BothReadersFollowTheTableAndPassTheSameBytes) {
         ASSERT_EQ(raster.status.code, END_OF_PICTURE) << where;
       } else {
         ASSERT_EQ(raster.scan.opcode, static_cast<int32_t>(opcode)) << where;  // stopped right there
+        // A reserved opcode that the scan does not pass leaves the picture
+        // to the drawing reader.
         if (range.raster == RasterRule::kRefuse) {
-          ASSERT_EQ(raster.status.code, ERROR_FILE_READ) << where;
+          ASSERT_EQ(raster.status.code, PICTURE_IS_DRAWING) << where;
         }
       }
 
       // The stream stands on the next opcode: where the scan found it. A
       // QuickTime image's sample is no image: the stream passes it, and
       // the drawing reader refuses it (its own tests).
-      ASSERT_EQ(vector.status.code, SUCCESS) << where;
-      ASSERT_EQ(vector.position, picture.next) << where;
+      if (range.vector == VectorRule::kRefuse) {
+        ASSERT_EQ(vector.status.code, ERROR_INVALID_REQUEST) << where;  // a second HeaderOp
+      } else {
+        ASSERT_EQ(vector.status.code, SUCCESS) << where;
+        ASSERT_EQ(vector.position, picture.next) << where;
+      }
       if (RasterPasses(range.raster)) ++passedByBoth;
     }
     // Every one-byte opcode but the bit maps and the end; in version 2 the

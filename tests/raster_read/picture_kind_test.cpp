@@ -41,7 +41,18 @@ struct KindCase {
   const char* name;
   std::function<void(PictureBuilder&)> opcodes;  // between the header and OpEndPic
   bool drawing;
+  int lines = kHeight;  // delivered line by line when not a drawing
 };
+
+// A record `width` pixels wide of rows `top` to `bottom`, placed at `left`.
+void NarrowBand(PictureBuilder& b, int top, int bottom, int left, int width) {
+  PictureBuilder::PixMap pm = IndexedPixMap(width, bottom - top, 8);
+  pm.top = top;
+  pm.bottom = bottom;
+  pm.left = left;
+  pm.right = left + width;
+  b.PixMapRecord(0x98, pm).PackedRows(PatternRows(bottom - top, width, top), false);
+}
 
 Bytes Picture(const KindCase& c) {
   PictureBuilder b;
@@ -106,7 +117,18 @@ TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
        },
        true},
       {"LineBetweenBands", [](PictureBuilder& b) { Band(b, 0, 3), Line(b), Band(b, 3, kHeight); }, true},
-      {"ShortOfTheBottom", [](PictureBuilder& b) { Band(b, 0, 4); }, true},
+      // One bit map, or its bands, delivered as it is: the rows that it
+      // holds, from the frame's top-left corner.
+      {"ShortOfTheBottom", [](PictureBuilder& b) { Band(b, 0, 4); }, false, 4},
+      {"BandsShortOfTheBottom", [](PictureBuilder& b) { Band(b, 0, 2), Band(b, 2, 4); }, false, 4},
+      {"NarrowerThanTheFrame", [](PictureBuilder& b) { NarrowBand(b, 0, kHeight, 0, kWidth / 2); }, false},
+      {"PlacedBelowTheTop", [](PictureBuilder& b) { Band(b, 2, kHeight); }, true},
+      {"PlacedRightOfTheLeft", [](PictureBuilder& b) { NarrowBand(b, 0, kHeight, 2, kWidth - 2); }, true},
+      {"NarrowerWithABandBelow",
+       [](PictureBuilder& b) { NarrowBand(b, 0, 3, 0, kWidth / 2), NarrowBand(b, 3, kHeight, 0, kWidth / 2); }, true},
+      // Drawing before an image shows where the image does not cover it.
+      {"LineUnderAShortImage", [](PictureBuilder& b) { Line(b), Band(b, 0, 4); }, true},
+      {"LineUnderAWholeImage", [](PictureBuilder& b) { Line(b), WholeImage(b); }, false},
       {"BandsWithAGap", [](PictureBuilder& b) { Band(b, 0, 2), Band(b, 3, kHeight); }, true},
       {"SmallerImageOverIt", [](PictureBuilder& b) { WholeImage(b), Band(b, 2, 4); }, true},
       {"ScaledOntoTheFrame",
@@ -127,7 +149,7 @@ TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
     // The load decides alike, before a line is delivered.
     const LoadResult load = LoadPicture(picture, MakeInfo(kWidth, kHeight, 8));
     EXPECT_EQ(load.status, expected);
-    EXPECT_EQ(load.lines.size(), c.drawing ? 0u : static_cast<size_t>(kHeight));
+    EXPECT_EQ(load.lines.size(), c.drawing ? 0u : static_cast<size_t>(c.lines));
   }
 }
 

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"QuickTimeLengthPastTheEnd", [](PictureBuilder& b) { b.Op(0x8200).U32(0x7FFFFFF0); },
                  ERROR_UNSUPPORTED_COMPRESSION, 0x8200},
         SkipCase{"LengthPastTheEnd", [](PictureBuilder& b) { b.Op(0xD0).U32(0xFFFFFFF0); }, ERROR_FILE_READ, 0},
-        SkipCase{"ReservedRefused", [](PictureBuilder& b) { b.Op(0x9000); }, ERROR_FILE_READ, 0x9000}),
+        SkipCase{"ReservedLeftToTheDrawing", [](PictureBuilder& b) { b.Op(0x9000); }, PICTURE_IS_DRAWING, 0x9000}),
     [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
 TEST(ScannerTest, PackBitsRectGivesPixelSizeAndCmpCount) {

@@ -209,8 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"DirectBitsRectRefused", 2, 0x9A, Bytes(50, 0), ERROR_INVALID_REQUEST, {}, 0},
         DataCase{"DirectBitsRgnRefused", 2, 0x9B, Bytes(50, 0), ERROR_INVALID_REQUEST, {}, 0},
         // Reserved two-byte opcodes: twice the high byte of data, or a 32-bit
-        // length; HeaderOp among them.
-        DataCase{"HeaderOpInsideTheStreamPassed", 2, 0x0C00, Bytes(24, 0), SUCCESS, {}, 24},
+        // length. HeaderOp is the header's alone: a second one is refused.
+        DataCase{"HeaderOpInsideTheStreamRefused", 2, 0x0C00, Bytes(24, 0), ERROR_INVALID_REQUEST, {}, 0},
+        DataCase{"ReservedAfterHeaderOpPassed", 2, 0x0C01, Bytes(24, 0), SUCCESS, {}, 24},
         DataCase{"ReservedTwoByteOpcodePassed", 2, 0x2A07, Bytes(84, 0), SUCCESS, {}, 84},
         DataCase{"ReservedWithNoDataPassed", 2, 0x8077, {}, SUCCESS, {}, 0},
         DataCase{"ReservedLongPassedWithItsPad", 2, 0xA000, {0, 0, 0, 3, 1, 2, 3, 0}, SUCCESS, {}, 8},
