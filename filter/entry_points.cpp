@@ -70,8 +70,10 @@ class RenderBitmapGuard {
 };
 
 // fltInfo's vector attempt: the picture read as a drawing and reported as a
-// 24-bit image of the requested (or the library's) size.
-Status VectorInfo(InfoRequest* request) {
+// 24-bit image of the requested (or the library's) size. A request of no
+// size gets 400 x 400 for a drawing; a picture whose bit maps made it a
+// drawing has a size of its own, and its resolution.
+Status VectorInfo(InfoRequest* request, const OwnSize& ownSize = OwnSize{}) {
   FileInfo* info = request->fileInfo;
   if (!info) return ERROR_INVALID_REQUEST;
   VectorReader reader;
@@ -84,8 +86,10 @@ Status VectorInfo(InfoRequest* request) {
   ResetVectorReader(&reader);
   RETURN_IF_FAILED(RunVectorReader(&reader, request->fileHandle));
 
-  int32_t width = request->requestedWidth > 0 ? request->requestedWidth : kDefaultDrawingSize;
-  int32_t height = request->requestedHeight > 0 ? request->requestedHeight : kDefaultDrawingSize;
+  const bool sizeless = request->requestedWidth <= 0 && request->requestedHeight <= 0;
+  const bool own = sizeless && ownSize.known();
+  int32_t width = request->requestedWidth > 0 ? request->requestedWidth : own ? ownSize.width : kDefaultDrawingSize;
+  int32_t height = request->requestedHeight > 0 ? request->requestedHeight : own ? ownSize.height : kDefaultDrawingSize;
   Status result = kSuccess;
   if (request->sizeMode != 1) result = reader.binding.getSize(reader.drawing, request->sizeMode, &width, &height);
   if (!result.ok()) return result;
@@ -95,8 +99,9 @@ Status VectorInfo(InfoRequest* request) {
   info->colorOrder = 0;
   info->width = width;
   info->height = height;
-  info->xResolution = request->xResolution;
-  info->yResolution = request->yResolution;
+  const bool ownResolution = own && ownSize.hasResolution;
+  info->xResolution = ownResolution ? ownSize.xResolution : request->xResolution;
+  info->yResolution = ownResolution ? ownSize.yResolution : request->yResolution;
   info->bitsPerPixel = kRenderBitsPerPixel;
   info->imageSize = ImageSize(kRenderBitsPerPixel, width, height);
   SetCompression(info, kCompressionNone);
@@ -199,12 +204,13 @@ using pict::Status;
 
 PICT_EXPORT int32_t fltInfo(InfoRequest* request) {
   if (!request || !pict::IsKnownMode(request->mode)) return ERROR_INVALID_REQUEST;
+  pict::OwnSize ownSize;
   if (request->mode == PICT_MODE_RASTER) {
-    const Status raster = pict::GetRasterInfo(request);
+    const Status raster = pict::GetRasterInfo(request, &ownSize);
     if (raster.ok()) return SUCCESS;
     if (!pict::LeavesPictureToDrawing(raster)) return raster.code;
   }
-  return pict::VectorInfo(request).code;
+  return pict::VectorInfo(request, ownSize).code;
 }
 
 PICT_EXPORT int32_t fltLoad(LoadRequest* request) {

@@ -12,7 +12,22 @@
 
 namespace pict {
 
-Status GetRasterInfo(InfoRequest* request) {
+namespace {
+
+// A picture with bit maps that is a drawing all the same keeps its size.
+Status KeepOwnSize(const Status& kind, const PictureHeader& header, OwnSize* ownSize) {
+  if (kind.code == PICTURE_IS_DRAWING && ownSize) {
+    const int32_t width = RectWidth(header.frame), height = RectHeight(header.frame);
+    if (width > 0 && height > 0) {
+      *ownSize = OwnSize{width, height, header.hasResolution, header.xResolution, header.yResolution};
+    }
+  }
+  return kind;
+}
+
+}  // namespace
+
+Status GetRasterInfo(InfoRequest* request, OwnSize* ownSize) {
   if (!request || !request->fileInfo) return ERROR_INVALID_REQUEST;
   FileInfo* info = request->fileInfo;
   const int32_t file = request->fileHandle;
@@ -33,7 +48,7 @@ Status GetRasterInfo(InfoRequest* request) {
     const Status opened = OpenQuickTimeImage(file, scan, image, decoder);
     if (opened.ok()) {
       // A picture that draws around its image is a drawing.
-      RETURN_IF_FAILED(CheckQuickTimePictureIsImage(file));
+      RETURN_IF_FAILED(KeepOwnSize(CheckQuickTimePictureIsImage(file), header, ownSize));
       SetQuickTimeInfo(image, decoder, QuickTimeBandsHeight(file, header.version, scan, image), info);
       request->pageNumber = 1;
       return kSuccess;
@@ -41,7 +56,7 @@ Status GetRasterInfo(InfoRequest* request) {
     if (opened.code != ERROR_UNSUPPORTED_COMPRESSION && !found.ok()) return opened;
   }
   RETURN_IF_FAILED(found);
-  RETURN_IF_FAILED(CheckPictureIsBitMap(file, scan));
+  RETURN_IF_FAILED(KeepOwnSize(CheckPictureIsBitMap(file, scan), header, ownSize));
   const int64_t depth = static_cast<int64_t>(scan.depthFactor1) * scan.depthFactor2;
   if (depth > INT32_MAX) return ERROR_INVALID_REQUEST;
   const int32_t bitsPerPixel = static_cast<int32_t>(depth);

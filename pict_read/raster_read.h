@@ -7,9 +7,24 @@
 
 namespace pict {
 
+// What a picture with bit maps measures of its own: its frame (an extended
+// header's srcRect, at the header's resolution), for a drawing that holds
+// them and is rendered whole.
+struct OwnSize {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool hasResolution = false;
+  int32_t xResolution = 0;
+  int32_t yResolution = 0;
+
+  bool known() const { return width > 0 && height > 0; }
+};
+
 // fltInfo in raster mode: header, first bit-map record, pages; fills the
 // request's FileInfo. Reads through request->fileHandle, never closes it.
-Status GetRasterInfo(InfoRequest* request);
+// When the picture's bit maps make a drawing (PICTURE_IS_DRAWING),
+// `ownSize` (when given) receives the picture's own size.
+Status GetRasterInfo(InfoRequest* request, OwnSize* ownSize = nullptr);
 
 // fltLoad in raster mode: delivers the picture's lines to the callback. When
 // the callback ends the load (a result other than SUCCESS), that result is
