@@ -37,13 +37,17 @@ TEST_P(PictureSweep, InformationInRasterMode) {
       GetParam().name, [&](const Arm& arm) { return InfoOf(name(), PICT_MODE_RASTER, arm); },
       Faults::kAllocations | Faults::kReads, SameImageOnSuccess);
   // The fixture itself must be right: raster pictures are reported as raster
-  // images, drawings as 24-bit images of 400 by 400.
+  // images, drawings as 24-bit images of 400 by 400, drawings of bit maps at
+  // their frame's size.
   if (GetParam().name == "v2_quicktime") {
     EXPECT_NE(report.clean.result, SUCCESS);
   } else {
     ASSERT_EQ(report.clean.result, SUCCESS);
     if (!GetParam().raster) {
-      EXPECT_EQ(report.clean.width, 400);
+      EXPECT_EQ(report.clean.bitsPerPixel, 24);
+      const Bytes& bytes = GetParam().bytes;
+      const int frameWidth = ((bytes[520] << 8) | bytes[521]) - ((bytes[516] << 8) | bytes[517]);
+      EXPECT_EQ(report.clean.width, GetParam().drawsBitMaps ? frameWidth : 400);
     }
   }
   EXPECT_GT(report.reads, 0);

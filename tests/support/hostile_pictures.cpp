@@ -277,9 +277,9 @@ std::vector<NamedPicture> RecordKindPictures() {
       {"v2_quicktime", QuickTimeFirst(), false},
       {"v2_quicktime_raw", QuickTimeRaw(), true},
       {"v2_pattern_quicktime_bitmap", PatternAndQuickTimeThenBitMap(), true},
-      {"v2_quicktime_in_drawing", QuickTimeInADrawing(), false},
-      {"v2_masked_bit_map_drawing", MaskedBitMapDrawing(), false},
-      {"v2_caption_over_bit_map", CaptionOverBitMap(), false},
+      {"v2_quicktime_in_drawing", QuickTimeInADrawing(), false, true},
+      {"v2_masked_bit_map_drawing", MaskedBitMapDrawing(), false, true},
+      {"v2_caption_over_bit_map", CaptionOverBitMap(), false, true},
       {"v1_drawing", DrawingPicture(1), false},
       {"v2_drawing", DrawingPicture(2), false},
   };

@@ -18,6 +18,9 @@ struct NamedPicture {
   std::string name;
   Bytes bytes;
   bool raster;  // holds a bit map that the raster side loads
+  // A drawing of bit maps: described at its frame's size, not a drawing's
+  // 400 x 400.
+  bool drawsBitMaps = false;
 };
 
 std::vector<NamedPicture> RecordKindPictures();

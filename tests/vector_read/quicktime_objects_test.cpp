@@ -209,12 +209,13 @@ TEST(QuickTimeObjects, TheMatrixPlacesTheImage) {
   }
 }
 
-// The width that fltInfo in raster mode reports: the image's on the line
-// path, a drawing's 400 when the picture is rendered as one.
-int32_t RasterWidth(const Bytes& picture) {
+// Whether fltInfo in raster mode describes the picture as a drawing, which
+// writes FileInfo.rowOrder (the line path leaves it).
+bool DescribedAsDrawing(const Bytes& picture) {
   OpenPicture file(picture);
   FileInfo info;
   std::memset(&info, 0, sizeof info);
+  info.rowOrder = -1;
   InfoRequest request;
   std::memset(&request, 0, sizeof request);
   request.fileHandle = file.handle();
@@ -222,7 +223,7 @@ int32_t RasterWidth(const Bytes& picture) {
   request.mode = PICT_MODE_RASTER;
   request.pageNumber = 1;
   EXPECT_EQ(Filter().info(&request), SUCCESS);
-  return info.width;
+  return info.rowOrder == 1;
 }
 
 // The opcode's mask region clips the image where QuickDraw applies it, in
@@ -239,13 +240,13 @@ TEST(QuickTimeObjects, TheMaskRegionClipsTheImage) {
   ASSERT_EQ(drawn.clips[0].size(), 1u);
   const VectorClipRect& r = drawn.clips[0][0];
   EXPECT_EQ((std::vector<double>{r.x1, r.y1, r.x2, r.y2}), (std::vector<double>{2, -1, 5, -3}));
-  EXPECT_EQ(RasterWidth(QuickTimePicture(f)), 400) << "a drawing";
+  EXPECT_TRUE(DescribedAsDrawing(QuickTimePicture(f)));
 
   f.mask = PictureBuilder().Region(0, 0, kHeight, kWidth).bytes();
   drawn = ReadDrawing(QuickTimePicture(f));
   ASSERT_EQ(drawn.clips.size(), 1u);
   EXPECT_TRUE(drawn.clips[0].empty()) << "a mask that holds the whole place clips nothing";
-  EXPECT_EQ(RasterWidth(QuickTimePicture(f)), kWidth) << "the image, line by line";
+  EXPECT_FALSE(DescribedAsDrawing(QuickTimePicture(f))) << "the image, line by line";
 
   f.mask = PictureBuilder().Region(0, 0, 0, 0).bytes();
   drawn = ReadDrawing(QuickTimePicture(f, {Bytes(kWidth, 1), Bytes(kWidth, 2), Bytes(kWidth, 3), Bytes(kWidth, 4)}));
