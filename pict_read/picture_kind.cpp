@@ -1,8 +1,11 @@
 #include "pict_read/picture_kind.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 #include "format/big_endian.h"
+#include "kernel_io/file_identity.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
@@ -155,7 +158,63 @@ Status FailureOfAPass(int32_t file, const Status& failed) {
   return failed;
 }
 
+namespace {
+
+// The verdicts of the last pictures checked: a host describes a picture and
+// then loads it, and the check, a pass over every row, is made once for
+// both. Only what the picture itself decides is kept, never a failure.
+class KindVerdicts {
+ public:
+  bool Find(const PictureIdentity& identity, Status& verdict) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.used && entry.identity == identity) {
+        verdict = entry.verdict;
+        return true;
+      }
+    }
+    return false;
+  }
+  void Keep(const PictureIdentity& identity, const Status& verdict) {
+    if (!verdict.ok() && verdict.code != PICTURE_IS_DRAWING) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_[next_] = Entry{true, identity, verdict};
+    next_ = (next_ + 1) % entries_.size();
+  }
+
+ private:
+  struct Entry {
+    bool used = false;
+    PictureIdentity identity;
+    Status verdict;
+  };
+  std::mutex mutex_;
+  std::array<Entry, 16> entries_{};
+  size_t next_ = 0;
+};
+
+KindVerdicts& Verdicts() {
+  static KindVerdicts verdicts;
+  return verdicts;
+}
+
+Status CheckPictureOnce(int32_t file, const BitMapScan& scan);
+
+}  // namespace
+
 Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
+  PictureIdentity identity;
+  const bool identified = IdentifyPicture(file, identity);
+  Status verdict;
+  if (identified && Verdicts().Find(identity, verdict)) return verdict;
+  verdict = CheckPictureOnce(file, scan);
+  if (identified) Verdicts().Keep(identity, verdict);
+  return verdict;
+}
+
+namespace {
+
+Status CheckPictureOnce(int32_t file, const BitMapScan& scan) {
   const int32_t position = FilePosition(file);
   if (position < 0) return ERROR_FILE_READ;
   PictureHeader header;
@@ -182,5 +241,7 @@ Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
   RETURN_IF_FAILED(SeekTo(file, position));
   return kind;
 }
+
+}  // namespace
 
 }  // namespace pict

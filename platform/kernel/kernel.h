@@ -57,6 +57,24 @@ KERNEL_API int32_t KernelFileWrite(int32_t handle, const void* buffer, int32_t c
  * origin, a position below 0 or beyond 2^31 - 1; the position then stays).
  * Offset 0 with origin 1 asks for the position. */
 KERNEL_API int32_t KernelFileSeek(int32_t handle, int32_t offset, int32_t origin);
+/* What tells one file from another and from its own earlier contents:
+ * device, inode, size and the times of its last change, to the nanosecond
+ * (a memory file: device 0, its registered bytes' address and size). Not one
+ * of the services that a filter may count on: a filter looks it up by name
+ * (KERNEL_FILE_IDENTIFY_NAME) and does without it. SUCCESS, or a negative
+ * code for an unknown handle. */
+typedef struct KernelFileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  uint64_t size;
+  int64_t modifiedSeconds;
+  int64_t modifiedNanoseconds;
+  int64_t changedSeconds;
+  int64_t changedNanoseconds;
+} KernelFileIdentity;
+#define KERNEL_FILE_IDENTIFY_NAME "KernelFileIdentify"
+typedef int32_t (*KernelFileIdentifyFn)(int32_t handle, KernelFileIdentity* identity);
+KERNEL_API int32_t KernelFileIdentify(int32_t handle, KernelFileIdentity* identity);
 
 /* Memory blocks. Null when refused (a size below 0, no memory, an armed
  * fault). KernelAlloc(0) gives a valid block. KernelFree(null) does nothing. */

@@ -296,6 +296,27 @@ int32_t KernelFileWrite(int32_t handle, const void* buffer, int32_t count) {
   return written;
 }
 
+int32_t KernelFileIdentify(int32_t handle, KernelFileIdentity* identity) {
+  const auto file = kernel::FindHandle(handle);
+  if (!file || !identity) return ERROR_INVALID_REQUEST;
+  *identity = KernelFileIdentity{};
+  if (file->memory) {
+    identity->inode = reinterpret_cast<uintptr_t>(file->memory->data());
+    identity->size = file->memory->size();
+    return SUCCESS;
+  }
+  struct stat status;
+  if (fstat(file->fd, &status) != 0) return ERROR_FILE_READ;
+  identity->device = static_cast<uint64_t>(status.st_dev);
+  identity->inode = static_cast<uint64_t>(status.st_ino);
+  identity->size = static_cast<uint64_t>(status.st_size);
+  identity->modifiedSeconds = status.st_mtim.tv_sec;
+  identity->modifiedNanoseconds = status.st_mtim.tv_nsec;
+  identity->changedSeconds = status.st_ctim.tv_sec;
+  identity->changedNanoseconds = status.st_ctim.tv_nsec;
+  return SUCCESS;
+}
+
 int32_t KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
   auto file = kernel::FindHandle(handle);
   if (!file) return -1;

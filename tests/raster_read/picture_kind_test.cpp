@@ -187,3 +187,60 @@ TEST(PictureKindTest, CutInsideTheImageStaysRaster) {
 
 }  // namespace
 }  // namespace pict_test
+
+namespace pict_test {
+namespace {
+
+// The kind is decided once for the information and the load that follows
+// it (the check reads every row), and never taken for another picture: a
+// file rewritten in place with the same size, within the same timestamp
+// tick, is checked again.
+int32_t InfoOfFile(const std::string& path) {
+  FileInfo info;
+  std::memset(&info, 0, sizeof info);
+  InfoRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
+  request.fileInfo = &info;
+  request.mode = PICT_MODE_RASTER;
+  request.pageNumber = 1;
+  const int32_t code = pict::GetRasterInfo(&request).code;
+  KernelFileClose(request.fileHandle);
+  return code;
+}
+
+TEST(PictureKindTest, DecidedOnceForTheSameFileAndAgainForNewBytes) {
+  KernelLeakCheck leaks;
+  PictureBuilder bands;
+  bands.Preamble().HeaderV2(0, 0, kHeight, kWidth);
+  for (int top = 0; top < kHeight; ++top) Band(bands, top, top + 1);
+  const std::string banded = WriteTempFile("bands.pict", bands.EndPic().bytes());
+  int32_t before = KernelReadCount();
+  EXPECT_EQ(InfoOfFile(banded), SUCCESS);
+  const int32_t checked = KernelReadCount() - before;
+  before = KernelReadCount();
+  EXPECT_EQ(InfoOfFile(banded), SUCCESS);
+  EXPECT_LT(KernelReadCount() - before, checked) << "the pass over the rows is made once";
+
+  // A line after the image, or a comment of the same 10 bytes: a drawing or
+  // a raster picture, in files of the same size under the same name.
+  const Bytes drawing = Picture({"LineAfter", [](PictureBuilder& b) { WholeImage(b), Line(b); }, true});
+  const Bytes raster =
+      Picture({"CommentAfter", [](PictureBuilder& b) { WholeImage(b), b.Op(0xA1).U16(100).U16(4).U32(0); }, false});
+  ASSERT_EQ(drawing.size(), raster.size());
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(InfoOfFile(WriteTempFile("rewritten.pict", drawing)), PICTURE_IS_DRAWING);
+    EXPECT_EQ(InfoOfFile(WriteTempFile("rewritten.pict", raster)), SUCCESS);
+    // A memory file registered again: its new bytes may lie where the old
+    // ones did.
+    const char* name = "/memory/rewritten.pict";
+    ASSERT_EQ(KernelRegisterMemoryFile(name, drawing.data(), static_cast<int32_t>(drawing.size())), SUCCESS);
+    EXPECT_EQ(InfoOfFile(name), PICTURE_IS_DRAWING);
+    ASSERT_EQ(KernelRegisterMemoryFile(name, raster.data(), static_cast<int32_t>(raster.size())), SUCCESS);
+    EXPECT_EQ(InfoOfFile(name), SUCCESS);
+    KernelRegisterMemoryFile(name, nullptr, 0);
+  }
+}
+
+}  // namespace
+}  // namespace pict_test
