@@ -58,6 +58,27 @@ struct Picture {
   int32_t next = 0;  // where the opcode after the sample lies
 };
 
+// Behind what `b` holds, a bit-map record whose place the raster scan
+// reports: in version 2 a PackBitsRect (its recordOffset), in version 1 a
+// bit map (its srcRect, 7 rows by 9); then the end.
+Picture EndWithABitMap(PictureBuilder& b, int version) {
+  if (version == 2) b.Align();
+  Picture picture;
+  picture.next = static_cast<int32_t>(b.size());
+  if (version == 1) {
+    b.BitMapRecord(0x90, 2, 0, 0, 7, 9).PlainRows(std::vector<Bytes>(7, Bytes(2, 0)));
+  } else {
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 10;
+    pm.bottom = 7;
+    pm.right = 9;
+    pm.palette = {0, 0xFFFFFF};
+    b.PixMapRecord(0x98, pm).PackedRows(std::vector<Bytes>(7, Bytes(10, 1)), false);
+  }
+  picture.bytes = b.EndPic().bytes();
+  return picture;
+}
+
 // The opcode and its sample, then a bit-map record whose place the raster
 // scan reports: in version 2 a PackBitsRect (its recordOffset), in version 1
 // a bit map (its srcRect, 7 rows by 9).
@@ -87,21 +108,7 @@ Picture SamplePicture(uint32_t opcode, int version) {
   } else {
     b.Op(opcode).Raw(SampleData(opcode, pict::FindOpcodeRange(static_cast<uint16_t>(opcode)), version));
   }
-  if (version == 2) b.Align();
-  Picture picture;
-  picture.next = static_cast<int32_t>(b.size());
-  if (version == 1) {
-    b.BitMapRecord(0x90, 2, 0, 0, 7, 9).PlainRows(std::vector<Bytes>(7, Bytes(2, 0)));
-  } else {
-    PictureBuilder::PixMap pm;
-    pm.rowBytes = 10;
-    pm.bottom = 7;
-    pm.right = 9;
-    pm.palette = {0, 0xFFFFFF};
-    b.PixMapRecord(0x98, pm).PackedRows(std::vector<Bytes>(7, Bytes(10, 1)), false);
-  }
-  picture.bytes = b.EndPic().bytes();
-  return picture;
+  return EndWithABitMap(b, version);
 }
 
 class MemoryPicture {
@@ -202,6 +209,110 @@ TEST(OpcodeTableAgreement, BothReadersFollowTheTableAndPassTheSameBytes) {
     // two-byte opcodes but those the raster scan stops at (0x8202 to 0xFFFE).
     EXPECT_EQ(passedByBoth, version == 1 ? 256 - 6 - 1 : 0x10000 - 6 - 1 - (0xFFFE - 0x8202 + 1))
         << "version " << version;
+  }
+}
+
+// The data of each opcode as QuickDraw's documentation of the picture
+// format lists it, written here apart from the readers' table, with lengths
+// that make odd data where the layout allows: fixed sizes, records that
+// count their own size (regions, polygons), a 16-bit length (reserved
+// opcodes, font names), a comment, text behind its point and count, a 32-bit
+// length, and twice the high byte for the reserved two-byte opcodes. Empty
+// for the opcodes measured by their structure (bit maps, pixel patterns) and
+// for the end.
+bool DocumentedData(uint32_t op, int version, Bytes& data) {
+  const auto fixed = [&](size_t n) {
+    data = Bytes(n, 0x22);
+    return true;
+  };
+  const auto in = [op](uint32_t first, uint32_t last) { return op >= first && op <= last; };
+  if (op == 0x11) return fixed(version == 1 ? 1 : 2);  // VersionOp
+  if (op == 0x00 || in(0x17, 0x19) || op == 0x1C || op == 0x1E || in(0x38, 0x3F) || in(0x48, 0x4F) || in(0x58, 0x5F) ||
+      in(0x78, 0x7F) || in(0x88, 0x8F) || in(0xB0, 0xCF) || in(0x8000, 0x80FF) || op == 0xFF00)
+    return fixed(0);
+  if (op == 0x04) return fixed(1);  // TxFace
+  if (op == 0x03 || op == 0x05 || op == 0x08 || op == 0x0D || op == 0x15 || op == 0x16 || op == 0x23 || op == 0xA0)
+    return fixed(2);
+  if (in(0x06, 0x07) || in(0x0B, 0x0C) || in(0x0E, 0x0F) || op == 0x21 || in(0x68, 0x6F)) return fixed(4);
+  if (in(0x1A, 0x1B) || op == 0x1D || op == 0x1F || op == 0x22) return fixed(6);
+  if (op == 0x02 || in(0x09, 0x0A) || op == 0x10 || op == 0x20 || in(0x30, 0x37) || in(0x40, 0x47) || in(0x50, 0x57))
+    return fixed(8);
+  if (in(0x60, 0x67)) return fixed(12);
+  if (op == 0x01 || in(0x70, 0x77) || in(0x80, 0x87)) {  // a region's or polygon's size counts itself
+    data = {0x00, 0x0B, 0, 1, 0, 2, 0, 3, 0, 4, 9};
+    return true;
+  }
+  if (op == 0x2D) {  // lineJustify: 8 bytes behind the length
+    data = {0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 8};
+    return true;
+  }
+  if (op == 0x2E) {  // glyphState: 4 bytes behind the length
+    data = {0x00, 0x04, 1, 1, 1, 1};
+    return true;
+  }
+  if (in(0x24, 0x27) || op == 0x2C || op == 0x2F || in(0x92, 0x97) || in(0x9C, 0x9F) || in(0xA2, 0xAF)) {
+    data = {0x00, 0x03, 1, 2, 3};
+    return true;
+  }
+  if (op == 0xA1) {  // LongComment: kind, length, data
+    data = {0x00, 0x64, 0x00, 0x03, 1, 2, 3};
+    return true;
+  }
+  if (op == 0x28) {  // LongText: the point, the count, the characters
+    data = {0, 5, 0, 6, 3, 'a', 'b', 'c'};
+    return true;
+  }
+  if (op == 0x29 || op == 0x2A) {  // DHText, DVText: the offset, the count
+    data = {4, 2, 'a', 'b'};
+    return true;
+  }
+  if (op == 0x2B) {  // DHDVText: both offsets, the count
+    data = {4, 4, 1, 'a'};
+    return true;
+  }
+  if (in(0xD0, 0xFE) || in(0x8100, 0xFEFF) || in(0xFF01, 0xFFFF)) {  // a 32-bit length
+    data = {0x00, 0x00, 0x00, 0x05, 1, 2, 3, 4, 5};
+    return true;
+  }
+  if (in(0x0100, 0x7FFF)) return fixed((op >> 8) * 2);  // reserved: twice the high byte
+  return false;                                         // bit maps, pixel patterns, the end
+}
+
+TEST(OpcodeTableAgreement, BothReadersPassTheDataThatTheFormatDocuments) {
+  KernelLeakCheck leaks;
+  for (int version : {1, 2}) {
+    const uint32_t lastOpcode = version == 1 ? 0xFF : 0xFFFF;
+    int checked = 0;
+    for (uint32_t opcode = 0; opcode <= lastOpcode; ++opcode) {
+      Bytes data;
+      if (!DocumentedData(opcode, version, data)) continue;
+      ++checked;
+      PictureBuilder b;
+      b.Preamble().Header(version, 0, 0, 7, 9);
+      b.Op(opcode).Raw(data);
+      const Picture picture = EndWithABitMap(b, version);
+      const std::string where = "version " + std::to_string(version) + ", opcode " + std::to_string(opcode);
+
+      // The scan passes what it does not stop at to the bit map behind it.
+      const RasterResult raster = ScanSample(picture, version);
+      if (pict::FindOpcodeRange(static_cast<uint16_t>(opcode)).raster == RasterRule::kRefuse) {
+        EXPECT_EQ(raster.status.code, PICTURE_IS_DRAWING) << where;
+      } else {
+        ASSERT_EQ(raster.status.code, SUCCESS) << where;
+        if (version == 2)
+          EXPECT_EQ(raster.scan.recordOffset, picture.next) << where;
+        else
+          EXPECT_EQ(raster.scan.imageRect.bottom - raster.scan.imageRect.top, 7) << where;
+      }
+      const VectorResult vector = StreamSample(picture);
+      if (version == 2 && opcode == 0x0C00) {
+        EXPECT_EQ(vector.status.code, ERROR_INVALID_REQUEST) << where;  // a second HeaderOp
+      } else {
+        EXPECT_EQ(vector.status.code, SUCCESS) << where;
+        EXPECT_EQ(vector.position, picture.next) << where;
+      }
+    }
+    EXPECT_GT(checked, version == 1 ? 240 : 65000);
   }
 }
 
