@@ -46,8 +46,6 @@ struct Candidates {
   void Add(const RowLayout& layout) { layouts[count++] = layout; }
 };
 
-bool IsDirect(const RecordFields& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
-
 // QuickDraw's layout first, then the layouts of other writers that apply.
 Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, int32_t countWidthRowBytes) {
   Candidates candidates;
@@ -72,7 +70,7 @@ Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, 
     const bool packBits = scan.opcode == kOpPackBitsRect || scan.opcode == kOpPackBitsRgn;
     const bool asInMemory = record.pixels == StoredPixels::kPlanes;
     const int64_t plainBytes = asInMemory ? 4 * int64_t{record.storedWidth} : record.storedRowBytes;
-    if ((packBits || IsDirect(scan)) && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= plainBytes)
+    if ((packBits || IsDirectRecord(scan.opcode)) && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= plainBytes)
       candidates.Add({false, 1, scan.rowBytes, asInMemory});
   }
   return candidates;
@@ -151,7 +149,7 @@ void DescribeStoredRows(const RecordFields& scan, const RowFormat& format, const
                         RecordRows& record) {
   StoredPixels pixels = StoredPixels::kAsDelivered;
   if (!bitMap && scan.pixelSize == 2 && format.bitsPerPixel == 4) pixels = StoredPixels::kTwoBit;
-  if (IsDirect(scan) && format.bitsPerPixel >= 24) {
+  if (IsDirectRecord(scan.opcode) && format.bitsPerPixel >= 24) {
     pixels = StoredPixels::kPlanes;
     if (scan.packType == 1) pixels = StoredPixels::kChunky32;
     if (scan.packType == 2 && format.bitsPerPixel == 24) pixels = StoredPixels::kChunky24;
@@ -243,7 +241,7 @@ Status ReadRecordHeaderBeforeRegion(int32_t file, const RecordFields& scan, cons
 Status ReadPixMapTail(int32_t file, const RecordFields& fields, Coordinates coordinates, Palette* palette,
                       RecordRows& record) {
   RETURN_IF_FAILED(SeekBy(file, kPixMapTailSize));
-  if (!IsDirect(fields)) RETURN_IF_FAILED(ReadColourTable(file, palette));
+  if (!IsDirectRecord(fields.opcode)) RETURN_IF_FAILED(ReadColourTable(file, palette));
   uint8_t rects[kRectsAndModeSize];
   RETURN_IF_FAILED(ReadExact(file, rects, kRectsAndModeSize));
   BigEndianReader reader(rects, kRectsAndModeSize);

@@ -22,6 +22,10 @@ inline constexpr uint16_t kOpPackBitsRgn = 0x99;
 inline constexpr uint16_t kOpDirectBitsRect = 0x9A;
 inline constexpr uint16_t kOpDirectBitsRgn = 0x9B;
 
+// DirectBitsRect and DirectBitsRgn: pixel maps of direct pixels, no colour
+// table.
+inline bool IsDirectRecord(int32_t opcode) { return opcode == kOpDirectBitsRect || opcode == kOpDirectBitsRgn; }
+
 // The lines that a load delivers: the picture's width and bits per pixel.
 struct RowFormat {
   int32_t version = 2;
@@ -54,6 +58,7 @@ struct RecordFields {
   int32_t pixelSize = 1;
   int32_t packType = 0;
   int32_t cmpCount = 1;
+  int32_t cmpSize = 1;
 };
 
 // How the rows of one record lie in the file.

@@ -1,5 +1,6 @@
 #include "pict_read/opcode_scanner.h"
 
+#include "bit_map_rows/record_head.h"
 #include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/pixel_pattern_file.h"
@@ -10,10 +11,6 @@ namespace {
 // Field offsets inside a bit-map record, counted from the byte after the
 // opcode (a direct record's baseAddr moves them by 4).
 constexpr int32_t kPixMapHeadSize = 34;  // rowBytes .. cmpSize
-constexpr int32_t kPackTypeOffset = 12;
-constexpr int32_t kPixelSizeOffset = 28;
-constexpr int32_t kBitMapSrcRectOffset = 10;
-constexpr int32_t kBitMapHeadSize = 28;  // rowBytes, bounds, srcRect, dstRect, mode
 constexpr int32_t kBaseAddrSize = 4;
 
 // The file position, followed locally so that the scan need not ask the
@@ -93,84 +90,48 @@ Status SkipOpcodeData(ScanCursor& cursor, uint16_t opcode, const OpcodeRange& ra
   }
 }
 
-// rowBytes and bounds, where bit maps and pixel maps both begin.
-void ReadRowFields(const uint8_t* head, BitMapScan& scan) {
-  scan.rowBytes = LoadU16Unchecked(head) & 0x7FFF;
-  BigEndianReader reader(head + 2, 8);
-  (void)reader.ReadRectUnsigned(scan.bounds);
-}
-
-void ReadBitMapFields(const uint8_t* head, BitMapScan& scan) {
-  ReadRowFields(head, scan);
-  BigEndianReader reader(head + kBitMapSrcRectOffset, 18);
-  uint16_t mode = 0;
-  (void)reader.ReadRectUnsigned(scan.imageRect);
-  (void)reader.ReadRectUnsigned(scan.destination);
-  (void)reader.ReadU16(mode);
-  scan.mode = mode;
-  scan.depthFactor1 = 1;
-  scan.depthFactor2 = 1;
-  scan.pixelSize = 1;
-  scan.packType = 0;
-  scan.cmpCount = 1;
-}
-
-void ReadPixMapFields(const uint8_t* pixMap, BitMapScan& scan) {
-  ReadRowFields(pixMap, scan);
-  scan.packType = LoadU16Unchecked(pixMap + kPackTypeOffset);
-  scan.pixelSize = LoadU16Unchecked(pixMap + kPixelSizeOffset);
-  scan.cmpCount = LoadU16Unchecked(pixMap + kPixelSizeOffset + 2);
-}
-
 Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMapScan& scan) {
-  scan.opcode = opcode;
-  scan.packed = opcode >= kOpPackBitsRect ? 1 : 0;
-  scan.hasRegion = (opcode == kOpBitsRgn || opcode == kOpPackBitsRgn) ? 1 : 0;
   scan.isPackBitsRect = opcode == kOpPackBitsRect ? 1 : 0;
-  scan.bitMapInVersion2 = 0;
   if (opcode == kOpPackBitsRect) scan.recordOffset = static_cast<int32_t>(cursor.position - 2);
-
-  uint8_t head[kBaseAddrSize + kPixMapHeadSize];
-  if (opcode == kOpDirectBitsRect || opcode == kOpDirectBitsRgn) {
-    if (version == 1) {
-      RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
-      ReadRowFields(head + kBaseAddrSize, scan);
-      scan.depthFactor1 = 1;
-      scan.depthFactor2 = 1;
-      return kSuccess;
-    }
-    RETURN_IF_FAILED(cursor.Read(head, kBaseAddrSize + kPixMapHeadSize));
-    const uint8_t* pixMap = head + kBaseAddrSize;
-    ReadPixMapFields(pixMap, scan);
-    // packType 1 (rows as in memory) and 2 (red, green, blue without the pad
-    // byte) store their rows unpacked.
-    if (scan.packType == 1 || scan.packType == 2) scan.packed = 0;
-    scan.depthFactor1 = LoadU16Unchecked(pixMap + kPixelSizeOffset + 2);  // cmpCount
-    scan.depthFactor2 = LoadU16Unchecked(pixMap + kPixelSizeOffset + 4);  // cmpSize
+  // A version-1 picture has no pixel maps: its records are bit maps, a
+  // direct one's rows one bit deep.
+  if (version == 1 && IsDirectRecord(opcode)) {
+    uint8_t head[kBaseAddrSize + kPixMapHeadSize];
+    RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
+    BigEndianReader reader(head + kBaseAddrSize, 10);
+    uint16_t rowBytes = 0;
+    if (!reader.ReadU16(rowBytes) || !reader.ReadRectUnsigned(scan.bounds)) return ERROR_FILE_READ;
+    scan.opcode = opcode;
+    scan.rowBytes = rowBytes & kRowBytesMask;
+    scan.packed = 1;
+    scan.hasRegion = 0;
+    scan.bitMapInVersion2 = 0;
+    scan.depthFactor1 = 1;
+    scan.depthFactor2 = 1;
     return kSuccess;
   }
-
-  if (version == 1) {
-    RETURN_IF_FAILED(cursor.Read(head, kBitMapHeadSize));
-    ReadBitMapFields(head, scan);
+  bool pixMap = false;
+  int32_t read = 0;
+  const PictRect frame = scan.imageRect;
+  const Status head = ReadRecordHead(cursor.file, opcode, version, Coordinates::kUnsigned, scan, pixMap, read);
+  cursor.position += read;
+  RETURN_IF_FAILED(head);
+  if (!pixMap) {
+    // A bit map's srcRect is the image; a version-1 picture's records are
+    // all bit maps.
+    scan.bitMapInVersion2 = version == 2 ? 1 : 0;
+    scan.depthFactor1 = 1;
+    scan.depthFactor2 = 1;
     return kSuccess;
   }
-  RETURN_IF_FAILED(cursor.Read(head, kPixMapHeadSize));
-  const uint16_t pixelSize = LoadU16Unchecked(head + kPixelSizeOffset);
-  const uint16_t cmpCount = LoadU16Unchecked(head + kPixelSizeOffset + 2);
-  const uint16_t cmpSize = LoadU16Unchecked(head + kPixelSizeOffset + 4);
-  if (cmpCount == 1 || cmpSize == 8) {
-    ReadPixMapFields(head, scan);
-    scan.depthFactor1 = pixelSize;
-    scan.depthFactor2 = cmpCount;
-    return kSuccess;
+  scan.imageRect = frame;
+  if (IsDirectRecord(opcode)) {
+    scan.depthFactor1 = scan.cmpCount;
+    scan.depthFactor2 = scan.cmpSize;
+  } else {
+    scan.depthFactor1 = scan.pixelSize;
+    scan.depthFactor2 = scan.cmpCount;
   }
-  // Not a pixel map after all: a one-bit bit map, whose head ends 6 bytes
-  // before a pixel map's.
-  scan.bitMapInVersion2 = 1;
-  ReadBitMapFields(head, scan);
-  RETURN_IF_FAILED(SeekBy(cursor.file, kBitMapHeadSize - kPixMapHeadSize));
-  cursor.position -= kPixMapHeadSize - kBitMapHeadSize;
   return kSuccess;
 }
 

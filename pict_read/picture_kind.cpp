@@ -19,8 +19,6 @@ constexpr int32_t kRectangularRegionSize = 10;  // size and bounding box
 int32_t Signed(int32_t coordinate) { return static_cast<int16_t>(static_cast<uint16_t>(coordinate)); }
 PictRect Signed(const PictRect& r) { return {Signed(r.top), Signed(r.left), Signed(r.bottom), Signed(r.right)}; }
 
-bool IsDirect(const BitMapScan& scan) { return scan.opcode == kOpDirectBitsRect || scan.opcode == kOpDirectBitsRgn; }
-
 // Where a record's pixels go, in QuickDraw's signed coordinates, as the
 // drawing reader places them.
 struct Placement {
@@ -225,7 +223,7 @@ Status CheckPictureOnce(int32_t file, const BitMapScan& scan) {
   // a read that failed is the picture's failure.
   if (!readHeader.ok()) return marksMissing ? kSuccess : readHeader;
   // Direct records in a version-1 picture keep it too.
-  if (header.version == 1 && IsDirect(scan)) return kSuccess;
+  if (header.version == 1 && IsDirectRecord(scan.opcode)) return kSuccess;
   // The records are placed by QuickDraw's signed coordinates, the drawing
   // reader's: a frame of no size even so is the raster reading's to refuse.
   const PictRect frame = Signed(header.frame);

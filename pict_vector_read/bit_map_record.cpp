@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bit_map_rows/record_head.h"
 #include "bit_map_rows/record_rows.h"
 #include "format/big_endian.h"
 #include "format/limits.h"
@@ -12,10 +13,6 @@
 namespace pict {
 namespace {
 
-constexpr uint16_t kPixMapFlag = 0x8000;
-constexpr uint16_t kRowBytesMask = 0x3FFF;
-constexpr int32_t kDepthFieldsSize = 24;  // pmVersion to cmpSize
-constexpr int32_t kRectsAndModeSize = 18;
 constexpr int32_t kMaxSide = VECTOR_IMAGE_MAX_SIDE;
 constexpr int64_t kMaxImageBytes = VECTOR_IMAGE_MAX_BYTES;
 // Rows under 8 bytes may be stored plain in any record.
@@ -34,15 +31,13 @@ Status ReadFields(int32_t file, uint8_t* buffer, int32_t size, BigEndianReader& 
   return kSuccess;
 }
 
-bool IsDirectOpcode(int32_t opcode) { return opcode == kOpDirectBitsRect || opcode == kOpDirectBitsRgn; }
-
 // The depth of lines that the row reading describes a record's stored rows
 // for: 2-bit indexes as 4-bit lines; a direct record's 32-bit pixels of three
 // components as 24 bits (four as 32, packType 2's three bytes as 24); other
 // records' 32-bit pixels as they lie in memory.
 int32_t StoredRowsDepth(const RecordFields& fields) {
   if (fields.pixelSize == 2) return 4;
-  if (fields.pixelSize != 32 || !IsDirectOpcode(fields.opcode)) return fields.pixelSize;
+  if (fields.pixelSize != 32 || !IsDirectRecord(fields.opcode)) return fields.pixelSize;
   return fields.cmpCount == 4 && fields.packType != 2 ? 32 : 24;
 }
 
@@ -50,48 +45,21 @@ int32_t StoredRowsDepth(const RecordFields& fields) {
 // map's depth fields and colour table, srcRect, dstRect and mode; the file is
 // left on the region or the first row. ERROR_INVALID_REQUEST for a depth
 // other than 1, 2, 4, 8, 16, 32 or bounds that no image can have.
-Status ReadRecordHead(int32_t file, int32_t opcode, int32_t version, RecordFields& fields, RowFormat& format,
-                      Palette& palette, bool& pixMap, RecordRows& record) {
-  uint8_t head[kDepthFieldsSize];
-  BigEndianReader reader(nullptr, 0);
-  const bool direct = IsDirectOpcode(opcode);
-  if (direct) RETURN_IF_FAILED(SeekBy(file, 4));  // baseAddr
-  RETURN_IF_FAILED(ReadFields(file, head, 10, reader));
-  uint16_t rowBytesField = 0;
-  if (!reader.ReadU16(rowBytesField) || !reader.ReadRectSigned(fields.bounds)) return ERROR_FILE_READ;
-  pixMap = direct || (rowBytesField & kPixMapFlag) != 0;
-  fields.opcode = opcode;
-  fields.rowBytes = rowBytesField & kRowBytesMask;
-  fields.hasRegion = opcode == kOpBitsRgn || opcode == kOpPackBitsRgn;
-  fields.bitMapInVersion2 = pixMap ? 0 : 1;
-  if (pixMap) {
-    RETURN_IF_FAILED(ReadFields(file, head, kDepthFieldsSize, reader));
-    uint16_t pmVersion = 0, packType = 0, pixelType = 0, pixelSize = 0, cmpCount = 0;
-    if (!reader.ReadU16(pmVersion) || !reader.ReadU16(packType) || !reader.Skip(12) || !reader.ReadU16(pixelType) ||
-        !reader.ReadU16(pixelSize) || !reader.ReadU16(cmpCount))
-      return ERROR_FILE_READ;
-    fields.packType = packType;
-    fields.pixelSize = pixelSize;
-    fields.cmpCount = cmpCount;
-  }
+Status ReadRecordHeadAndTail(int32_t file, int32_t opcode, int32_t version, RecordFields& fields, RowFormat& format,
+                             Palette& palette, bool& pixMap, RecordRows& record) {
+  int32_t read = 0;
+  RETURN_IF_FAILED(
+      ReadRecordHead(file, static_cast<uint16_t>(opcode), version, Coordinates::kSigned, fields, pixMap, read));
   const int32_t depth = fields.pixelSize;
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) return ERROR_INVALID_REQUEST;
   const int32_t width = fields.bounds.right - fields.bounds.left;
   const int32_t height = fields.bounds.bottom - fields.bounds.top;
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return ERROR_INVALID_REQUEST;
-  // packType 1 (rows as in memory) and 2 (red, green, blue) store rows plain.
-  fields.packed = opcode >= kOpPackBitsRect && !(direct && (fields.packType == 1 || fields.packType == 2));
   RETURN_IF_FAILED(MakeRowFormat(version, StoredRowsDepth(fields), width, format));
-  if (pixMap) {
-    RETURN_IF_FAILED(ReadPixMapTail(file, fields, Coordinates::kSigned, &palette, record));
-  } else {
-    uint8_t rects[kRectsAndModeSize];
-    uint16_t mode = 0;
-    RETURN_IF_FAILED(ReadFields(file, rects, kRectsAndModeSize, reader));
-    if (!reader.ReadRectSigned(record.source) || !reader.ReadRectSigned(record.destination) || !reader.ReadU16(mode))
-      return ERROR_FILE_READ;
-    record.mode = mode;
-  }
+  if (pixMap) return ReadPixMapTail(file, fields, Coordinates::kSigned, &palette, record);
+  record.source = fields.imageRect;
+  record.destination = fields.destination;
+  record.mode = fields.mode;
   return kSuccess;
 }
 
@@ -236,7 +204,7 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   Palette palette;
   bool pixMap = false;
   RecordRows record;
-  RETURN_IF_FAILED(ReadRecordHead(file, opcode, stream->version, fields, format, palette, pixMap, record));
+  RETURN_IF_FAILED(ReadRecordHeadAndTail(file, opcode, stream->version, fields, format, palette, pixMap, record));
   bitMap.plainBitMap = !pixMap;
   for (int32_t i = 0; i < palette.count; ++i)
     bitMap.palette[i] = RGB(palette.red[i], palette.green[i], palette.blue[i]);

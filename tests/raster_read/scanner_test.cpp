@@ -161,22 +161,30 @@ TEST(ScannerTest, DirectRecordsGiveCmpCountAndCmpSize) {
   }
 }
 
-TEST(ScannerTest, PixelMapWithOddComponentsIsTakenAsBitMap) {
-  PictureBuilder::PixMap pm = IndexedPixMap(4, 2, 8);
-  pm.cmpCount = 3;
-  pm.cmpSize = 5;
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, 50, 60);
-  b.Op(0x98).U16(0x8000 | 4).Rect(0, 0, 2, 4).Rect(3, 5, 7, 9);  // bounds, then what a bit map reads as srcRect
-  const size_t recordStart = b.size();
-  b.Zeros(10).U16(pm.pixelSize).U16(pm.cmpCount).U16(pm.cmpSize).Zeros(16);
-  const Scanned s = Scan(b.bytes());
-  ASSERT_EQ(s.status, pict::kSuccess);
-  EXPECT_EQ(s.scan.bitMapInVersion2, 1);
-  EXPECT_EQ(s.scan.depthFactor1 * s.scan.depthFactor2, 1);
-  EXPECT_EQ(s.scan.imageRect.top, 3);
-  EXPECT_EQ(s.scan.imageRect.right, 9);
-  EXPECT_EQ(s.position, static_cast<int32_t>(recordStart) - 18 + 28);
+// QuickDraw tells a pixel map from a bit map by rowBytes' high bit alone,
+// whatever the fields behind bounds hold.
+TEST(ScannerTest, RowBytesHighBitTellsAPixelMapFromABitMap) {
+  for (const bool flag : {true, false}) {
+    SCOPED_TRACE(flag ? "pixel map" : "bit map");
+    PictureBuilder b;
+    b.Preamble().HeaderV2(0, 0, 50, 60);
+    // bounds, then what a bit map reads as srcRect
+    b.Op(0x98).U16((flag ? 0x8000 : 0) | 4).Rect(0, 0, 2, 4).Rect(3, 5, 7, 9);
+    const size_t recordStart = b.size();
+    b.Zeros(10).U16(8).U16(1).U16(8).Zeros(16);  // pixelSize 8, cmpCount 1, cmpSize 8
+    const Scanned s = Scan(b.bytes());
+    ASSERT_EQ(s.status, pict::kSuccess);
+    EXPECT_EQ(s.scan.bitMapInVersion2, flag ? 0 : 1);
+    EXPECT_EQ(s.scan.depthFactor1 * s.scan.depthFactor2, flag ? 8 : 1);
+    if (flag) {
+      EXPECT_EQ(s.scan.imageRect.bottom, 50);  // the frame stays the image
+      EXPECT_EQ(s.position, static_cast<int32_t>(recordStart) - 18 + 34);
+    } else {
+      EXPECT_EQ(s.scan.imageRect.top, 3);
+      EXPECT_EQ(s.scan.imageRect.right, 9);
+      EXPECT_EQ(s.position, static_cast<int32_t>(recordStart) - 18 + 28);
+    }
+  }
 }
 
 TEST(ScannerTest, VersionOneBitMapReadsItsSrcRect) {
