@@ -10,7 +10,7 @@
 #include "bench/tools/bench_host.h"
 #include "format/big_endian.h"
 #include "format/packbits.h"
-#include "pict_read/line_convert.h"
+#include "bit_map_rows/row_convert.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel_host.h"
 

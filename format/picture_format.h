@@ -48,6 +48,10 @@ inline constexpr int32_t kDefaultResolution = 72;
 // (a row as it is packed, before any padding of the writer or the host).
 constexpr int64_t PixelRowBytes(int32_t bitsPerPixel, int64_t width) { return (width * bitsPerPixel + 7) / 8; }
 
+// A 5-bit component of a 16-bit pixel widened to 8 bits, its top bits
+// repeated below: 0 stays 0 and 31 becomes 255.
+constexpr uint8_t Widen5To8(uint32_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
+
 // Pixel sizes of the pixel maps that the reader decodes.
 constexpr bool IsReadablePixelSize(int32_t pixelSize) {
   return pixelSize == 1 || pixelSize == 2 || pixelSize == 4 || pixelSize == 8 || pixelSize == 16 || pixelSize == 32;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/big_endian.h"
+#include "format/picture_format.h"
 
 namespace pict {
 namespace {
@@ -42,7 +43,7 @@ class ColourSum {
     if (column_ % bytesPerPixel != 0 || column_ / bytesPerPixel > static_cast<uint32_t>(width_)) return;
     if (pixelSize_ == 16) {
       const uint32_t p = LoadU16Unchecked(pending_);
-      Add(Widen5((p >> 10) & 31), Widen5((p >> 5) & 31), Widen5(p & 31));
+      Add(Widen5To8((p >> 10) & 31), Widen5To8((p >> 5) & 31), Widen5To8(p & 31));
     } else {
       Add(pending_[1], pending_[2], pending_[3]);
     }
@@ -54,7 +55,6 @@ class ColourSum {
   uint64_t red = 0, green = 0, blue = 0;
 
  private:
-  static uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
   void AddIndex(uint32_t index) {
     if (index >= entries_) {
       Add(0, 0, 0);

@@ -6,7 +6,7 @@
 #include "bit_map_rows/read_buffer.h"
 #include "bit_map_rows/record_rows.h"
 #include "kernel_io/kernel_io.h"
-#include "pict_read/line_convert.h"
+#include "bit_map_rows/row_convert.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"

@@ -5,6 +5,7 @@
 
 #include "bit_map_rows/record_head.h"
 #include "bit_map_rows/record_rows.h"
+#include "bit_map_rows/row_convert.h"
 #include "format/big_endian.h"
 #include "format/limits.h"
 #include "kernel_io/kernel_io.h"
@@ -61,80 +62,6 @@ Status ReadRecordHeadAndTail(int32_t file, int32_t opcode, int32_t version, Reco
   record.destination = fields.destination;
   record.mode = fields.mode;
   return kSuccess;
-}
-
-uint8_t Widen5(uint32_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
-
-// Pixels as they lie in memory (4 bytes: pad, red, green, blue; 3: red,
-// green, blue) from pixel `left` on, as the image's blue, green, red, 0.
-void ChunkyToImage(const uint8_t* row, int32_t step, int32_t left, int32_t width, uint8_t* out) {
-  const int32_t skip = step - 3;  // the pad byte before red
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* pixel = row + (left + x) * step + skip;
-    out[4 * x] = pixel[2];
-    out[4 * x + 1] = pixel[1];
-    out[4 * x + 2] = pixel[0];
-    out[4 * x + 3] = 0;
-  }
-}
-
-// The pixels `left` to `left + width` of a decoded stored row as the image's
-// row: 1-bit rows stay 1-bit (bits behind the last pixel clear), other
-// indexes become bytes, direct pixels blue, green, red and an unused 0.
-void MakeImageRow(const RecordFields& fields, const RecordRows& record, const uint8_t* row, int32_t left, int32_t width,
-                  uint8_t* out) {
-  const int32_t depth = fields.pixelSize;
-  switch (record.pixels) {
-    case StoredPixels::kAsDelivered:
-    case StoredPixels::kTwoBit:
-      if (depth == 1) {
-        std::memset(out, 0, static_cast<size_t>((width + 7) / 8));
-        for (int32_t x = 0; x < width; ++x) {
-          const int32_t from = left + x;
-          if (row[from / 8] & (0x80 >> (from % 8))) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
-        return;
-      }
-      if (depth == 32) {
-        ChunkyToImage(row, 4, left, width, out);
-        return;
-      }
-      if (depth == 16) {
-        for (int32_t x = 0; x < width; ++x) {
-          const uint32_t pixel = LoadU16Unchecked(row + 2 * (left + x));
-          out[4 * x] = Widen5(pixel & 0x1F);
-          out[4 * x + 1] = Widen5((pixel >> 5) & 0x1F);
-          out[4 * x + 2] = Widen5((pixel >> 10) & 0x1F);
-          out[4 * x + 3] = 0;
-        }
-        return;
-      }
-      for (int32_t x = 0; x < width; ++x) {
-        const int32_t bit = (left + x) * depth;
-        const int32_t shift = 8 - depth - bit % 8;
-        out[x] = static_cast<uint8_t>((row[bit / 8] >> shift) & ((1 << depth) - 1));
-      }
-      return;
-    case StoredPixels::kPlanes: {
-      // Planes of the stored width: the first of four is alpha.
-      const int32_t planeWidth = record.storedWidth;
-      const int32_t planes = record.storedRowBytes / planeWidth;
-      const uint8_t* red = row + (planes - 3) * planeWidth;
-      for (int32_t x = 0; x < width; ++x) {
-        out[4 * x] = red[2 * planeWidth + left + x];
-        out[4 * x + 1] = red[planeWidth + left + x];
-        out[4 * x + 2] = red[left + x];
-        out[4 * x + 3] = 0;
-      }
-      return;
-    }
-    case StoredPixels::kChunky32:
-      ChunkyToImage(row, 4, left, width, out);
-      return;
-    case StoredPixels::kChunky24:
-      ChunkyToImage(row, 3, left, width, out);
-      return;
-  }
 }
 
 bool Contains(const PictRect& outer, const PictRect& inner) {
@@ -247,7 +174,7 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   for (int32_t y = 0; y < record.rows; ++y) {
     const bool deliver = y >= top && y < bottom && width > 0;
     RETURN_IF_FAILED(ReadRecordRow(buffer, record, deliver, decode.bytes(), decodeSize, row.bytes()));
-    if (deliver) MakeImageRow(fields, record, row.bytes(), left, width, pixels.bytes() + (y - top) * imageRowBytes);
+    if (deliver) MakeImageRow(format, record, row.bytes(), left, width, pixels.bytes() + (y - top) * imageRowBytes);
   }
   RETURN_IF_FAILED(RewindToReadBuffer(buffer));
   // A version-2 record ends on an even offset.

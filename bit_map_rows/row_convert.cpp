@@ -1,8 +1,11 @@
-#include "pict_read/line_convert.h"
+#include "bit_map_rows/row_convert.h"
 
 #include <emmintrin.h>
 
 #include <cstring>
+
+#include "format/big_endian.h"
+#include "format/picture_format.h"
 
 namespace pict {
 namespace {
@@ -102,6 +105,22 @@ void SwapPixels16(const uint8_t* row, int32_t width, uint8_t* line) {
   }
 }
 
+namespace {
+
+// Pixels as they lie in memory (4 bytes: pad or alpha, red, green, blue; 3:
+// red, green, blue) as blue, green, red and an unused 0.
+void ChunkyToFourBytes(const uint8_t* row, int32_t pixelBytes, int32_t width, uint8_t* out) {
+  const int32_t red = pixelBytes - 3;
+  for (int32_t i = 0; i < width; ++i, row += pixelBytes, out += 4) {
+    out[0] = row[red + 2];
+    out[1] = row[red + 1];
+    out[2] = row[red];
+    out[3] = 0;
+  }
+}
+
+}  // namespace
+
 void ChunkyToLine(const uint8_t* row, int32_t pixelBytes, int32_t lineBits, int32_t width, uint8_t* line) {
   const int32_t red = pixelBytes - 3;  // behind the alpha or pad byte of 4-byte pixels
   for (int32_t i = 0; i < width; ++i, row += pixelBytes) {
@@ -158,6 +177,68 @@ const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const
   ShiftBitsLeft(row + firstBit / 8, record.storedRowBytes - static_cast<int32_t>(firstBit / 8),
                 static_cast<int32_t>(firstBit % 8), format.unpackedRowBytes, out);
   return out;
+}
+
+void MakeImageRow(const RowFormat& format, const RecordRows& record, const uint8_t* row, int32_t left, int32_t width,
+                  uint8_t* out) {
+  switch (record.pixels) {
+    case StoredPixels::kPlanes: {
+      // Planes of the stored width: the first of four is alpha, unused here.
+      const int32_t planeWidth = record.storedWidth;
+      const int32_t planes = record.storedRowBytes / planeWidth;
+      const uint8_t* red = row + (planes - 3) * planeWidth + left;
+      const uint8_t* green = red + planeWidth;
+      const uint8_t* blue = green + planeWidth;
+      for (int32_t x = 0; x < width; ++x, out += 4) {
+        out[0] = blue[x];
+        out[1] = green[x];
+        out[2] = red[x];
+        out[3] = 0;
+      }
+      return;
+    }
+    case StoredPixels::kChunky32:
+      ChunkyToFourBytes(row + 4 * static_cast<int64_t>(left), 4, width, out);
+      return;
+    case StoredPixels::kChunky24:
+      ChunkyToFourBytes(row + 3 * static_cast<int64_t>(left), 3, width, out);
+      return;
+    case StoredPixels::kTwoBit:
+    case StoredPixels::kAsDelivered:
+      break;
+  }
+  const int32_t depth = record.pixels == StoredPixels::kTwoBit ? 2 : format.bitsPerPixel;
+  if (depth == 1) {
+    // Bits stay bits; those behind the last pixel are clear.
+    const int32_t lineBytes = (width + 7) / 8;
+    if (left % 8 == 0)
+      std::memcpy(out, row + left / 8, static_cast<size_t>(lineBytes));
+    else
+      ShiftBitsLeft(row + left / 8, record.storedRowBytes - left / 8, left % 8, lineBytes, out);
+    if (width % 8 != 0) out[lineBytes - 1] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
+    return;
+  }
+  if (depth == 16) {
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      const uint32_t pixel = LoadU16Unchecked(row + 2 * (static_cast<int64_t>(left) + x));
+      out[0] = Widen5To8(pixel & 0x1F);
+      out[1] = Widen5To8((pixel >> 5) & 0x1F);
+      out[2] = Widen5To8((pixel >> 10) & 0x1F);
+      out[3] = 0;
+    }
+    return;
+  }
+  if (depth == 32) {
+    ChunkyToFourBytes(row + 4 * static_cast<int64_t>(left), 4, width, out);
+    return;
+  }
+  // 2, 4 and 8 bits: an index a byte.
+  const uint32_t mask = (1u << depth) - 1;
+  for (int32_t x = 0; x < width; ++x) {
+    const int64_t bit = (static_cast<int64_t>(left) + x) * depth;
+    const int32_t shift = 8 - depth - static_cast<int32_t>(bit % 8);
+    out[x] = static_cast<uint8_t>((row[bit / 8] >> shift) & mask);
+  }
 }
 
 }  // namespace pict

@@ -1,8 +1,11 @@
-// Decoded rows into delivered lines: the srcRect's part of a stored row;
-// component planes interleaved into blue-green-red(-alpha) pixels, and
-// big-endian 16-bit pixels turned low byte first.
-#ifndef PICT_READ_LINE_CONVERT_H
-#define PICT_READ_LINE_CONVERT_H
+// Decoded stored rows into the rows that the readers hand on, one converter
+// for both: the host's delivered lines (the srcRect's part of a stored row;
+// component planes interleaved into blue-green-red(-alpha) pixels, big-endian
+// 16-bit pixels turned low byte first), or an image object's rows (1-bit
+// pixels as bits, other indexes a byte each, direct pixels blue, green, red
+// and an unused byte).
+#ifndef BIT_MAP_ROWS_ROW_CONVERT_H
+#define BIT_MAP_ROWS_ROW_CONVERT_H
 
 #include <cstdint>
 
@@ -33,6 +36,12 @@ void ShiftBitsLeft(const uint8_t* row, int32_t rowBytes, int32_t bitShift, int32
 // delivered depth's byte order. Returns `row` itself or `out`, where lines
 // that must be rebuilt are written (room for 4 x width + 16 bytes).
 const uint8_t* MakeLine(const RowFormat& format, const RecordRows& record, const uint8_t* row, uint8_t* out);
+
+// The pixels `left` to `left + width` of a decoded stored row as an image
+// object's row, into `out`. `format` is the one the record's rows were
+// described for.
+void MakeImageRow(const RowFormat& format, const RecordRows& record, const uint8_t* row, int32_t left, int32_t width,
+                  uint8_t* out);
 
 }  // namespace pict
 
