@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/picture_format.h"
 #include "format/status.h"
 
 namespace pict {
@@ -62,7 +63,7 @@ Status ReadBufferRow(ReadBuffer& buffer, uint8_t* destination, int32_t n);
 
 // Width of the count in front of a packed row: two bytes when the
 // count-width row bytes exceed 250, else one.
-inline int32_t CountWidthFor(int32_t countWidthRowBytes) { return countWidthRowBytes > 250 ? 2 : 1; }
+inline int32_t CountWidthFor(int32_t countWidthRowBytes) { return CountBytesFor(countWidthRowBytes); }
 
 // Reads the byte count of the next packed row. Two-byte counts resynchronise:
 // a pair is accepted when 2 <= count <= 2 x unpacked row bytes, otherwise its

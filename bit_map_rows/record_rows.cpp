@@ -14,9 +14,7 @@ namespace {
 
 constexpr int32_t kPixMapTailSize = 12;    // planeBytes, pmTable, pmReserved
 constexpr int32_t kRectsAndModeSize = 18;  // srcRect, dstRect, mode
-constexpr int32_t kOneByteCountLimit = 250;
 constexpr int32_t kOtherWritersCountLimit = 200;
-constexpr int32_t kNarrowRowBytes = 8;  // PackBits records store narrower rows unpacked
 
 // Rows of a record from its srcRect; a top below the bottom counts from 0.
 int32_t RowsOf(const PictRect& rect) { return rect.top > rect.bottom ? rect.bottom : rect.bottom - rect.top; }
@@ -60,7 +58,7 @@ Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, 
     const int32_t sizes[] = {countWidthRowBytes, record.storedRowBytes, scan.rowBytes};
     bool otherWidth = false;
     for (int32_t size : sizes) {
-      const int32_t width250 = size > kOneByteCountLimit ? 2 : 1;
+      const int32_t width250 = CountBytesFor(size);
       const int32_t width200 = size > kOtherWritersCountLimit ? 2 : 1;
       otherWidth = otherWidth || width250 != standard.countWidth || width200 != standard.countWidth;
     }
@@ -70,7 +68,7 @@ Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, 
     const bool packBits = scan.opcode == kOpPackBitsRect || scan.opcode == kOpPackBitsRgn;
     const bool asInMemory = record.pixels == StoredPixels::kPlanes;
     const int64_t plainBytes = asInMemory ? 4 * int64_t{record.storedWidth} : record.storedRowBytes;
-    if ((packBits || IsDirectRecord(scan.opcode)) && scan.rowBytes < kNarrowRowBytes && scan.rowBytes >= plainBytes)
+    if ((packBits || IsDirectRecord(scan.opcode)) && scan.rowBytes < kPlainRowBytes && scan.rowBytes >= plainBytes)
       candidates.Add({false, 1, scan.rowBytes, asInMemory});
   }
   return candidates;

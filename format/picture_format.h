@@ -48,6 +48,15 @@ inline constexpr int32_t kDefaultResolution = 72;
 // (a row as it is packed, before any padding of the writer or the host).
 constexpr int64_t PixelRowBytes(int32_t bitsPerPixel, int64_t width) { return (width * bitsPerPixel + 7) / 8; }
 
+// PackBits rows of a bit-map record: each behind a count of one byte while
+// the row bytes (four a pixel for 24-bit pixels) are 250 or fewer, of two
+// bytes above; rows under 8 bytes are stored plain, not packed.
+inline constexpr int32_t kOneByteCountRowBytes = 250;
+inline constexpr int32_t kPlainRowBytes = 8;
+constexpr int32_t CountBytesFor(int64_t countWidthRowBytes) {
+  return countWidthRowBytes > kOneByteCountRowBytes ? 2 : 1;
+}
+
 // A 5-bit component of a 16-bit pixel widened to 8 bits, its top bits
 // repeated below: 0 stays 0 and 31 becomes 255.
 constexpr uint8_t Widen5To8(uint32_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }

@@ -14,8 +14,6 @@ constexpr size_t kPixMapSize = 46;       // rowBytes .. pmReserved, no baseAddr
 constexpr size_t kColourTableHead = 8;   // ctSeed, ctFlags, ctSize
 constexpr size_t kColourEntrySize = 8;   // value, red, green, blue
 constexpr size_t kPixelSizeOffset = 28;  // in the pixel map, from rowBytes
-constexpr int32_t kPlainRowBytes = 8;    // narrower rows are stored plain
-constexpr int32_t kOneByteCountRows = 250;
 
 // Sums the colours of the pattern's pixels as its rows are decoded, so that
 // no row needs to be held. Bytes past the bounds' width (row padding) count
@@ -170,7 +168,7 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
       continue;
     }
     uint32_t count = 0;
-    if (rowBytes > kOneByteCountRows) {
+    if (CountBytesFor(rowBytes) == 2) {
       uint16_t wide = 0;
       if (!want(2) || !in.ReadU16(wide)) return ERROR_FILE_READ;
       count = wide;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t kMaxSide = VECTOR_IMAGE_MAX_SIDE;
 constexpr int64_t kMaxImageBytes = VECTOR_IMAGE_MAX_BYTES;
-// Rows under 8 bytes may be stored plain in any record.
-constexpr int32_t kNarrowRowBytes = 8;
 // A packed row that runs past the read buffer's end is gathered in a decode
 // buffer of 2 x the row bytes (the longest two-byte count accepted) and
 // this, which holds any one-byte count.
@@ -143,7 +141,7 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   record.source = fields.bounds;
   DescribeRecordRows(fields, format, !pixMap, record);
   // Plain rows hold at least their pixels.
-  const bool plainStandard = !record.layout.packed || fields.rowBytes < kNarrowRowBytes;
+  const bool plainStandard = !record.layout.packed || fields.rowBytes < kPlainRowBytes;
   if (plainStandard && fields.rowBytes < record.storedRowBytes) return ERROR_INVALID_REQUEST;
   if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap.destination, bitMap.mask));  // the Rgn forms
 

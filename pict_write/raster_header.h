@@ -29,11 +29,11 @@ inline constexpr uint16_t kOpBitsRect = 0x0090;
 inline constexpr uint16_t kOpPackBitsRect = 0x0098;
 inline constexpr uint16_t kOpDirectBitsRect = 0x009A;
 
-// Rows narrower than this are stored plain, as the PICT format has it for
-// every bit-map record: at 1, 4 and 8 bits in a BitsRect, at 16 bits in a
-// DirectBitsRect of packType 1 (rows not packed). At 24 bits rowBytes is
-// 4 x width, so only one-pixel-wide images would qualify; they stay packed.
-inline constexpr int32_t kPlainRowBytes = 8;
+// Rows narrower than kPlainRowBytes (format/picture_format.h) are stored
+// plain, as the PICT format has it for every bit-map record: at 1, 4 and 8
+// bits in a BitsRect, at 16 bits in a DirectBitsRect of packType 1 (rows not
+// packed). At 24 bits rowBytes is 4 x width, so only one-pixel-wide images
+// would qualify; they stay packed.
 
 // The format for 1, 4, 8, 16 or 24 bits per pixel; null for any other depth.
 const DepthFormat* FindDepthFormat(int32_t bitsPerPixel);
@@ -43,8 +43,7 @@ inline bool HasColorTable(const DepthFormat& format) { return format.opcode == k
 // Largest values the picture's fields can hold (kLargestDimension,
 // kLargestRowBytes): format/limits.h.
 
-// Rows whose rowBytes is above this take two-byte counts.
-inline constexpr int32_t kOneByteCountRowBytes = 250;
+// Rows whose rowBytes is above kOneByteCountRowBytes take two-byte counts.
 
 struct RasterLayout {
   const DepthFormat* format = nullptr;
