@@ -25,8 +25,6 @@ extern "C" {
 enum PictStatusCode {
   SUCCESS = 1,
   ERROR_NO_MEMORY = -1,
-  END_OF_PICTURE = -2,     /* internal: never returned by an entry point */
-  PICTURE_IS_DRAWING = -3, /* internal: the picture is read as a drawing, not line by line */
   ERROR_FILE_WRITE = -5,
   ERROR_FILE_READ = -7,
   ERROR_INVALID_REQUEST = -9,

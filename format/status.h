@@ -22,6 +22,13 @@ struct [[nodiscard]] Status {
 
 inline constexpr Status kSuccess{SUCCESS};
 
+// The raster reading's own answers, which the entry points turn into the
+// drawing reader's attempt: never a host's to see, so not among the codes
+// of pict_filter.h. The end of the picture before any bit map, and a
+// picture whose bit maps make a drawing.
+inline constexpr int32_t END_OF_PICTURE = -2;
+inline constexpr int32_t PICTURE_IS_DRAWING = -3;
+
 // Name of a return code ("ERROR_FILE_READ"), or null for a value that is not
 // one of the filter's codes.
 const char* StatusName(int32_t code);

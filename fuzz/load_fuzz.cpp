@@ -202,7 +202,7 @@ void RunLoad(const FuzzInput& input) {
   // A callback's own result comes back unchanged; anything else is a code,
   // or for the raster load alone its answer that the picture is no bit map
   // or a drawing.
-  const bool rasterAnswer = result == END_OF_PICTURE || result == PICTURE_IS_DRAWING;
+  const bool rasterAnswer = result == pict::END_OF_PICTURE || result == pict::PICTURE_IS_DRAWING;
   RequireResult(IsEntryPointCode(result) || IsVectorLibraryCode(result) ||
                     (watch.stopped && result == watch.stopValue) || (watch.rasterOnly && rasterAnswer),
                 result, "fltLoad returns one of the filter's codes");

@@ -41,8 +41,8 @@ TEST(StatusNames, EveryCodeHasItsName) {
   } codes[] = {
       PICT_CODE(SUCCESS),
       PICT_CODE(ERROR_NO_MEMORY),
-      PICT_CODE(END_OF_PICTURE),
-      PICT_CODE(PICTURE_IS_DRAWING),
+      {pict::END_OF_PICTURE, "END_OF_PICTURE"},
+      {pict::PICTURE_IS_DRAWING, "PICTURE_IS_DRAWING"},
       PICT_CODE(ERROR_FILE_WRITE),
       PICT_CODE(ERROR_FILE_READ),
       PICT_CODE(ERROR_INVALID_REQUEST),
@@ -56,7 +56,8 @@ TEST(StatusNames, EveryCodeHasItsName) {
 #undef PICT_CODE
   for (const auto& c : codes) {
     EXPECT_STREQ(pict::StatusName(c.code), c.name);
-    EXPECT_EQ(pict::IsEntryPointCode(c.code), c.code != END_OF_PICTURE && c.code != PICTURE_IS_DRAWING) << c.name;
+    EXPECT_EQ(pict::IsEntryPointCode(c.code), c.code != pict::END_OF_PICTURE && c.code != pict::PICTURE_IS_DRAWING)
+        << c.name;
   }
   for (const int32_t notACode : {0, 2, -4, -99, -401}) EXPECT_EQ(pict::StatusName(notACode), nullptr) << notACode;
 }

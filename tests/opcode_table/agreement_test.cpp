@@ -184,13 +184,13 @@ TEST(OpcodeTableAgreement, BothReadersFollowTheTableAndPassTheSameBytes) {
         else
           ASSERT_EQ(raster.scan.imageRect.bottom - raster.scan.imageRect.top, 7) << where;
       } else if (range.raster == RasterRule::kEnd) {
-        ASSERT_EQ(raster.status.code, END_OF_PICTURE) << where;
+        ASSERT_EQ(raster.status.code, pict::END_OF_PICTURE) << where;
       } else {
         ASSERT_EQ(raster.scan.opcode, static_cast<int32_t>(opcode)) << where;  // stopped right there
         // A reserved opcode that the scan does not pass leaves the picture
         // to the drawing reader.
         if (range.raster == RasterRule::kRefuse) {
-          ASSERT_EQ(raster.status.code, PICTURE_IS_DRAWING) << where;
+          ASSERT_EQ(raster.status.code, pict::PICTURE_IS_DRAWING) << where;
         }
       }
 
@@ -296,7 +296,7 @@ TEST(OpcodeTableAgreement, BothReadersPassTheDataThatTheFormatDocuments) {
       // The scan passes what it does not stop at to the bit map behind it.
       const RasterResult raster = ScanSample(picture, version);
       if (pict::FindOpcodeRange(static_cast<uint16_t>(opcode)).raster == RasterRule::kRefuse) {
-        EXPECT_EQ(raster.status.code, PICTURE_IS_DRAWING) << where;
+        EXPECT_EQ(raster.status.code, pict::PICTURE_IS_DRAWING) << where;
       } else {
         ASSERT_EQ(raster.status.code, SUCCESS) << where;
         if (version == 2)

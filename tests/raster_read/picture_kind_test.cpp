@@ -144,7 +144,7 @@ TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
     SCOPED_TRACE(c.name);
     KernelLeakCheck leaks;
     const Bytes picture = Picture(c);
-    const int32_t expected = c.drawing ? PICTURE_IS_DRAWING : SUCCESS;
+    const int32_t expected = c.drawing ? pict::PICTURE_IS_DRAWING : SUCCESS;
     EXPECT_EQ(RasterInfoCode(picture), expected);
     // The load decides alike, before a line is delivered.
     const LoadResult load = LoadPicture(picture, MakeInfo(kWidth, kHeight, 8));
@@ -162,7 +162,7 @@ TEST(PictureKindTest, FrameAboveTheOriginIsADrawing) {
   b.Preamble().HeaderV2(-kHeight, 0, 0, kWidth);
   Band(b, -kHeight, 0);
   const Bytes picture = b.EndPic().bytes();
-  EXPECT_EQ(RasterInfoCode(picture), PICTURE_IS_DRAWING);
+  EXPECT_EQ(RasterInfoCode(picture), pict::PICTURE_IS_DRAWING);
   FileInfo info;
   EXPECT_EQ(InfoOf(picture, Through::kPlugIn, info), SUCCESS);
   EXPECT_EQ(info.width, kWidth);
@@ -229,13 +229,13 @@ TEST(PictureKindTest, DecidedOnceForTheSameFileAndAgainForNewBytes) {
       Picture({"CommentAfter", [](PictureBuilder& b) { WholeImage(b), b.Op(0xA1).U16(100).U16(4).U32(0); }, false});
   ASSERT_EQ(drawing.size(), raster.size());
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(InfoOfFile(WriteTempFile("rewritten.pict", drawing)), PICTURE_IS_DRAWING);
+    EXPECT_EQ(InfoOfFile(WriteTempFile("rewritten.pict", drawing)), pict::PICTURE_IS_DRAWING);
     EXPECT_EQ(InfoOfFile(WriteTempFile("rewritten.pict", raster)), SUCCESS);
     // A memory file registered again: its new bytes may lie where the old
     // ones did.
     const char* name = "/memory/rewritten.pict";
     ASSERT_EQ(KernelRegisterMemoryFile(name, drawing.data(), static_cast<int32_t>(drawing.size())), SUCCESS);
-    EXPECT_EQ(InfoOfFile(name), PICTURE_IS_DRAWING);
+    EXPECT_EQ(InfoOfFile(name), pict::PICTURE_IS_DRAWING);
     ASSERT_EQ(KernelRegisterMemoryFile(name, raster.data(), static_cast<int32_t>(raster.size())), SUCCESS);
     EXPECT_EQ(InfoOfFile(name), SUCCESS);
     KernelRegisterMemoryFile(name, nullptr, 0);

@@ -169,7 +169,7 @@ TEST(RasterLoadTest, DirectBitsRgnSkipsItsRegion) {
     b.EndPic();
     const LoadResult r = LoadPicture(b.bytes(), MakeInfo(2, 2, 24));
     if (scanLines) {
-      EXPECT_EQ(r.status, PICTURE_IS_DRAWING);
+      EXPECT_EQ(r.status, pict::PICTURE_IS_DRAWING);
       continue;
     }
     ASSERT_EQ(r.status, SUCCESS);
@@ -225,7 +225,7 @@ TEST(RasterLoadTest, PolygonDrawnBetweenBandsMakesADrawing) {
     b.Op(0x71).U16(18).Rect(0, 0, 4, 4).Point(0, 0).Point(4, 4);  // paintPoly, two points
   });
   const LoadResult raster = LoadPicture(picture, MakeInfo(5, 20, 8));
-  EXPECT_EQ(raster.status, PICTURE_IS_DRAWING);
+  EXPECT_EQ(raster.status, pict::PICTURE_IS_DRAWING);
   EXPECT_TRUE(raster.lines.empty());
   const LoadResult rendered = LoadPicture(picture, MakeInfo(5, 20, 24), {.throughFilter = true});
   ASSERT_EQ(rendered.status, SUCCESS);
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                   p.push_back(0);
                   p.push_back(0xFF);
                 },
-                END_OF_PICTURE},
+                pict::END_OF_PICTURE},
         BadCase{"TruncatedInTheColourTable",
                 [](Bytes& p, FileInfo&, LoadOptions&) { p.erase(p.begin() + 700, p.end()); }, ERROR_FILE_READ},
         BadCase{"TruncatedInTheRows", [](Bytes& p, FileInfo&, LoadOptions&) { p.erase(p.end() - 12, p.end()); },

@@ -104,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                    b.Op(0x9C).U16(2).U16(0x00FF);
                  },
                  SUCCESS, 0x98},
-        SkipCase{"EndFirst", [](PictureBuilder& b) { b.EndPic(); }, END_OF_PICTURE, 0xFF},
-        SkipCase{"Polygon", [](PictureBuilder& b) { b.Op(0x70).U16(10).Rect(0, 0, 1, 1); }, PICTURE_IS_DRAWING, 0x70},
+        SkipCase{"EndFirst", [](PictureBuilder& b) { b.EndPic(); }, pict::END_OF_PICTURE, 0xFF},
+        SkipCase{"Polygon", [](PictureBuilder& b) { b.Op(0x70).U16(10).Rect(0, 0, 1, 1); }, pict::PICTURE_IS_DRAWING,
+                 0x70},
         SkipCase{"PixPatCutShort", [](PictureBuilder& b) { b.Op(0x12); }, ERROR_FILE_READ, 0},
         SkipCase{"DitherPixPat",
                  [](PictureBuilder& b) { b.Op(0x13).PixPatDither(Bytes(8, 0x55), 0x1000, 0x2000, 0x3000); }, SUCCESS,
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"QuickTimeLengthPastTheEnd", [](PictureBuilder& b) { b.Op(0x8200).U32(0x7FFFFFF0); },
                  ERROR_UNSUPPORTED_COMPRESSION, 0x8200},
         SkipCase{"LengthPastTheEnd", [](PictureBuilder& b) { b.Op(0xD0).U32(0xFFFFFFF0); }, ERROR_FILE_READ, 0},
-        SkipCase{"ReservedLeftToTheDrawing", [](PictureBuilder& b) { b.Op(0x9000); }, PICTURE_IS_DRAWING, 0x9000}),
+        SkipCase{"ReservedLeftToTheDrawing", [](PictureBuilder& b) { b.Op(0x9000); }, pict::PICTURE_IS_DRAWING,
+                 0x9000}),
     [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
 TEST(ScannerTest, PackBitsRectGivesPixelSizeAndCmpCount) {
