@@ -40,7 +40,8 @@ TEST_P(PictureSweep, InformationInRasterMode) {
   // images, drawings as 24-bit images of 400 by 400, drawings of bit maps at
   // their frame's size.
   if (GetParam().name == "v2_quicktime") {
-    EXPECT_NE(report.clean.result, SUCCESS);
+    // A QuickTime image whose four bytes hold no description, nothing behind it.
+    EXPECT_EQ(report.clean.result, ERROR_INVALID_REQUEST);
   } else {
     ASSERT_EQ(report.clean.result, SUCCESS);
     if (!GetParam().raster) {

@@ -95,15 +95,6 @@ SweepReport Sweep(const std::string& label, const Operation& operation, int faul
   return report;
 }
 
-MemoryPicture::MemoryPicture(const std::string& name, const Bytes& bytes) : name_("hostile-" + name + ".pict") {
-  static const uint8_t kNothing = 0;
-  EXPECT_EQ(KernelRegisterMemoryFile(name_.c_str(), bytes.empty() ? &kNothing : bytes.data(),
-                                     static_cast<int32_t>(bytes.size())),
-            SUCCESS);
-}
-
-MemoryPicture::~MemoryPicture() { (void)KernelRegisterMemoryFile(name_.c_str(), nullptr, 0); }
-
 Outcome InfoOf(const char* name, int32_t mode, const Arm& arm) {
   Outcome outcome;
   const int32_t handle = KernelFileOpen(name, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);

@@ -14,8 +14,11 @@
 #include "abi/pict_filter.h"
 #include "platform/vector/qxveclib.h"
 #include "support/picture_builder.h"
+#include "support/test_host.h"
 
 namespace hostile {
+
+using pict_test::MemoryPicture;
 
 using pict_test::Bytes;
 
@@ -60,19 +63,6 @@ SweepReport Sweep(const std::string& label, const Operation& operation, int faul
 // SUCCESS, a failure code of the filter, or one of the vector library's that
 // the filter passes up unchanged.
 bool IsAcceptedResult(int32_t result);
-
-// A picture held as an in-memory file of the kernel under a name of its own.
-class MemoryPicture {
- public:
-  MemoryPicture(const std::string& name, const Bytes& bytes);
-  MemoryPicture(const MemoryPicture&) = delete;
-  MemoryPicture& operator=(const MemoryPicture&) = delete;
-  ~MemoryPicture();
-  const char* name() const { return name_.c_str(); }
-
- private:
-  std::string name_;
-};
 
 // The render size of loads that fall back to the drawing: 7 rows, a height
 // that no raster fixture has, so that the line count tells the paths apart.

@@ -89,7 +89,7 @@ TEST(InvertedFrame, BitMapSourceRectangleIsRefusedToo) {
   const MemoryPicture picture("v1_inverted_bitmap", b.bytes());
   pict_test::KernelLeakCheck leaks;
   const Outcome outcome = InfoOf(picture.name(), PICT_MODE_RASTER);
-  EXPECT_NE(outcome.result, SUCCESS);
+  EXPECT_EQ(outcome.result, ERROR_INVALID_REQUEST);
   EXPECT_GE(outcome.height, 0);
 }
 

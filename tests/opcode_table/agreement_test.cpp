@@ -111,29 +111,13 @@ Picture SamplePicture(uint32_t opcode, int version) {
   return EndWithABitMap(b, version);
 }
 
-class MemoryPicture {
- public:
-  explicit MemoryPicture(const Bytes& bytes) {
-    EXPECT_EQ(KernelRegisterMemoryFile("agreement.pict", bytes.data(), static_cast<int32_t>(bytes.size())), SUCCESS);
-    handle_ = KernelFileOpen("agreement.pict", KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
-  }
-  ~MemoryPicture() {
-    if (handle_ >= 0) KernelFileClose(handle_);
-    (void)KernelRegisterMemoryFile("agreement.pict", nullptr, 0);
-  }
-  int32_t handle() const { return handle_; }
-
- private:
-  int32_t handle_ = -1;
-};
-
 struct RasterResult {
   pict::Status status;
   pict::BitMapScan scan;
 };
 
 RasterResult ScanSample(const Picture& picture, int version) {
-  MemoryPicture file(picture.bytes);
+  OpenPicture file(picture.bytes, "agreement");
   RasterResult result;
   const int32_t first = version == 1 ? pict::kFirstOpcodeVersion1 : pict::kFirstOpcodeVersion2;
   result.status = pict::SeekTo(file.handle(), first);
@@ -149,7 +133,7 @@ struct VectorResult {
 };
 
 VectorResult StreamSample(const Picture& picture) {
-  MemoryPicture file(picture.bytes);
+  OpenPicture file(picture.bytes, "agreement");
   VectorResult result;
   pict::OpcodeStream stream;
   result.status = pict::OpenOpcodeStream(&stream, file.handle());

@@ -204,7 +204,7 @@ TEST(QuickTimeImageTest, BrokenImagesEndWithAClearCode) {
     const int32_t modules = WindowingLoadedModuleCount();
     const LoadResult load = LoadPicture(c.picture, MakeInfo(40, 30, 24), {.throughFilter = true});
     EXPECT_EQ(load.status, c.load);
-    EXPECT_NE(RasterInfo(c.picture).status, SUCCESS);
+    EXPECT_EQ(RasterInfo(c.picture).status, c.load) << "information fails as the load does";
     EXPECT_EQ(WindowingLoadedModuleCount(), modules);
   }
 }

@@ -22,10 +22,9 @@ struct Scanned {
 
 Scanned Scan(const Bytes& picture) {
   KernelLeakCheck leaks;
-  EXPECT_EQ(KernelRegisterMemoryFile("scan.pict", picture.data(), static_cast<int32_t>(picture.size())), SUCCESS);
-  const int32_t file = KernelFileOpen("scan.pict", KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
-  EXPECT_GE(file, 0);
   Scanned result;
+  const OpenPicture open(picture, "scan");
+  const int32_t file = open.handle();
   pict::PictureHeader header;
   result.header = pict::ReadPictureHeader(file, header);
   result.status = result.header;
@@ -34,8 +33,6 @@ Scanned Scan(const Bytes& picture) {
     result.status = pict::ScanToBitMap(file, header.version, result.scan);
   }
   result.position = KernelFileSeek(file, 0, KERNEL_SEEK_CURRENT);
-  KernelFileClose(file);
-  (void)KernelRegisterMemoryFile("scan.pict", nullptr, 0);
   return result;
 }
 

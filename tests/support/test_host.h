@@ -37,6 +37,37 @@ class KernelLeakCheck {
   int32_t handles_;
 };
 
+// Bytes registered as one of the kernel's in-memory files under a name of
+// their own (`hint` in it), unregistered when the guard goes.
+class MemoryPicture {
+ public:
+  MemoryPicture(const std::string& hint, const std::vector<uint8_t>& bytes);
+  MemoryPicture(const MemoryPicture&) = delete;
+  MemoryPicture& operator=(const MemoryPicture&) = delete;
+  ~MemoryPicture();
+  const char* name() const { return name_.c_str(); }
+  const std::string& path() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// An in-memory picture opened for reading; closed and unregistered when it
+// goes.
+class OpenPicture {
+ public:
+  explicit OpenPicture(const std::vector<uint8_t>& bytes, const std::string& hint = "open");
+  OpenPicture(const OpenPicture&) = delete;
+  OpenPicture& operator=(const OpenPicture&) = delete;
+  ~OpenPicture();
+  int32_t handle() const { return handle_; }
+  const std::string& name() const { return file_.path(); }
+
+ private:
+  MemoryPicture file_;
+  int32_t handle_ = -1;
+};
+
 // Fills a record with a byte pattern, so that a test can show which bytes a
 // call changed.
 template <typename Record>

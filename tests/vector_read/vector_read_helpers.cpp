@@ -115,19 +115,6 @@ int32_t FakeRenderDC(HDC, VectorHandle*, int32_t) {
 
 }  // namespace
 
-OpenPicture::OpenPicture(const Bytes& bytes) {
-  static std::atomic<int> counter{0};
-  name_ = "memory:vector-read-" + std::to_string(counter++) + ".pict";
-  EXPECT_EQ(KernelRegisterMemoryFile(name_.c_str(), bytes.data(), static_cast<int32_t>(bytes.size())), SUCCESS);
-  handle_ = KernelFileOpen(name_.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
-  EXPECT_GE(handle_, 0) << "cannot open " << name_;
-}
-
-OpenPicture::~OpenPicture() {
-  if (handle_ >= 0) KernelFileClose(handle_);
-  KernelRegisterMemoryFile(name_.c_str(), nullptr, 0);
-}
-
 PictureBuilder VectorPicture(int version) {
   PictureBuilder picture;
   picture.Preamble().Header(version, 0, 0, 200, 300);

@@ -16,24 +16,9 @@
 #include "kernel_io/vector_binding.h"
 #include "pict_vector_read/vector_reader.h"
 #include "support/picture_builder.h"
+#include "support/test_host.h"
 
 namespace pict_test {
-
-// A picture registered as an in-memory kernel file and opened for reading;
-// closed and unregistered when it goes.
-class OpenPicture {
- public:
-  explicit OpenPicture(const Bytes& bytes);
-  OpenPicture(const OpenPicture&) = delete;
-  OpenPicture& operator=(const OpenPicture&) = delete;
-  ~OpenPicture();
-  int32_t handle() const { return handle_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  int32_t handle_ = -1;
-};
 
 // A picture with the preamble and the header of the given version.
 PictureBuilder VectorPicture(int version = 2);
