@@ -49,14 +49,17 @@ class BigEndianReader {
   size_t position() const { return position_; }
   size_t remaining() const { return size_ - position_; }
   const uint8_t* current() const { return data_ + position_; }
+  // False once any read has failed: the first failure is remembered, so that
+  // a handler can read all its fields and look once.
+  bool ok() const { return !failed_; }
 
   [[nodiscard]] bool Skip(size_t n) {
-    if (n > remaining()) return false;
+    if (failed_ || n > remaining()) return Fail();
     position_ += n;
     return true;
   }
   [[nodiscard]] bool ReadU8(uint8_t& out) {
-    if (remaining() < 1) return false;
+    if (failed_ || remaining() < 1) return Fail();
     out = data_[position_++];
     return true;
   }
@@ -67,7 +70,7 @@ class BigEndianReader {
     return true;
   }
   [[nodiscard]] bool ReadU16(uint16_t& out) {
-    if (remaining() < 2) return false;
+    if (failed_ || remaining() < 2) return Fail();
     out = LoadU16Unchecked(data_ + position_);
     position_ += 2;
     return true;
@@ -79,7 +82,7 @@ class BigEndianReader {
     return true;
   }
   [[nodiscard]] bool ReadU32(uint32_t& out) {
-    if (remaining() < 4) return false;
+    if (failed_ || remaining() < 4) return Fail();
     out = LoadU32Unchecked(data_ + position_);
     position_ += 4;
     return true;
@@ -91,7 +94,7 @@ class BigEndianReader {
     return true;
   }
   [[nodiscard]] bool ReadBytes(void* destination, size_t n) {
-    if (n > remaining()) return false;
+    if (failed_ || n > remaining()) return Fail();
     if (n > 0) std::memcpy(destination, data_ + position_, n);
     position_ += n;
     return true;
@@ -99,7 +102,7 @@ class BigEndianReader {
   // Rectangle with unsigned coordinates (0 to 65535), as picture headers and
   // bit-map records hold them.
   [[nodiscard]] bool ReadRectUnsigned(PictRect& out) {
-    if (remaining() < 8) return false;
+    if (failed_ || remaining() < 8) return Fail();
     const uint8_t* p = data_ + position_;
     out = {LoadU16Unchecked(p), LoadU16Unchecked(p + 2), LoadU16Unchecked(p + 4), LoadU16Unchecked(p + 6)};
     position_ += 8;
@@ -107,24 +110,53 @@ class BigEndianReader {
   }
   // Rectangle with signed coordinates, as drawing opcodes hold them.
   [[nodiscard]] bool ReadRectSigned(PictRect& out) {
-    if (remaining() < 8) return false;
+    if (failed_ || remaining() < 8) return Fail();
     const uint8_t* p = data_ + position_;
     out = {LoadS16Unchecked(p), LoadS16Unchecked(p + 2), LoadS16Unchecked(p + 4), LoadS16Unchecked(p + 6)};
     position_ += 8;
     return true;
   }
+  // Values for readers that look at ok() once: 0 (an empty rectangle) once
+  // the data has run out.
+  uint8_t U8() {
+    uint8_t v = 0;
+    return ReadU8(v) ? v : 0;
+  }
+  uint16_t U16() {
+    uint16_t v = 0;
+    return ReadU16(v) ? v : 0;
+  }
+  int16_t S16() {
+    int16_t v = 0;
+    return ReadS16(v) ? v : 0;
+  }
+  uint32_t U32() {
+    uint32_t v = 0;
+    return ReadU32(v) ? v : 0;
+  }
+  PictRect RectSigned() {
+    PictRect r;
+    return ReadRectSigned(r) ? r : PictRect{};
+  }
+
   // The next n bytes as a reader of their own; this reader moves past them.
   [[nodiscard]] bool SubReader(size_t n, BigEndianReader& out) {
-    if (n > remaining()) return false;
+    if (failed_ || n > remaining()) return Fail();
     out = BigEndianReader(data_ + position_, n);
     position_ += n;
     return true;
   }
 
  private:
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t position_ = 0;
+  bool failed_ = false;
 };
 
 class BigEndianWriter {
