@@ -3,6 +3,7 @@
 #include "bit_map_rows/record_head.h"
 #include "format/opcode_table.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/opcode_data.h"
 #include "kernel_io/pixel_pattern_file.h"
 
 namespace pict {
@@ -30,12 +31,6 @@ struct ScanCursor {
     out = LoadU16Unchecked(bytes);
     return kSuccess;
   }
-  Status ReadU32(uint32_t& out) {
-    uint8_t bytes[4];
-    RETURN_IF_FAILED(Read(bytes, 4));
-    out = LoadU32Unchecked(bytes);
-    return kSuccess;
-  }
   // Skips forward; a target beyond what a 32-bit offset holds lies past the
   // end of any file, so the scan ends there.
   Status Skip(int64_t n) {
@@ -54,40 +49,16 @@ Status PassPixelPattern(ScanCursor& cursor) {
   return kSuccess;
 }
 
-// Passes over the data of an opcode that the scan does not stop at.
+// Passes over the data of an opcode that the scan does not stop at, as the
+// one measurer counts it.
 Status SkipOpcodeData(ScanCursor& cursor, uint16_t opcode, const OpcodeRange& range, int32_t version) {
-  uint32_t value = 0;
-  switch (range.data) {
-    case OpcodeData::kNone:
-      return kSuccess;
-    case OpcodeData::kFixed:
-      return cursor.Skip(FixedDataSize(range, version));
-    case OpcodeData::kTwiceHighByte:
-      return cursor.Skip(TwiceHighByteDataSize(opcode));
-    case OpcodeData::kSelfSized:
-      // A size below 2 cannot count its own field: nothing more is skipped.
-      RETURN_IF_FAILED(cursor.ReadU16(value));
-      return cursor.Skip(value > 2 ? value - 2 : 0);
-    case OpcodeData::kLength16:
-      RETURN_IF_FAILED(cursor.ReadU16(value));
-      return cursor.Skip(value);
-    case OpcodeData::kLongComment:
-      RETURN_IF_FAILED(cursor.Skip(2));  // kind
-      RETURN_IF_FAILED(cursor.ReadU16(value));
-      return cursor.Skip(value);
-    case OpcodeData::kLength32:
-      RETURN_IF_FAILED(cursor.ReadU32(value));
-      return cursor.Skip(value);
-    case OpcodeData::kPixelPattern:
-      return PassPixelPattern(cursor);
-    case OpcodeData::kCountLast: {
-      uint8_t head[8];
-      RETURN_IF_FAILED(cursor.Read(head, range.size));
-      return cursor.Skip(head[range.size - 1]);
-    }
-    default:
-      return ERROR_FILE_READ;
-  }
+  if (range.data == OpcodeData::kPixelPattern) return PassPixelPattern(cursor);
+  if (range.data == OpcodeData::kBitMap) return ERROR_FILE_READ;
+  OpcodeExtent extent;
+  const Status measured = MeasureOpcodeData(cursor.file, opcode, range, version, extent);
+  cursor.position += extent.headBytes;
+  RETURN_IF_FAILED(measured);
+  return cursor.Skip(extent.restBytes);
 }
 
 Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMapScan& scan) {
@@ -138,15 +109,16 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
 // Passes a QuickTime opcode by its 32-bit length and notes the first one met,
 // so that a picture whose only image is QuickTime's can be told apart from
 // one with a bit map behind it.
-Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, BitMapScan& scan) {
-  uint32_t length = 0;
-  RETURN_IF_FAILED(cursor.ReadU32(length));
+Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, const OpcodeRange& range, int32_t version, BitMapScan& scan) {
+  OpcodeExtent extent;
+  RETURN_IF_FAILED(MeasureOpcodeData(cursor.file, opcode, range, version, extent));
+  cursor.position += extent.headBytes;
   if (scan.quickTimeOpcode == 0) {
     scan.quickTimeOpcode = opcode;
     scan.quickTimeOffset = static_cast<int32_t>(cursor.position);
-    scan.quickTimeLength = length;
+    scan.quickTimeLength = static_cast<uint32_t>(extent.restBytes);
   }
-  return cursor.Skip(length);
+  return cursor.Skip(extent.restBytes);
 }
 
 Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFrom from) {
@@ -170,7 +142,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         scan.opcode = opcode;
         return END_OF_PICTURE;
       case RasterRule::kQuickTime:
-        RETURN_IF_FAILED(PassQuickTime(cursor, opcode, scan));
+        RETURN_IF_FAILED(PassQuickTime(cursor, opcode, range, version, scan));
         break;
       case RasterRule::kPolygon:
         if (from == ScanFrom::kBetweenBands) {

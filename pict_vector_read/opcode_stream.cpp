@@ -5,6 +5,7 @@
 
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/opcode_data.h"
 #include "kernel_io/picture_start.h"
 #include "kernel_io/pixel_pattern_file.h"
 #include "pict_vector_read/bit_map_record.h"
@@ -42,91 +43,45 @@ Status SkipPad(const OpcodeStream& stream, int32_t length) {
   return kSuccess;
 }
 
-// Holds a record of `length` bytes whose first `headerBytes` were already
-// read into `header`; the rest comes from the file.
-Status ReadRecord(OpcodeStream* stream, const uint8_t* header, int32_t headerBytes, int32_t length) {
-  RETURN_IF_FAILED(ReserveData(stream, length));
-  if (headerBytes > 0) std::memcpy(stream->data, header, headerBytes);
-  RETURN_IF_FAILED(ReadExact(stream->file, stream->data + headerBytes, length - headerBytes));
-  stream->length = length;
-  return SkipPad(*stream, length);
-}
-
-// Reads the 16-bit number that starts a record, kept in `header`.
-Status ReadU16Field(const OpcodeStream& stream, uint8_t (&header)[2], uint16_t& value) {
-  RETURN_IF_FAILED(ReadExact(stream.file, header, 2));
-  BigEndianReader reader(header, 2);
-  if (!reader.ReadU16(value)) return ERROR_FILE_READ;
-  return kSuccess;
-}
-
-Status ReadSelfSized(OpcodeStream* stream) {
-  uint8_t header[2];
-  uint16_t size = 0;
-  RETURN_IF_FAILED(ReadU16Field(*stream, header, size));
-  // The size counts its own two bytes; less cannot be a record.
-  if (size < 2) return ERROR_FILE_READ;
-  return ReadRecord(stream, header, 2, size);
-}
-
-Status ReadLengthPrefixed(OpcodeStream* stream) {
-  uint8_t header[2];
-  uint16_t length = 0;
-  RETURN_IF_FAILED(ReadU16Field(*stream, header, length));
-  if (length == 0) return kSuccess;
-  return ReadRecord(stream, nullptr, 0, length);
-}
-
-Status ReadText(OpcodeStream* stream, int32_t headerBytes) {
-  uint8_t header[8];
-  RETURN_IF_FAILED(ReadExact(stream->file, header, headerBytes));
-  const int32_t count = header[headerBytes - 1];
-  return ReadRecord(stream, header, headerBytes, headerBytes + count);
-}
-
-Status ReadLongComment(OpcodeStream* stream) {
-  uint8_t header[4];
-  RETURN_IF_FAILED(ReadExact(stream->file, header, 4));
-  BigEndianReader reader(header, 4);
-  uint16_t kind = 0, size = 0;
-  if (!reader.ReadU16(kind) || !reader.ReadU16(size)) return ERROR_FILE_READ;
-  return ReadRecord(stream, header, 4, 4 + static_cast<int32_t>(size));
-}
-
-// The length is unsigned: a skip never moves backwards, and one beyond what
-// the kernel can address cannot end inside the file. Odd data is followed by
-// a pad byte in version 2, as for the records held. `offset` and `length`
-// receive where the data lies.
-Status SkipLong(const OpcodeStream& stream, int32_t& offset, uint32_t& length) {
-  uint8_t header[4];
-  RETURN_IF_FAILED(ReadExact(stream.file, header, 4));
-  BigEndianReader reader(header, 4);
-  if (!reader.ReadU32(length)) return ERROR_FILE_READ;
-  offset = FilePosition(stream.file);
-  if (offset < 0) return ERROR_FILE_READ;
-  const uint32_t padded = length + (stream.version == 2 ? length % 2 : 0);
-  if (padded < length || padded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - offset))
-    return ERROR_FILE_READ;
-  return SeekTo(stream.file, offset + static_cast<int32_t>(padded));
-}
-
-// Data that the stream passes without holding it.
-Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
-  int32_t offset = 0;
-  uint32_t length = 0;
-  switch (range.data) {
-    case OpcodeData::kTwiceHighByte:  // always even: no pad
-      return SeekBy(stream->file, TwiceHighByteDataSize(static_cast<uint16_t>(stream->opcode)));
-    case OpcodeData::kLength32:
-      RETURN_IF_FAILED(SkipLong(*stream, offset, length));
-      if (range.vector == VectorRule::kQuickTime) {
-        stream->quickTimeOffset = offset;
-        stream->quickTimeLength = length;
-      }
-      return kSuccess;
-    default:  // kNone
-      return kSuccess;
+// Holds the data of an opcode of measured length: the length fields with
+// what follows them, but for a 16-bit length, which the handlers do not
+// see. A version-2 record of odd length is followed by a pad byte.
+Status HoldMeasured(OpcodeStream* stream, const OpcodeRange& range) {
+  OpcodeExtent extent;
+  RETURN_IF_FAILED(
+      MeasureOpcodeData(stream->file, static_cast<uint16_t>(stream->opcode), range, stream->version, extent));
+  const int32_t head = range.data == OpcodeData::kLength16 ? 0 : extent.headBytes;
+  // No length the measurer gives for held data (16-bit fields, counts and
+  // fixed sizes) passes what an int32 holds.
+  const int32_t length = head + static_cast<int32_t>(extent.restBytes);
+  if (length > 0) {
+    RETURN_IF_FAILED(ReserveData(stream, length));
+    if (head > 0) std::memcpy(stream->data, extent.head, static_cast<size_t>(head));
+    RETURN_IF_FAILED(ReadExact(stream->file, stream->data + head, length - head));
   }
+  stream->length = length;
+  return SkipPad(*stream, extent.headBytes + static_cast<int32_t>(extent.restBytes));
+}
+
+// Data that the stream passes without holding it, as the one measurer
+// counts it. The length is unsigned: a skip never moves backwards, and one
+// beyond what the kernel can address cannot end inside the file. Odd data
+// is followed by a pad byte in version 2, as for the records held. A
+// QuickTime image's place is noted for its handler.
+Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
+  OpcodeExtent extent;
+  RETURN_IF_FAILED(
+      MeasureOpcodeData(stream->file, static_cast<uint16_t>(stream->opcode), range, stream->version, extent));
+  const int32_t offset = FilePosition(stream->file);
+  if (offset < 0) return ERROR_FILE_READ;
+  const int64_t total = extent.headBytes + extent.restBytes;
+  const int64_t end = offset + extent.restBytes + (stream->version == 2 ? total % 2 : 0);
+  if (end > std::numeric_limits<int32_t>::max()) return ERROR_FILE_READ;
+  if (range.vector == VectorRule::kQuickTime) {
+    stream->quickTimeOffset = offset;
+    stream->quickTimeLength = static_cast<uint32_t>(extent.restBytes);
+  }
+  return end == offset ? kSuccess : SeekTo(stream->file, static_cast<int32_t>(end));
 }
 
 // A pixel pattern is measured by walking its structure; the handlers get the
@@ -190,24 +145,15 @@ Status NextOpcode(OpcodeStream* stream) {
   if (range.vector == VectorRule::kRefuse) return ERROR_INVALID_REQUEST;
   if (range.vector == VectorRule::kPass || range.vector == VectorRule::kQuickTime) return PassData(stream, range);
   switch (range.data) {
-    case OpcodeData::kNone:
-      return kSuccess;
-    case OpcodeData::kFixed:
-      return ReadRecord(stream, nullptr, 0, FixedDataSize(range, stream->version));
-    case OpcodeData::kSelfSized:
-      return ReadSelfSized(stream);
-    case OpcodeData::kLength16:
-      return ReadLengthPrefixed(stream);
-    case OpcodeData::kCountLast:
-      return ReadText(stream, range.size);
-    case OpcodeData::kLongComment:
-      return ReadLongComment(stream);
     case OpcodeData::kPixelPattern:
       return ReadPixelPattern(stream);
     case OpcodeData::kBitMap:
       return ReadBitMapRecord(stream);
-    default:  // data that this stream cannot hold
+    case OpcodeData::kLength32:
+    case OpcodeData::kTwiceHighByte:  // data that this stream does not hold
       return ERROR_INVALID_REQUEST;
+    default:
+      return HoldMeasured(stream, range);
   }
 }
 

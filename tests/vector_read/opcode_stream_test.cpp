@@ -216,8 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"ReservedWithNoDataPassed", 2, 0x8077, {}, SUCCESS, {}, 0},
         DataCase{"ReservedLongPassedWithItsPad", 2, 0xA000, {0, 0, 0, 3, 1, 2, 3, 0}, SUCCESS, {}, 8},
         DataCase{"UncompressedQuickTimePassed", 2, 0x8201, {0, 0, 0, 2, 1, 2}, SUCCESS, {}, 6},
-        DataCase{"SelfSizedSizeZero", 2, 0x01, {0, 0, 1, 2}, ERROR_FILE_READ, {}, 0},
-        DataCase{"SelfSizedSizeOne", 2, 0x01, {0, 1, 1, 2}, ERROR_FILE_READ, {}, 0},
+        // A size below its own two bytes holds nothing more, as QuickDraw
+        // reads it; the raster scan passes it alike.
+        DataCase{"SelfSizedSizeZero", 2, 0x01, {0, 0, 1, 2}, SUCCESS, {0, 0}, 2},
+        DataCase{"SelfSizedSizeOne", 2, 0x01, {0, 1, 1, 2}, SUCCESS, {0, 1}, 2},
         DataCase{"SelfSizedBeyondTheFile", 2, 0x70, {0, 100, 1, 2, 3, 4}, ERROR_FILE_READ, {}, 0},
         DataCase{"FixedCutShort", 2, 0x30, {0, 1, 0}, ERROR_FILE_READ, {}, 0},
         DataCase{"TextCutShort", 2, 0x28, Cat({0, 1, 0, 1, 9}, Text("abc")), ERROR_FILE_READ, {}, 0},

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"0xFF00AtTheEndOfTheFile", Build([](PictureBuilder& p) { p.Op(0xFF00); }), ERROR_FILE_READ},
         FailureCase{"PolygonSizeLies", Build([](PictureBuilder& p) { p.Op(0x70).U16(0xFFFF).Zeros(20).EndPic(); }),
                     ERROR_FILE_READ},
-        FailureCase{"SelfSizedSizeZero", Build([](PictureBuilder& p) { p.Op(0x01).U16(0).Zeros(8).EndPic(); }),
+        FailureCase{"ClipRegionPastTheEnd", Build([](PictureBuilder& p) { p.Op(0x01).U16(0x4000).Zeros(8).EndPic(); }),
                     ERROR_FILE_READ},
         FailureCase{"SkipBeyondTheFile", Build([](PictureBuilder& p) { p.Op(0xD0).U32(0x7FFFFFF0).EndPic(); }),
                     ERROR_FILE_READ}),
