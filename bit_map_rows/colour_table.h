@@ -18,12 +18,9 @@ struct Palette {
   uint8_t blue[kMaxPaletteEntries];
 };
 
-// Reads a colour table from the file's position: ctSeed, ctFlags, ctSize,
-// then ctSize + 1 entries of value, red, green and blue (none when ctSize is
-// 0xFFFF, that is -1). As QuickDraw takes them, a device's table (ctFlags
-// bit 15 set) holds its entries in pixel-value order and its value fields
-// mean nothing; any other table gives each entry's pixel value in its value
-// field, and an entry for a value above 255 stands for no pixel of a bit map.
+// Reads a colour table from the file's position, its entries placed as
+// format/colour_table.h says; an entry for a value above 255 stands for no
+// pixel of a bit map.
 // `count` is the highest pixel value given, plus 1. With `palette` null the
 // table is read past. ERROR_FILE_READ when the file ends inside the table.
 Status ReadColourTable(int32_t file, Palette* palette);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/big_endian.h"
+#include "format/colour_table.h"
 #include "format/picture_format.h"
 
 namespace pict {
@@ -11,8 +12,6 @@ namespace {
 constexpr size_t kPatternHeadSize = 10;  // patType, pat1Data
 constexpr size_t kDitherColourSize = 6;  // red, green, blue
 constexpr size_t kPixMapSize = 46;       // rowBytes .. pmReserved, no baseAddr
-constexpr size_t kColourTableHead = 8;   // ctSeed, ctFlags, ctSize
-constexpr size_t kColourEntrySize = 8;   // value, red, green, blue
 constexpr size_t kPixelSizeOffset = 28;  // in the pixel map, from rowBytes
 
 // Sums the colours of the pattern's pixels as its rows are decoded, so that
@@ -20,8 +19,19 @@ constexpr size_t kPixelSizeOffset = 28;  // in the pixel map, from rowBytes
 // for nothing.
 class ColourSum {
  public:
-  ColourSum(const uint8_t* table, uint32_t entries, int32_t pixelSize, int32_t width)
-      : table_(table), entries_(entries), pixelSize_(pixelSize), width_(width) {}
+  // The colours of the table at `table` (its entries behind its head),
+  // placed by their pixel values as QuickDraw places them.
+  ColourSum(const ColourTableHead& head, const uint8_t* table, int32_t pixelSize, int32_t width)
+      : pixelSize_(pixelSize), width_(width) {
+    for (int32_t i = 0; i < head.entries; ++i) {
+      const uint8_t* entry = table + i * kColourEntryBytes;
+      const int32_t value = ColourEntryValue(head, i, entry);
+      if (value >= kIndexes) continue;
+      // The high bytes of the 16-bit components.
+      colours_[value] = {entry[2], entry[4], entry[6]};
+      known_[value] = true;
+    }
+  }
 
   void Byte(uint8_t value) {
     if (pixelSize_ <= 8) {
@@ -53,13 +63,14 @@ class ColourSum {
   uint64_t red = 0, green = 0, blue = 0;
 
  private:
+  // Values that the table leaves out are black.
   void AddIndex(uint32_t index) {
-    if (index >= entries_) {
+    if (index >= kIndexes || !known_[index]) {
       Add(0, 0, 0);
       return;
     }
-    const uint8_t* entry = table_ + index * kColourEntrySize;
-    Add(entry[2], entry[4], entry[6]);  // high bytes of the 16-bit components
+    const Rgb& c = colours_[index];
+    Add(c.red, c.green, c.blue);
   }
   void Add(uint8_t r, uint8_t g, uint8_t b) {
     red += r;
@@ -68,8 +79,12 @@ class ColourSum {
     ++count_;
   }
 
-  const uint8_t* table_;
-  uint32_t entries_;
+  struct Rgb {
+    uint8_t red = 0, green = 0, blue = 0;
+  };
+  static constexpr int32_t kIndexes = 256;
+  Rgb colours_[kIndexes];
+  bool known_[kIndexes] = {};
   int32_t pixelSize_;
   int32_t width_;
   uint32_t column_ = 0;
@@ -149,14 +164,15 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   if (!IsPatternPixelSize(pixelSize) || width < 0 || height < 0 || int64_t{rowBytes} * 8 < int64_t{width} * pixelSize)
     return ERROR_FILE_READ;
 
-  uint16_t ctSize = 0;
-  if (!want(kColourTableHead) || !in.Skip(6) || !in.ReadU16(ctSize)) return ERROR_FILE_READ;
-  const uint32_t entries = uint32_t{ctSize} + 1;
-  if (!want(entries * kColourEntrySize)) return ERROR_FILE_READ;
+  if (!want(kColourTableHeadBytes)) return ERROR_FILE_READ;
+  const ColourTableHead head = ReadColourTableHead(in.current());
+  if (!in.Skip(kColourTableHeadBytes)) return ERROR_FILE_READ;
+  const size_t tableBytes = static_cast<size_t>(head.entries) * kColourEntryBytes;
+  if (!want(tableBytes)) return ERROR_FILE_READ;
   const uint8_t* table = in.current();
-  if (!in.Skip(entries * kColourEntrySize)) return ERROR_FILE_READ;
+  if (!in.Skip(tableBytes)) return ERROR_FILE_READ;
 
-  ColourSum sum(table, entries, pixelSize, width);
+  ColourSum sum(head, table, pixelSize, width);
   for (int32_t row = 0; row < height; ++row) {
     std::span<const uint8_t> bytes;
     if (rowBytes < kPlainRowBytes) {

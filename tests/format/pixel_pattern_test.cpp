@@ -183,4 +183,19 @@ TEST(PixelPatternTest, PackedGroupsAreCutAtTheRowEnd) {
 }
 
 }  // namespace
+// A pattern's colour table places its colours as a bit map's does: by the
+// entries' value fields, or in order in a device's table.
+TEST(PixelPatternTest, ColourTableEntriesArePlacedByTheirValues) {
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device table" : "value fields");
+    PictureBuilder::PixMap pm = PatternMap(8, 8, 8, 8, {0xFF0000, 0x0000FF});
+    pm.values = {1, 0};  // red is value 1, blue value 0
+    pm.ctFlags = device ? 0x8000 : 0;
+    const Parsed p = Parse(PictureBuilder().PixPatFull(kBits, pm, std::vector<Bytes>(8, Bytes(8, 0))).bytes());
+    ASSERT_EQ(p.status, pict::kSuccess);
+    EXPECT_EQ(p.pattern.red, device ? 255 : 0);
+    EXPECT_EQ(p.pattern.blue, device ? 0 : 255);
+  }
+}
+
 }  // namespace pict_test
