@@ -13,9 +13,6 @@
 
 namespace pict {
 
-inline constexpr uint16_t kPixMapFlag = 0x8000;
-inline constexpr uint16_t kRowBytesMask = 0x3FFF;
-
 // Reads the head of the record whose opcode (`opcode`) the file stands
 // behind, into `fields`, with coordinates read as `coordinates` says. A
 // pixel map leaves the file on its planeBytes field, a bit map behind its

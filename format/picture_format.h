@@ -48,6 +48,11 @@ inline constexpr int32_t kDefaultResolution = 72;
 // (a row as it is packed, before any padding of the writer or the host).
 constexpr int64_t PixelRowBytes(int32_t bitsPerPixel, int64_t width) { return (width * bitsPerPixel + 7) / 8; }
 
+// A bit-map record's rowBytes: its high bit marks a pixel map (QuickDraw's
+// way to tell them apart), and the two top bits are flags, not part of it.
+inline constexpr uint16_t kPixMapFlag = 0x8000;
+inline constexpr uint16_t kRowBytesMask = 0x3FFF;
+
 // PackBits rows of a bit-map record: each behind a count of one byte while
 // the row bytes (four a pixel for 24-bit pixels) are 250 or fewer, of two
 // bytes above; rows under 8 bytes are stored plain, not packed.

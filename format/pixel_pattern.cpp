@@ -4,6 +4,7 @@
 
 #include "format/big_endian.h"
 #include "format/colour_table.h"
+#include "format/packbits.h"
 #include "format/picture_format.h"
 
 namespace pict {
@@ -92,27 +93,6 @@ class ColourSum {
   uint64_t count_ = 0;
 };
 
-// Feeds one PackBits row of `rowBytes` bytes to `sum`: a literal or run that
-// would pass the row's end is cut there, as QuickDraw's unpacking stops at it.
-void UnpackRowInto(std::span<const uint8_t> packed, int32_t rowBytes, ColourSum& sum) {
-  BigEndianReader in(packed.data(), packed.size());
-  int32_t written = 0;
-  uint8_t flag = 0;
-  while (written < rowBytes && in.ReadU8(flag)) {
-    if (flag < 0x80) {
-      for (int32_t i = 0; i <= flag && written < rowBytes; ++i, ++written) {
-        uint8_t v = 0;
-        if (!in.ReadU8(v)) return;
-        sum.Byte(v);
-      }
-    } else {
-      uint8_t v = 0;
-      if (!in.ReadU8(v)) return;
-      for (int32_t i = 0; i < 257 - flag && written < rowBytes; ++i, ++written) sum.Byte(v);
-    }
-  }
-}
-
 bool IsPatternPixelSize(uint16_t size) {
   return size == 1 || size == 2 || size == 4 || size == 8 || size == 16 || size == 32;
 }
@@ -158,7 +138,7 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   if (!pixMap.ReadU16(rowBytesField) || !pixMap.ReadRectSigned(bounds) ||
       !pixMap.Skip(kPixelSizeOffset - pixMap.position()) || !pixMap.ReadU16(pixelSize))
     return ERROR_FILE_READ;
-  const int32_t rowBytes = rowBytesField & 0x7FFF;
+  const int32_t rowBytes = rowBytesField & kRowBytesMask;
   const int32_t width = bounds.right - bounds.left;
   const int32_t height = bounds.bottom - bounds.top;
   if (!IsPatternPixelSize(pixelSize) || width < 0 || height < 0 || int64_t{rowBytes} * 8 < int64_t{width} * pixelSize)
@@ -173,6 +153,7 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   if (!in.Skip(tableBytes)) return ERROR_FILE_READ;
 
   ColourSum sum(head, table, pixelSize, width);
+  uint8_t unpacked[kRowBytesMask + 1];
   for (int32_t row = 0; row < height; ++row) {
     std::span<const uint8_t> bytes;
     if (rowBytes < kPlainRowBytes) {
@@ -194,7 +175,10 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
       count = narrow;
     }
     if (!want(count)) return ERROR_FILE_READ;
-    UnpackRowInto({in.current(), count}, rowBytes, sum);
+    // Decoded as every bit-map row is: a group that would pass the row's
+    // end is cut there.
+    UnpackBitsRow({in.current(), count}, std::span<uint8_t>(unpacked, static_cast<size_t>(rowBytes)), false);
+    for (int32_t k = 0; k < rowBytes; ++k) sum.Byte(unpacked[k]);
     sum.EndRow();
     if (!in.Skip(count)) return ERROR_FILE_READ;
   }
