@@ -41,13 +41,19 @@ bool AddBytes(int32_t file, int32_t offset, int32_t n, uint64_t& hash) {
   return true;
 }
 
-bool KernelIdentity(int32_t file, KernelFileIdentity& identity) {
+// The kernel's service, looked up once: the kernel stays loaded as long as
+// the filter that needs it, so the module is not held for it.
+KernelFileIdentifyFn FindIdentifyService() {
   HMODULE kernel = LoadLibraryA(KERNEL_MODULE_NAME);
-  if (!kernel) return false;
+  if (!kernel) return nullptr;
   const auto identify = reinterpret_cast<KernelFileIdentifyFn>(GetProcAddress(kernel, KERNEL_FILE_IDENTIFY_NAME));
-  const bool known = identify && identify(file, &identity) == SUCCESS;
   FreeLibrary(kernel);
-  return known;
+  return identify;
+}
+
+bool KernelIdentity(int32_t file, KernelFileIdentity& identity) {
+  static const KernelFileIdentifyFn identify = FindIdentifyService();
+  return identify && identify(file, &identity) == SUCCESS;
 }
 
 }  // namespace
@@ -60,8 +66,8 @@ bool IdentifyPicture(int32_t file, PictureIdentity& identity) {
   identity = PictureIdentity{};
   if (!KernelIdentity(file, identity.file)) return false;
   const int32_t position = FilePosition(file);
-  const int32_t size = FileSize(file);
-  if (position < 0 || size < 0) return false;
+  if (position < 0 || identity.file.size > static_cast<uint64_t>(INT32_MAX)) return false;
+  const int32_t size = static_cast<int32_t>(identity.file.size);
   const int32_t head = std::min(size, kHeadBytes);
   const int32_t tailStart = std::max(head, size - kTailBytes);
   uint64_t hash = static_cast<uint64_t>(size);

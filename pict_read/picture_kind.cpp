@@ -200,9 +200,14 @@ Status CheckPictureOnce(int32_t file, const BitMapScan& scan);
 
 }  // namespace
 
+// The pass over a record of fewer bytes than this costs less than telling
+// its file again would.
+constexpr int64_t kVerdictWorthKeeping = 1 << 20;
+
 Status CheckPictureIsBitMap(int32_t file, const BitMapScan& scan) {
   PictureIdentity identity;
-  const bool identified = IdentifyPicture(file, identity);
+  const int64_t recordBytes = int64_t{scan.rowBytes} * (int64_t{scan.bounds.bottom} - scan.bounds.top);
+  const bool identified = recordBytes >= kVerdictWorthKeeping && IdentifyPicture(file, identity);
   Status verdict;
   if (identified && Verdicts().Find(identity, verdict)) return verdict;
   verdict = CheckPictureOnce(file, scan);

@@ -209,24 +209,33 @@ int32_t InfoOfFile(const std::string& path) {
   return code;
 }
 
+// A picture of one 8-bit record of 1,100 rows of 1,024 bytes, each row one
+// run: more than a megabyte of rows for the check to pass, in a small file.
+// `after` follows the record.
+Bytes LargeRecordPicture(const std::function<void(PictureBuilder&)>& after) {
+  constexpr int kLargeWidth = 1024, kLargeHeight = 1100;
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, kLargeHeight, kLargeWidth);
+  PictureBuilder::PixMap pm = IndexedPixMap(kLargeWidth, kLargeHeight, 8);
+  b.PixMapRecord(0x98, pm).PackedRows(std::vector<Bytes>(kLargeHeight, Bytes(kLargeWidth, 7)), true);
+  after(b);
+  return b.EndPic().bytes();
+}
+
 TEST(PictureKindTest, DecidedOnceForTheSameFileAndAgainForNewBytes) {
   KernelLeakCheck leaks;
-  PictureBuilder bands;
-  bands.Preamble().HeaderV2(0, 0, kHeight, kWidth);
-  for (int top = 0; top < kHeight; ++top) Band(bands, top, top + 1);
-  const std::string banded = WriteTempFile("bands.pict", bands.EndPic().bytes());
+  const std::string large = WriteTempFile("large.pict", LargeRecordPicture([](PictureBuilder&) {}));
   int32_t before = KernelReadCount();
-  EXPECT_EQ(InfoOfFile(banded), SUCCESS);
+  EXPECT_EQ(InfoOfFile(large), SUCCESS);
   const int32_t checked = KernelReadCount() - before;
   before = KernelReadCount();
-  EXPECT_EQ(InfoOfFile(banded), SUCCESS);
+  EXPECT_EQ(InfoOfFile(large), SUCCESS);
   EXPECT_LT(KernelReadCount() - before, checked) << "the pass over the rows is made once";
 
   // A line after the image, or a comment of the same 10 bytes: a drawing or
   // a raster picture, in files of the same size under the same name.
-  const Bytes drawing = Picture({"LineAfter", [](PictureBuilder& b) { WholeImage(b), Line(b); }, true});
-  const Bytes raster =
-      Picture({"CommentAfter", [](PictureBuilder& b) { WholeImage(b), b.Op(0xA1).U16(100).U16(4).U32(0); }, false});
+  const Bytes drawing = LargeRecordPicture(Line);
+  const Bytes raster = LargeRecordPicture([](PictureBuilder& b) { b.Op(0xA1).U16(100).U16(4).U32(0); });
   ASSERT_EQ(drawing.size(), raster.size());
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(InfoOfFile(WriteTempFile("rewritten.pict", drawing)), pict::PICTURE_IS_DRAWING);
