@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "bench/tools/bench_host.h"
+#include "bit_map_rows/row_convert.h"
+#include "filter/host_requests.h"
 #include "format/big_endian.h"
 #include "format/packbits.h"
-#include "bit_map_rows/row_convert.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel_host.h"
 
@@ -117,7 +118,7 @@ void BM_LoadRaster24(benchmark::State& state) {
   const int32_t blocksBefore = KernelAllocationCount();
   int64_t loads = 0;
   for (auto _ : state) {
-    if (!pict::LoadRaster(&request).ok()) state.SkipWithError("load failed");
+    if (!pict::LoadRasterForHost(&request).ok()) state.SkipWithError("load failed");
     ++loads;
   }
   state.counters["allocations_per_load"] = static_cast<double>(KernelAllocationCount() - blocksBefore) / loads;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "abi/pict_filter.h"
+#include "filter/host_requests.h"
 #include "format/file_info.h"
 #include "format/status.h"
 #include "kernel_io/kernel_io.h"
@@ -144,15 +145,11 @@ Status RenderAndDeliver(LoadRequest* request, const VectorBinding& binding, Vect
 
   RETURN_IF_FAILED(row.Allocate(record.bytesPerLine));
   KernelAccessBitmap(&record);
+  HostLineSink sink(*request);
   const int32_t height = record.height;
   for (int32_t i = 0; i < height; ++i) {
     KernelGetBitmapRow(&record, row.get(), height - 1 - i, record.bytesPerLine);
-    int32_t flags = PICT_LINE_ALWAYS;
-    if (i == 0) flags |= PICT_LINE_FIRST;
-    if (i == height - 1) flags |= PICT_LINE_LAST;
-    const int32_t result =
-        request->lineCallback(request->fileInfo, request->bitmap, row.bytes(), flags, i, 1, request->userData);
-    if (result != SUCCESS) return result;
+    RETURN_IF_FAILED(sink.Deliver(row.bytes(), i, height));
   }
   return kSuccess;
 }
@@ -206,7 +203,7 @@ PICT_EXPORT int32_t fltInfo(InfoRequest* request) {
   if (!request || !pict::IsKnownMode(request->mode)) return ERROR_INVALID_REQUEST;
   pict::OwnSize ownSize;
   if (request->mode == PICT_MODE_RASTER) {
-    const Status raster = pict::GetRasterInfo(request, &ownSize);
+    const Status raster = pict::GetRasterInfoForHost(request, &ownSize);
     if (raster.ok()) return SUCCESS;
     if (!pict::LeavesPictureToDrawing(raster)) return raster.code;
   }
@@ -224,7 +221,7 @@ PICT_EXPORT int32_t fltLoad(LoadRequest* request) {
   // ended, a broken file or image, no memory): its code goes back, and no
   // drawing delivers lines that the host no longer wants.
   bool loadIsOver = false;
-  const Status raster = pict::LoadRaster(request, &loadIsOver);
+  const Status raster = pict::LoadRasterForHost(request, &loadIsOver);
   if (raster.ok() || loadIsOver) return raster.code;
   return pict::VectorLoad(request, true).code;
 }

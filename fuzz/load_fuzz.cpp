@@ -24,6 +24,7 @@
 //           bits 3-7 pageCount
 #include <cstring>
 
+#include "filter/host_requests.h"
 #include "fuzz/fuzz_support.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel.h"
@@ -195,7 +196,7 @@ void RunLoad(const FuzzInput& input) {
   {
     const ArmedFaults faults(input.Control(0), input.Control(1));
     if (watch.rasterOnly && request.mode == PICT_MODE_RASTER)
-      result = pict::LoadRaster(&request).code;
+      result = pict::LoadRasterForHost(&request).code;
     else
       result = fltLoad(&request);
   }

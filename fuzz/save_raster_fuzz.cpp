@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/host_requests.h"
 #include "fuzz/fuzz_support.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel.h"
@@ -120,7 +121,7 @@ void VerifyReadBack(const SaveHost& host, const char* path) {
   infoRequest.fileInfo = &info;
   infoRequest.mode = PICT_MODE_RASTER;
   infoRequest.pageNumber = 1;
-  const int32_t infoResult = pict::GetRasterInfo(&infoRequest).code;
+  const int32_t infoResult = pict::GetRasterInfoForHost(&infoRequest).code;
   KernelFileClose(handle);
   Require(infoResult == SUCCESS, "the saved picture is a raster picture");
   Require(info.width == host.prepared.width && info.height == host.prepared.height, "its size is the image's");
@@ -140,7 +141,7 @@ void VerifyReadBack(const SaveHost& host, const char* path) {
   load.fileInfo = &info;
   load.mode = PICT_MODE_RASTER;
   load.pageNumber = 1;
-  const int32_t loadResult = pict::LoadRaster(&load).code;
+  const int32_t loadResult = pict::LoadRasterForHost(&load).code;
   if (host.bitsPerPixel <= 8) {
     // The writer keeps at most the entries that the depth can index, and
     // writes a default palette of that size for a host that has none.

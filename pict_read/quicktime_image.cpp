@@ -50,16 +50,16 @@ Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& 
   return result.ok() ? back : result;
 }
 
-void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, int32_t height, FileInfo* info) {
+void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, int32_t height,
+                      RasterDescription& description) {
   const KernelImageInfo& decoded = decoder.info();
-  info->format = PICT_FORMAT_ID;
-  info->width = decoded.width;
-  info->height = height;
-  info->bitsPerPixel = decoded.bitsPerPixel;
-  info->imageSize = ImageSize(decoded.bitsPerPixel, decoded.width, height);
-  info->colorOrder = 1;
-  info->pageNumber = 1;
-  SetCompression(info, QuickTimeCompressionName(image.codec));
+  description.width = decoded.width;
+  description.height = height;
+  description.bitsPerPixel = decoded.bitsPerPixel;
+  description.colorOrder = 1;
+  description.pageCount = 1;
+  description.pageNumber = 1;
+  description.compression = QuickTimeCompressionName(image.codec);
 }
 
 namespace {
@@ -211,17 +211,14 @@ int32_t QuickTimeBandsHeight(int32_t file, int32_t version, const BitMapScan& sc
   return static_cast<int32_t>(std::min<int64_t>(height, kMaxImageWidth));
 }
 
-Status DeliverQuickTimeRows(LoadRequest* request, int32_t file, int32_t version, const BitMapScan& scan,
+Status DeliverQuickTimeRows(const LoadPlan& plan, LineSink& sink, int32_t file, int32_t version, const BitMapScan& scan,
                             ImageDecoderHandle& decoder) {
-  const FileInfo* info = request->fileInfo;
-  BitmapHandle* bitmap = request->bitmap;
-  const int32_t bits = info->bitsPerPixel;
+  const int32_t bits = plan.bitsPerPixel;
   if (bits != 24 && bits != 32) return ERROR_INVALID_REQUEST;
-  bitmap->colorCount = 0;
-  bitmap->rowOrder = 1;
-  bitmap->colorOrder = 1;
+  sink.SetPalette(nullptr, 0);
+  sink.SetColourOrder(1);
 
-  const int64_t widest = std::max<int64_t>({info->width, decoder.info().width, bitmap->width});
+  const int64_t widest = std::max<int64_t>({plan.width, decoder.info().width, plan.hostWidth});
   if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
   KernelBlock decoded, line;
   RETURN_IF_FAILED(decoded.Allocate(static_cast<int32_t>(4 * widest)));
@@ -229,15 +226,14 @@ Status DeliverQuickTimeRows(LoadRequest* request, int32_t file, int32_t version,
   std::memset(line.bytes(), 0, static_cast<size_t>(line.size()));
 
   const int32_t toSize = bits / 8;
-  const int64_t height = info->height;
-  const int64_t firstRow = request->partialLoad ? std::max<int64_t>(request->firstLine, 0) : 0;
-  const int64_t limit =
-      request->partialLoad ? std::min<int64_t>(int64_t{request->firstLine} + request->lineCount, height) : height;
+  const int64_t height = plan.height;
+  const int64_t firstRow = plan.firstRow;
+  const int64_t limit = plan.rowLimit;
   BitMapScan band = scan;
   int64_t next = 0;
   for (;;) {
     const KernelImageInfo& image = decoder.info();
-    const int32_t pixels = std::max(0, std::min(info->width, image.width));
+    const int32_t pixels = std::max(0, std::min(plan.width, image.width));
     const int32_t fromSize = image.bitsPerPixel / 8;
     for (int32_t y = 0; y < image.height && next < limit; ++y, ++next) {
       RETURN_IF_FAILED(decoder.ReadRow(decoded.bytes(), decoded.size()));
@@ -252,12 +248,7 @@ Status DeliverQuickTimeRows(LoadRequest* request, int32_t file, int32_t version,
           if (toSize == 4) to[3] = 0xFF;  // opaque where the image has no alpha
         }
       }
-      int32_t flags = PICT_LINE_ALWAYS;
-      if (next == 0) flags |= PICT_LINE_FIRST;
-      if (next == height - 1) flags |= PICT_LINE_LAST;
-      const int32_t result = request->lineCallback(request->fileInfo, bitmap, line.bytes(), flags,
-                                                   static_cast<int32_t>(next), 1, request->userData);
-      if (result != SUCCESS) return result;
+      RETURN_IF_FAILED(sink.Deliver(line.bytes(), next, height));
     }
     if (next >= limit) return kSuccess;
     // On to the band below; the image ends where no band follows.

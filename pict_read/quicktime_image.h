@@ -14,6 +14,7 @@
 #include "kernel_io/image_decoding.h"
 #include "kernel_io/quicktime_head.h"
 #include "pict_read/opcode_scanner.h"
+#include "pict_read/raster_read.h"
 
 namespace pict {
 
@@ -34,7 +35,8 @@ Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& 
 
 // Fills FileInfo for the image of an opened decoder, `height` rows high (its
 // bands together).
-void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, int32_t height, FileInfo* info);
+void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& decoder, int32_t height,
+                      RasterDescription& description);
 
 // With the decoder of the scan's first image open: SUCCESS when the picture
 // is that image, or its bands, and nothing else: each image whole, unscaled,
@@ -59,11 +61,10 @@ bool FindNextQuickTimeBand(int32_t file, int32_t version, const BitMapScan& scan
 int32_t QuickTimeBandsHeight(int32_t file, int32_t version, const BitMapScan& scan, const QuickTimeImage& first);
 
 // Delivers the decoded rows of the first band and of the bands below it to
-// the request's line callback, at FileInfo.bitsPerPixel (24 or 32) and
-// FileInfo.width, the rows the request asks for; the first callback result
-// other than SUCCESS ends it. A band that cannot be decoded ends the image
+// the sink, at the plan's depth (24 or 32) and width, the rows the plan asks
+// for; the first result other than SUCCESS ends it. A band that cannot be decoded ends the image
 // with the rows delivered so far.
-Status DeliverQuickTimeRows(LoadRequest* request, int32_t file, int32_t version, const BitMapScan& scan,
+Status DeliverQuickTimeRows(const LoadPlan& plan, LineSink& sink, int32_t file, int32_t version, const BitMapScan& scan,
                             ImageDecoderHandle& decoder);
 
 }  // namespace pict

@@ -16,7 +16,7 @@ namespace {
 
 // A picture with bit maps that is a drawing all the same keeps its size.
 Status KeepOwnSize(const Status& kind, const PictureHeader& header, OwnSize* ownSize) {
-  if (kind.code == PICTURE_IS_DRAWING && ownSize) {
+  if (kind.code == PICTURE_IS_DRAWING) {
     const int32_t width = RectWidth(header.frame), height = RectHeight(header.frame);
     if (width > 0 && height > 0) {
       *ownSize = OwnSize{width, height, header.hasResolution, header.xResolution, header.yResolution};
@@ -27,16 +27,14 @@ Status KeepOwnSize(const Status& kind, const PictureHeader& header, OwnSize* own
 
 }  // namespace
 
-Status GetRasterInfo(InfoRequest* request, OwnSize* ownSize) {
-  if (!request || !request->fileInfo) return ERROR_INVALID_REQUEST;
-  FileInfo* info = request->fileInfo;
-  const int32_t file = request->fileHandle;
-
+Status GetRasterInfo(int32_t file, RasterDescription& description) {
+  OwnSize* ownSize = &description.ownSize;
   PictureHeader header;
   RETURN_IF_FAILED(ReadPictureHeader(file, header));
   if (header.hasResolution) {
-    info->xResolution = header.xResolution;
-    info->yResolution = header.yResolution;
+    description.hasResolution = true;
+    description.xResolution = header.xResolution;
+    description.yResolution = header.yResolution;
   }
 
   BitMapScan scan;
@@ -49,8 +47,7 @@ Status GetRasterInfo(InfoRequest* request, OwnSize* ownSize) {
     if (opened.ok()) {
       // A picture that draws around its image is a drawing.
       RETURN_IF_FAILED(KeepOwnSize(CheckQuickTimePictureIsImage(file), header, ownSize));
-      SetQuickTimeInfo(image, decoder, QuickTimeBandsHeight(file, header.version, scan, image), info);
-      request->pageNumber = 1;
+      SetQuickTimeInfo(image, decoder, QuickTimeBandsHeight(file, header.version, scan, image), description);
       return kSuccess;
     }
     if (opened.code != ERROR_UNSUPPORTED_COMPRESSION && !found.ok()) return opened;
@@ -79,19 +76,16 @@ Status GetRasterInfo(InfoRequest* request, OwnSize* ownSize) {
   }
   const int32_t count = pages.count();
 
-  int32_t page = std::min(request->pageNumber, count);
+  int32_t page = std::min(description.pageNumber, count);
   if (page <= 0) page = 1;
 
-  if (count > 1) info->pageCount = count;
-  request->pageNumber = page;
-  info->pageNumber = page;
-  info->format = PICT_FORMAT_ID;
-  info->width = width;
-  info->height = height;
-  info->bitsPerPixel = reportedDepth;
-  info->imageSize = ImageSize(reportedDepth, width, height);
-  if (scan.packed) SetCompression(info, kCompressionRunLength);
-  info->colorOrder = reportedDepth > 8 ? 1 : 0;
+  description.pageCount = count;
+  description.pageNumber = page;
+  description.width = width;
+  description.height = height;
+  description.bitsPerPixel = reportedDepth;
+  description.compression = scan.packed ? kCompressionRunLength : nullptr;
+  description.colorOrder = reportedDepth > 8 ? 1 : 0;
   return kSuccess;
 }
 

@@ -5,8 +5,8 @@
 
 #include "bit_map_rows/read_buffer.h"
 #include "bit_map_rows/record_rows.h"
-#include "kernel_io/kernel_io.h"
 #include "bit_map_rows/row_convert.h"
+#include "kernel_io/kernel_io.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
@@ -17,16 +17,9 @@
 namespace pict {
 namespace {
 
-// Depths of the host bitmaps that lines are delivered into (2-bit pixel maps
-// arrive as 4-bit lines).
-bool IsLoadableDepth(int32_t bitsPerPixel) {
-  return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
-         bitsPerPixel == 32;
-}
-
 // The palette that the host bitmap gets: the file's colour table, or the
 // default of a picture without one.
-void SetHostPalette(BitmapHandle* bitmap, Palette& palette, bool tableRead, int32_t bitsPerPixel) {
+void SetHostPalette(LineSink& sink, Palette& palette, bool tableRead, int32_t bitsPerPixel) {
   if (!tableRead) {
     palette.count = 0;
     if (bitsPerPixel == 1) {
@@ -39,28 +32,24 @@ void SetHostPalette(BitmapHandle* bitmap, Palette& palette, bool tableRead, int3
         palette.red[i] = palette.green[i] = palette.blue[i] = static_cast<uint8_t>(i);
     }
   }
-  bitmap->colorCount = palette.count;
-  if (palette.count > 0) {
-    uint8_t entries[kMaxPaletteEntries * 4];
-    for (int32_t i = 0; i < palette.count; ++i) {
-      entries[4 * i] = palette.blue[i];
-      entries[4 * i + 1] = palette.green[i];
-      entries[4 * i + 2] = palette.red[i];
-      entries[4 * i + 3] = 0;
-    }
-    KernelSetBitmapPalette(bitmap, entries, palette.count);
+  uint8_t entries[kMaxPaletteEntries * 4];
+  for (int32_t i = 0; i < palette.count; ++i) {
+    entries[4 * i] = palette.blue[i];
+    entries[4 * i + 1] = palette.green[i];
+    entries[4 * i + 2] = palette.red[i];
+    entries[4 * i + 3] = 0;
   }
-  bitmap->rowOrder = 1;
-  bitmap->colorOrder = bitsPerPixel > 8 ? 1 : 0;
+  sink.SetPalette(entries, palette.count);
+  sink.SetColourOrder(bitsPerPixel > 8 ? 1 : 0);
 }
 
 // Positions the file on the first record of the requested page and scans it.
-Status FindRequestedPage(int32_t file, const RowFormat& format, LoadRequest* request, BitMapScan& scan) {
+Status FindRequestedPage(int32_t file, const RowFormat& format, LoadPlan& plan, BitMapScan& scan) {
   PageTable pages;
   RETURN_IF_FAILED(pages.Add(scan.recordOffset));
-  (void)CountPages(file, scan, format, request->fileInfo->height, pages);
-  const int32_t page = std::clamp(request->pageNumber, 1, pages.count());
-  request->pageNumber = page;
+  (void)CountPages(file, scan, format, plan.height, pages);
+  const int32_t page = std::clamp(plan.pageNumber, 1, pages.count());
+  plan.pageNumber = page;
   RETURN_IF_FAILED(SeekTo(file, pages[page - 1]));
   scan = BitMapScan{};
   return ScanToBitMap(file, format.version, scan, ScanFrom::kBetweenBands);
@@ -91,11 +80,9 @@ struct RowBuffers {
 
 namespace {
 
-Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
-  BitmapHandle* bitmap = request->bitmap;
-  const FileInfo* info = request->fileInfo;
+Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
   KernelFile file;
-  if (!file.Open(request->fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) return ERROR_FILE_OPEN;
+  if (!file.Open(plan.fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) return ERROR_FILE_OPEN;
   const int32_t handle = file.handle();
 
   int32_t version = 2;
@@ -110,7 +97,7 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
       // A picture that draws around its image is a drawing.
       RETURN_IF_FAILED(CheckQuickTimePictureIsImage(handle));
       // Rows may have gone to the host already: a failure is final.
-      const Status delivered = DeliverQuickTimeRows(request, handle, version, scan, decoder);
+      const Status delivered = DeliverQuickTimeRows(plan, sink, handle, version, scan, decoder);
       if (!delivered.ok() && loadIsOver) *loadIsOver = true;
       return delivered;
     }
@@ -124,21 +111,21 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
   RETURN_IF_FAILED(found);
   RETURN_IF_FAILED(CheckPictureIsBitMap(handle, scan));
   RowFormat format;
-  RETURN_IF_FAILED(MakeRowFormat(version, info->bitsPerPixel, info->width, format));
-  if (info->pageCount > 1 && version == 2 && scan.isPackBitsRect)
-    RETURN_IF_FAILED(FindRequestedPage(handle, format, request, scan));
+  RETURN_IF_FAILED(MakeRowFormat(version, plan.bitsPerPixel, plan.width, format));
+  if (plan.pageCount > 1 && version == 2 && scan.isPackBitsRect)
+    RETURN_IF_FAILED(FindRequestedPage(handle, format, plan, scan));
 
   Palette palette;
   RecordRows record;
   RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(handle, scan, format, &palette, record));
-  SetHostPalette(bitmap, palette, palette.count > 0, format.bitsPerPixel);
+  SetHostPalette(sink, palette, palette.count > 0, format.bitsPerPixel);
 
   // Buffers: read-ahead, row, decode; their sizes checked before allocating.
   // A read-ahead larger than the limit only reads in larger blocks; a row
   // wider than any picture holds is not served (format/limits.h).
   const int32_t readBufferSize =
-      request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBufferSize) : kPageCountBufferSize;
-  const int64_t widest = std::max<int64_t>(format.width, bitmap->width);
+      plan.readBufferSize > 0 ? std::min(plan.readBufferSize, kMaxReadBufferSize) : kPageCountBufferSize;
+  const int64_t widest = std::max<int64_t>(format.width, plan.hostWidth);
   if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
   KernelBlock readBlock;
   RETURN_IF_FAILED(readBlock.Allocate(readBufferSize));
@@ -151,12 +138,9 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
   ReadBuffer buffer{handle, readBlock.bytes(), 0, 0};
   RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, scan, format, record));
 
-  const int64_t height = info->height;
-  // The limit counts from the first line as the host gave it: a first line
-  // above the top shortens the range, it does not move it down.
-  const int64_t firstRow = request->partialLoad ? std::max<int64_t>(request->firstLine, 0) : 0;
-  const int64_t limit =
-      request->partialLoad ? std::min<int64_t>(int64_t{request->firstLine} + request->lineCount, height) : height;
+  const int64_t height = plan.height;
+  const int64_t firstRow = plan.firstRow;
+  const int64_t limit = plan.rowLimit;
   // Rows that the file cannot hold are never decoded, nor made up by a host.
   // Stored rows may be narrower than the lines (2-bit pixels): the bound
   // takes the smaller.
@@ -184,14 +168,10 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
     RETURN_IF_FAILED(ReadRecordRow(buffer, record, deliver, decode, buffers.decodeSize, row));
     --rowsLeft;
     if (!deliver) continue;
-    int32_t flags = PICT_LINE_ALWAYS;
-    if (next == 0) flags |= PICT_LINE_FIRST;
-    if (next == height - 1) flags |= PICT_LINE_LAST;
-    const int32_t result = request->lineCallback(request->fileInfo, bitmap, MakeLine(format, record, row, decode),
-                                                 flags, static_cast<int32_t>(next), 1, request->userData);
-    if (result != SUCCESS) {
+    const Status delivered = sink.Deliver(MakeLine(format, record, row, decode), next, height);
+    if (!delivered.ok()) {
       if (loadIsOver) *loadIsOver = true;
-      return result;
+      return delivered;
     }
   }
   return kSuccess;
@@ -199,13 +179,10 @@ Status LoadRasterPicture(LoadRequest* request, bool* loadIsOver) {
 
 }  // namespace
 
-Status LoadRaster(LoadRequest* request, bool* loadIsOver) {
+Status LoadRaster(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
   if (loadIsOver) *loadIsOver = false;
-  if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
-  if (!IsLoadableDepth(request->bitmap->bitsPerPixel)) return ERROR_BITS_PER_PIXEL;
-  if (request->fileInfo->format != PICT_FORMAT_ID) return ERROR_INVALID_REQUEST;
   bool over = false;
-  const Status loaded = LoadRasterPicture(request, &over);
+  const Status loaded = LoadRasterPicture(plan, sink, &over);
   // Past the request's checks a failure is the picture's, unless it says
   // that the picture is a drawing or the file did not open (the drawing's
   // open tells why).

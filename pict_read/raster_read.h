@@ -2,8 +2,10 @@
 #ifndef PICT_READ_RASTER_READ_H
 #define PICT_READ_RASTER_READ_H
 
-#include "abi/pict_filter.h"
+#include <cstdint>
+
 #include "format/status.h"
+#include "kernel_io/line_sink.h"
 
 namespace pict {
 
@@ -20,20 +22,39 @@ struct OwnSize {
   bool known() const { return width > 0 && height > 0; }
 };
 
-// fltInfo in raster mode: header, first bit-map record, pages; fills the
-// request's FileInfo. Reads through request->fileHandle, never closes it.
-// When the picture's bit maps make a drawing (PICTURE_IS_DRAWING),
-// `ownSize` (when given) receives the picture's own size.
-Status GetRasterInfo(InfoRequest* request, OwnSize* ownSize = nullptr);
+// What raster information finds, for the entry point to tell the host.
+struct RasterDescription {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;  // the depth of the lines: 15 bits as 16, 2 as 4
+  // "Run Length", "QuickTime JPEG" and the like; null for plain rows.
+  const char* compression = nullptr;
+  int32_t colorOrder = 0;  // 1: pixels of more than 8 bits, blue-green-red
+  int32_t pageCount = 0;   // the pages found: 1, or more
+  int32_t pageNumber = 1;  // in: the page asked for; out: clamped to the pages
+  // A version-2 header's resolution, known as soon as the header is read,
+  // whatever comes after it.
+  bool hasResolution = false;
+  int32_t xResolution = 0;
+  int32_t yResolution = 0;
+  // A picture whose bit maps make it a drawing (PICTURE_IS_DRAWING): its
+  // own size.
+  OwnSize ownSize;
+};
 
-// fltLoad in raster mode: delivers the picture's lines to the callback. When
-// the callback ends the load (a result other than SUCCESS), that result is
-// returned and `loadIsOver` (when given) is set: the host asked to stop, the
-// picture did not fail. It is set too when the picture's QuickTime image,
-// which the kernel decodes, is broken and no bit map stands behind it: the
-// picture has no other reading. And it is set for every failure of the
-// picture but those that LeavesPictureToDrawing names.
-Status LoadRaster(LoadRequest* request, bool* loadIsOver = nullptr);
+// fltInfo in raster mode: header, first bit-map record, pages. Reads through
+// `file` (the host's handle), never closes it.
+Status GetRasterInfo(int32_t file, RasterDescription& description);
+
+// fltLoad in raster mode: delivers the picture's lines to `sink`. When the
+// sink ends the load (a result other than SUCCESS), that result is returned
+// and `loadIsOver` (when given) is set: the host asked to stop, the picture
+// did not fail. It is set too when the picture's QuickTime image, which the
+// kernel decodes, is broken and no bit map stands behind it: the picture has
+// no other reading. And it is set for every failure of the picture but those
+// that LeavesPictureToDrawing names. `plan.pageNumber` receives the page
+// taken.
+Status LoadRaster(LoadPlan& plan, LineSink& sink, bool* loadIsOver = nullptr);
 
 // The raster answers that leave a picture to the drawing reader: no bit map
 // (END_OF_PICTURE), a bit map with drawing around it (PICTURE_IS_DRAWING), a

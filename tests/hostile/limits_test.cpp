@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "filter/host_requests.h"
 #include "hostile/hostile_helpers.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel.h"
@@ -50,7 +51,7 @@ DirectLoad LoadDirectly(const char* name, const FileInfo& fileInfo, int32_t host
   request.fileInfo = &info;
   request.pageNumber = 1;
   const int32_t readsBefore = KernelReadCount();
-  load.result = pict::LoadRaster(&request).code;
+  load.result = pict::LoadRasterForHost(&request).code;
   load.reads = KernelReadCount() - readsBefore;
   KernelReleaseBitmap(&bitmap);
   return load;
@@ -65,7 +66,7 @@ FileInfo RasterInfoOf(const char* name) {
   request.fileHandle = handle;
   request.fileInfo = &info;
   request.pageNumber = 1;
-  EXPECT_EQ(pict::GetRasterInfo(&request).code, SUCCESS);
+  EXPECT_EQ(pict::GetRasterInfoForHost(&request).code, SUCCESS);
   KernelFileClose(handle);
   return info;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "filter/host_requests.h"
 #include "format/limits.h"
 #include "hostile/hostile_helpers.h"
 #include "pict_read/raster_read.h"
@@ -59,7 +60,8 @@ TEST_P(InvertedFrameTest, IsNotReportedAsANegativeSize) {
   request.fileHandle = handle;
   request.fileInfo = &info;
   request.pageNumber = 1;
-  EXPECT_EQ(pict::GetRasterInfo(&request).code, frame.drawing ? pict::PICTURE_IS_DRAWING : ERROR_INVALID_REQUEST);
+  EXPECT_EQ(pict::GetRasterInfoForHost(&request).code,
+            frame.drawing ? pict::PICTURE_IS_DRAWING : ERROR_INVALID_REQUEST);
   KernelFileSeek(handle, 0, KERNEL_SEEK_START);
   std::memset(&info, 0, sizeof info);
   request.sizeMode = 3;  // the drawing's own size: its frame

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "filter/host_requests.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel.h"
 #include "raster_read/raster_read_helpers.h"
@@ -76,7 +77,8 @@ int32_t InfoOf(const Bytes& picture, Through through, FileInfo& info) {
   request.mode = PICT_MODE_RASTER;
   request.sizeMode = 3;  // the drawing's own size: its frame
   request.pageNumber = 1;
-  const int32_t code = through == Through::kPlugIn ? Filter().info(&request) : pict::GetRasterInfo(&request).code;
+  const int32_t code =
+      through == Through::kPlugIn ? Filter().info(&request) : pict::GetRasterInfoForHost(&request).code;
   KernelFileClose(request.fileHandle);
   return code;
 }
@@ -204,7 +206,7 @@ int32_t InfoOfFile(const std::string& path) {
   request.fileInfo = &info;
   request.mode = PICT_MODE_RASTER;
   request.pageNumber = 1;
-  const int32_t code = pict::GetRasterInfo(&request).code;
+  const int32_t code = pict::GetRasterInfoForHost(&request).code;
   KernelFileClose(request.fileHandle);
   return code;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "filter/host_requests.h"
 #include "pict_read/raster_read.h"
 #include "raster_read/raster_read_helpers.h"
 #include "support/test_host.h"
@@ -150,7 +151,7 @@ TEST(RasterInfoTest, QuickTimeBeforeTheBitMapIsUnsupportedCompression) {
   InfoRequest request{};
   request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
   request.fileInfo = &info;
-  EXPECT_EQ(pict::GetRasterInfo(&request).code, ERROR_UNSUPPORTED_COMPRESSION);
+  EXPECT_EQ(pict::GetRasterInfoForHost(&request).code, ERROR_UNSUPPORTED_COMPRESSION);
   KernelFileClose(request.fileHandle);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "filter/host_requests.h"
 #include "pict_read/raster_read.h"
 #include "raster_read/raster_read_helpers.h"
 #include "support/test_host.h"
@@ -467,7 +468,7 @@ TEST(RasterLoadTest, TruncatedAtAnyOffsetFailsCleanly) {
     const std::string path = WriteTempFile("cut.pict", cut);
     request.fileHandle = KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ);
     request.fileInfo = &info;
-    const int32_t infoStatus = pict::GetRasterInfo(&request).code;
+    const int32_t infoStatus = pict::GetRasterInfoForHost(&request).code;
     KernelFileClose(request.fileHandle);
     EXPECT_TRUE(infoStatus == SUCCESS || infoStatus == ERROR_FILE_READ) << size << ": " << infoStatus;
     const LoadResult r = LoadPicture(cut, MakeInfo(6, 4, 8));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "filter/host_requests.h"
 #include "pict_read/raster_read.h"
 #include "platform/kernel/kernel_host.h"
 #include "support/test_host.h"
@@ -125,7 +126,7 @@ LoadResult LoadPicture(const Bytes& picture, FileInfo info, const LoadOptions& o
   request.pageNumber = options.pageNumber;
   request.renderWidth = info.width;
   request.renderHeight = info.height;
-  result.status = options.throughFilter ? Filter().load(&request) : pict::LoadRaster(&request).code;
+  result.status = options.throughFilter ? Filter().load(&request) : pict::LoadRasterForHost(&request).code;
   result.colorCount = bitmap->colorCount;
   result.colorOrder = bitmap->colorOrder;
   result.rowOrder = bitmap->rowOrder;
