@@ -39,6 +39,11 @@ enum PictStatusCode {
 /* Request modes. */
 enum PictRequestMode { PICT_MODE_RASTER = 0, PICT_MODE_VECTOR = 1 };
 
+/* BitmapHandle.rowOrder and FileInfo.rowOrder: which line a bitmap stores
+ * first. colorOrder: how pixels above 8 bits lie. */
+enum PictRowOrder { PICT_ROWS_TOP_FIRST = 1, PICT_ROWS_BOTTOM_FIRST = 4 };
+enum PictColorOrder { PICT_COLORS_RGB = 0, PICT_COLORS_BGR = 1 };
+
 /* The format identifier that FileInfo.format carries for PICT. */
 #define PICT_FORMAT_ID 56
 

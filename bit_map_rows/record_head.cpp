@@ -34,8 +34,8 @@ Status ReadRecordHead(int32_t file, uint16_t opcode, int32_t version, Coordinate
   pixMap = direct || (version == 2 && (rowBytes & kPixMapFlag) != 0);
   fields.opcode = opcode;
   fields.rowBytes = rowBytes & kRowBytesMask;
-  fields.hasRegion = opcode == kOpBitsRgn || opcode == kOpPackBitsRgn ? 1 : 0;
-  fields.bitMapInVersion2 = pixMap ? 0 : 1;
+  fields.hasRegion = opcode == kOpBitsRgn || opcode == kOpPackBitsRgn;
+  fields.bitMapInVersion2 = !pixMap;
   if (pixMap) {
     RETURN_IF_FAILED(ReadExact(file, head + kRowFieldsSize, kDepthFieldsSize));
     bytesRead += kDepthFieldsSize;
@@ -65,7 +65,7 @@ Status ReadRecordHead(int32_t file, uint16_t opcode, int32_t version, Coordinate
   }
   // packType 1 (rows as in memory) and 2 (red, green, blue without the pad
   // byte) store a direct record's rows unpacked.
-  fields.packed = opcode >= kOpPackBitsRect && !(direct && (fields.packType == 1 || fields.packType == 2)) ? 1 : 0;
+  fields.packed = opcode >= kOpPackBitsRect && !(direct && (fields.packType == 1 || fields.packType == 2));
   return kSuccess;
 }
 

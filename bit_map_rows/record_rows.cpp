@@ -20,7 +20,7 @@ constexpr int32_t kOtherWritersCountLimit = 200;
 int32_t RowsOf(const PictRect& rect) { return rect.top > rect.bottom ? rect.bottom : rect.bottom - rect.top; }
 
 bool IsBitMapKind(const RecordFields& scan, const RowFormat& format) {
-  return format.version == 1 || scan.bitMapInVersion2 != 0;
+  return format.version == 1 || scan.bitMapInVersion2;
 }
 
 // True when `opcode` may plausibly follow the rows of a bit-map record: a
@@ -47,7 +47,7 @@ struct Candidates {
 // QuickDraw's layout first, then the layouts of other writers that apply.
 Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, int32_t countWidthRowBytes) {
   Candidates candidates;
-  const RowLayout standard{scan.packed != 0, CountWidthFor(countWidthRowBytes), record.storedRowBytes};
+  const RowLayout standard{scan.packed, CountWidthFor(countWidthRowBytes), record.storedRowBytes};
   // QuickDraw stores unpacked rows as they lie in memory, rowBytes apart;
   // other writers store only the pixels' bytes.
   if (!standard.packed && scan.rowBytes > record.storedRowBytes) candidates.Add({false, 1, scan.rowBytes});

@@ -47,10 +47,10 @@ struct RecordFields {
   PictRect imageRect;    // preset by the caller; a bit map's srcRect replaces it
   PictRect destination;  // a bit map's dstRect and transfer mode, read with its head
   int32_t mode = 0;
-  int32_t packed = 0;            // 0x98 to 0x9B but direct records of packType 1 and 2: rows are PackBits-compressed
-  int32_t hasRegion = 0;         // BitsRgn and PackBitsRgn
-  int32_t bitMapInVersion2 = 0;  // a version-2 record taken as a one-bit bit map
-  int32_t rowBytes = 0;          // the record's rowBytes, low 15 bits
+  bool packed = false;            // 0x98 to 0x9B but direct records of packType 1 and 2: rows are PackBits-compressed
+  bool hasRegion = false;         // BitsRgn and PackBitsRgn
+  bool bitMapInVersion2 = false;  // a version-2 record taken as a one-bit bit map
+  int32_t rowBytes = 0;           // the record's rowBytes, low 15 bits
   // The stored rows: the record's bounds (rows are stored at the bounds'
   // width), and for a pixel map its pixelSize, packType and cmpCount (for a
   // bit map 1, 0, 1).

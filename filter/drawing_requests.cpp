@@ -93,7 +93,7 @@ Status RenderAndDeliver(LoadRequest* request, const VectorBinding& binding, Vect
   if (BitmapHandle* bitmap = request->bitmap) {
     bitmap->xResolution = request->xResolution;
     bitmap->yResolution = request->yResolution;
-    bitmap->colorOrder = 1;
+    bitmap->colorOrder = PICT_COLORS_BGR;
   }
 
   RETURN_IF_FAILED(row.Allocate(record.bytesPerLine));
@@ -135,8 +135,8 @@ Status VectorInfo(InfoRequest* request, const OwnSize& ownSize) {
   if (!result.ok()) return result;
 
   info->format = PICT_FORMAT_ID;
-  info->rowOrder = 1;
-  info->colorOrder = 0;
+  info->rowOrder = PICT_ROWS_TOP_FIRST;
+  info->colorOrder = PICT_COLORS_RGB;
   info->width = width;
   info->height = height;
   const bool ownResolution = own && ownSize.hasResolution;

@@ -14,7 +14,7 @@ void HostLineSink::SetPalette(const uint8_t* entries, int32_t count) {
 }
 
 void HostLineSink::SetColourOrder(int32_t colourOrder) {
-  request_.bitmap->rowOrder = 1;
+  request_.bitmap->rowOrder = PICT_ROWS_TOP_FIRST;
   request_.bitmap->colorOrder = colourOrder;
 }
 

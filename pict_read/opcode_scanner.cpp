@@ -62,7 +62,7 @@ Status SkipOpcodeData(ScanCursor& cursor, uint16_t opcode, const OpcodeRange& ra
 }
 
 Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMapScan& scan) {
-  scan.isPackBitsRect = opcode == kOpPackBitsRect ? 1 : 0;
+  scan.isPackBitsRect = opcode == kOpPackBitsRect;
   if (opcode == kOpPackBitsRect) scan.recordOffset = static_cast<int32_t>(cursor.position - 2);
   // A version-1 picture has no pixel maps: its records are bit maps, a
   // direct one's rows one bit deep.
@@ -74,9 +74,9 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
     if (!reader.ReadU16(rowBytes) || !reader.ReadRectUnsigned(scan.bounds)) return ERROR_FILE_READ;
     scan.opcode = opcode;
     scan.rowBytes = rowBytes & kRowBytesMask;
-    scan.packed = 1;
-    scan.hasRegion = 0;
-    scan.bitMapInVersion2 = 0;
+    scan.packed = true;
+    scan.hasRegion = false;
+    scan.bitMapInVersion2 = false;
     scan.depthFactor1 = 1;
     scan.depthFactor2 = 1;
     return kSuccess;
@@ -90,7 +90,7 @@ Status StopAtBitMap(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMap
   if (!pixMap) {
     // A bit map's srcRect is the image; a version-1 picture's records are
     // all bit maps.
-    scan.bitMapInVersion2 = version == 2 ? 1 : 0;
+    scan.bitMapInVersion2 = version == 2;
     scan.depthFactor1 = 1;
     scan.depthFactor2 = 1;
     return kSuccess;
@@ -146,7 +146,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         break;
       case RasterRule::kPolygon:
         if (from == ScanFrom::kBetweenBands) {
-          scan.passedDrawing = 1;
+          scan.passedDrawing = true;
           RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));
           break;
         }
@@ -156,7 +156,7 @@ Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFr
         scan.opcode = opcode;
         return PICTURE_IS_DRAWING;
       case RasterRule::kSkip:
-        if (DrawsShapeOrText(opcode)) scan.passedDrawing = 1;
+        if (DrawsShapeOrText(opcode)) scan.passedDrawing = true;
         RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));
     }
   }
@@ -171,7 +171,7 @@ Status ScanToBitMap(int32_t file, int32_t version, BitMapScan& scan, ScanFrom fr
   scan.quickTimeOpcode = 0;
   scan.quickTimeOffset = 0;
   scan.quickTimeLength = 0;
-  scan.passedDrawing = 0;
+  scan.passedDrawing = false;
   const Status found = ScanOpcodes(cursor, version, scan, from);
   // Where a QuickTime image has no bit map behind it, decoding the image is
   // the only way to its pixels.

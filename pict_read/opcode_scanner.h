@@ -20,14 +20,14 @@ struct BitMapScan : RecordFields {
   int32_t depthFactor1 = 0;  // pixelSize (pixel map), cmpCount (direct), 1 (bit map)
   int32_t depthFactor2 = 0;  // cmpCount (pixel map), cmpSize (direct), 1 (bit map)
   int32_t recordOffset = 0;  // PackBitsRect: file offset of its opcode
-  int32_t isPackBitsRect = 0;
+  bool isPackBitsRect = false;
   // The first QuickTime image (CompressedQuickTime 0x8200 or
   // UncompressedQuickTime 0x8201) that the scan passed, 0s when none: its
   // opcode, and where its data (behind the 32-bit length) lies in the file.
   int32_t quickTimeOpcode = 0;
   // The scan passed a line, text or shape (between bands, a polygon too):
   // drawing that the bit map it stops at does not hold.
-  int32_t passedDrawing = 0;
+  bool passedDrawing = false;
   int32_t quickTimeOffset = 0;
   uint32_t quickTimeLength = 0;
 };

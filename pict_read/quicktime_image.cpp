@@ -56,7 +56,7 @@ void SetQuickTimeInfo(const QuickTimeImage& image, const ImageDecoderHandle& dec
   description.width = decoded.width;
   description.height = height;
   description.bitsPerPixel = decoded.bitsPerPixel;
-  description.colorOrder = 1;
+  description.colorOrder = PICT_COLORS_BGR;
   description.pageCount = 1;
   description.pageNumber = 1;
   description.compression = QuickTimeCompressionName(image.codec);
@@ -216,7 +216,7 @@ Status DeliverQuickTimeRows(const LoadPlan& plan, LineSink& sink, int32_t file, 
   const int32_t bits = plan.bitsPerPixel;
   if (bits != 24 && bits != 32) return ERROR_INVALID_REQUEST;
   sink.SetPalette(nullptr, 0);
-  sink.SetColourOrder(1);
+  sink.SetColourOrder(PICT_COLORS_BGR);
 
   const int64_t widest = std::max<int64_t>({plan.width, decoder.info().width, plan.hostWidth});
   if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;

@@ -85,7 +85,7 @@ Status GetRasterInfo(int32_t file, RasterDescription& description) {
   description.height = height;
   description.bitsPerPixel = reportedDepth;
   description.compression = scan.packed ? kCompressionRunLength : nullptr;
-  description.colorOrder = reportedDepth > 8 ? 1 : 0;
+  description.colorOrder = reportedDepth > 8 ? PICT_COLORS_BGR : PICT_COLORS_RGB;
   return kSuccess;
 }
 

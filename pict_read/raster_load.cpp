@@ -40,7 +40,7 @@ void SetHostPalette(LineSink& sink, Palette& palette, bool tableRead, int32_t bi
     entries[4 * i + 3] = 0;
   }
   sink.SetPalette(entries, palette.count);
-  sink.SetColourOrder(bitsPerPixel > 8 ? 1 : 0);
+  sink.SetColourOrder(bitsPerPixel > 8 ? PICT_COLORS_BGR : PICT_COLORS_RGB);
 }
 
 // Positions the file on the first record of the requested page and scans it.
