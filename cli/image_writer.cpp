@@ -16,6 +16,9 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kColourTypePalette = 3;
 constexpr uint8_t kColourTypeRgba = 6;
+// The output buffer: at most this, no more than the image's rows need.
+constexpr size_t kOutputBufferBytes = size_t{1} << 20;
+constexpr size_t kSmallestOutputBuffer = 4096;
 
 size_t RowBytes(const ImageLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
@@ -118,6 +121,14 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
     *error = Message(MessageCode::kCannotCreate, {path, std::strerror(errno)});
     return false;
   }
+  // A buffer no larger than the rows (plus the header), so that a small
+  // image does not pay for a large one; without one, stdio's own.
+  const auto rows = static_cast<size_t>(layout.height);
+  const size_t bufferBytes = rowBytes_ > 0 && rows < kOutputBufferBytes / rowBytes_
+                                 ? std::min(kOutputBufferBytes, rowBytes_ * rows + kSmallestOutputBuffer)
+                                 : kOutputBufferBytes;
+  buffer_.reset(new (std::nothrow) char[bufferBytes]);
+  if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, bufferBytes);
   if (format == ImageFormat::kPng) {
     if (!StartPng(layout, png)) {
       *error = WriteError();

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace pict_cli {
 namespace {
@@ -61,6 +62,50 @@ void SwapRedBlue(const uint8_t* in, int32_t width, uint8_t* out) {
     }
   }
   SwapPixels(in, out, p, pixels);
+}
+
+namespace {
+
+template <int kBits>
+void ExpandRow(const uint8_t* table, const uint8_t* line, int32_t width, uint8_t* out) {
+  constexpr int32_t kPerByte = 8 / kBits;
+  constexpr size_t kEntryBytes = 3 * kPerByte;
+  const int32_t whole = width / kPerByte;
+  for (int32_t i = 0; i < whole; ++i, out += kEntryBytes) std::memcpy(out, table + line[i] * kEntryBytes, kEntryBytes);
+  const int32_t rest = width - whole * kPerByte;
+  if (rest > 0) std::memcpy(out, table + line[whole] * kEntryBytes, static_cast<size_t>(rest) * 3);
+}
+
+}  // namespace
+
+PaletteExpansion MakePaletteExpansion(const std::vector<uint8_t>& paletteRgb, int bitsPerPixel) {
+  PaletteExpansion expansion;
+  expansion.bitsPerPixel = bitsPerPixel;
+  const int perByte = 8 / bitsPerPixel;
+  const unsigned mask = (1u << bitsPerPixel) - 1;
+  expansion.perByte.resize(static_cast<size_t>(256) * perByte * 3);
+  uint8_t* entry = expansion.perByte.data();
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (int k = 0; k < perByte; ++k, entry += 3) {
+      const unsigned index = (byte >> (8 - bitsPerPixel * (k + 1))) & mask;
+      std::memcpy(entry, &paletteRgb[3 * index], 3);
+    }
+  }
+  return expansion;
+}
+
+void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, int32_t width, uint8_t* out) {
+  const uint8_t* table = expansion.perByte.data();
+  switch (expansion.bitsPerPixel) {
+    case 1:
+      return ExpandRow<1>(table, line, width, out);
+    case 2:
+      return ExpandRow<2>(table, line, width, out);
+    case 4:
+      return ExpandRow<4>(table, line, width, out);
+    default:
+      return ExpandRow<8>(table, line, width, out);
+  }
 }
 
 }  // namespace pict_cli
