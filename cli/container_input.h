@@ -28,7 +28,13 @@ struct InputFile {
   Container contents;                    // when a container
   std::vector<OfferedPicture> pictures;  // the data fork picture first, then the resources in map order
   std::vector<uint8_t> bytes;            // the whole file, when a container
+  // The file's first bytes as looked at (kFileStartBytes, or all of a
+  // shorter file), when it is no container: enough for PictureInput::Open,
+  // which then does not read them again.
+  std::vector<uint8_t> start;
 };
+
+inline constexpr size_t kFileStartBytes = 1024;
 
 // Looks at a file. False with the reason when it cannot be read, or when it
 // is a container whose header or map lies. A file that is no container (or

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -138,7 +139,7 @@ bool StandardInput(const std::vector<uint8_t>** bytes, std::string* error) {
   return readError.empty();
 }
 
-bool PictureInput::Open(const std::string& path, std::string* error) {
+bool PictureInput::Open(const std::string& path, std::string* error, const std::vector<uint8_t>* given) {
   if (path == kStandardStream) {
     isFile_ = false;
     std::vector<uint8_t> picture;
@@ -146,7 +147,9 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
     return OpenMemory("stdin", picture, ExamineHeader(picture).hasPreamble, error);
   }
   std::vector<uint8_t> start(kPreambleSize + kHeaderBytes);
-  {
+  if (given) {
+    start.assign(given->begin(), given->begin() + std::min(given->size(), start.size()));
+  } else {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
       *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
