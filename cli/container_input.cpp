@@ -254,8 +254,9 @@ const OfferedPicture* FindChoice(const std::string& path, const std::string& cho
 
 }  // namespace
 
-bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error) {
-  if (choice.empty()) return input->Open(path, error);
+bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error,
+                 const std::vector<uint8_t>* start) {
+  if (choice.empty()) return input->Open(path, error, start && !start->empty() ? start : nullptr);
   InputFile file;
   const OfferedPicture* picture = FindChoice(path, choice, &file, error);
   return picture && OpenOffered(file, *picture, path, input, error);
@@ -274,17 +275,18 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
     std::string error;
     std::vector<const OfferedPicture*> chosen;
     if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
-      inputs.push_back({path, "", path, "", error});
+      inputs.push_back({path, "", path, "", error, {}});
       continue;
     }
     if (!file.container) {
-      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer)});
+      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer),
+                        std::move(file.start)});
       continue;
     }
     for (const OfferedPicture* picture : chosen) {
       std::string suffix = "-" + ChoiceOf(*picture);
       if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
-      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, ""});
+      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", {}});
     }
   }
   return inputs;

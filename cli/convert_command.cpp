@@ -77,10 +77,11 @@ int CoresAvailable() {
 
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
-                           const std::string& choice, const std::string& out, OutputFormat format) {
+                           const std::string& choice, const std::vector<uint8_t>* start, const std::string& out,
+                           OutputFormat format) {
   PictureInput input;
   std::string error;
-  if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);
+  if (!OpenPicture(in, choice, &input, &error, start)) return Failed(SUCCESS, error);
 
   if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
     Drawing drawing;
@@ -178,9 +179,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Converts `in` into `output`, set up for `out`; the output is renamed into
 // place only by the caller's Commit, and a failed one is removed. `choice`
-// names a picture of a container (empty: the file itself).
+// names a picture of a container (empty: the file itself); `start`, when
+// given, the file's first bytes as already read.
 FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
-                        const std::string& choice, const std::string& out, OutputFormat format, OutputFile* output) {
+                        const std::string& choice, const std::string& out, OutputFormat format, OutputFile* output,
+                        const std::vector<uint8_t>* start = nullptr) {
   // The output is created while the input is still being read.
   if (SameFile(in, out)) return Failed(SUCCESS, Message(MessageCode::kOutputIsInput, {out}));
   std::string error;
@@ -193,7 +196,7 @@ FileOutcome ConvertFile(const FilterModule& filter, const Options& options, cons
   // released on the way out.
   try {
     outcome = format == OutputFormat::kPict ? ToPicture(filter, options, in, choice, writePath)
-                                            : PictureToImage(filter, options, in, choice, writePath, format);
+                                            : PictureToImage(filter, options, in, choice, start, writePath, format);
   } catch (const std::bad_alloc&) {
     outcome = Failed(ERROR_NO_MEMORY, "");
   } catch (const std::length_error&) {
@@ -317,7 +320,8 @@ int RunBatch(const FilterModule& filter, const Options& options) {
         } else if (writer != kNone) {
           outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputClash, {out, inputs[writer].label}));
         } else {
-          outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output);
+          outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output,
+                                    &inputs[i].start);
           CommitOutput(&output, &outcomes[i]);
           if (outcomes[i].ok) writer = i;
         }

@@ -1,5 +1,8 @@
 #include "cli/image_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +27,23 @@ size_t RowBytes(const ImageLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
   if (layout.indexed) return static_cast<size_t>(pict::PixelRowBytes(layout.indexBits, layout.width));
   return width * (layout.alpha ? 4 : 3);
+}
+
+// The output is mostly made beforehand (OutputFile::Begin): opened without
+// O_CREAT it is not looked up under the folder's lock, which the threads of
+// a batch writing into one folder would wait for. A path not there yet is
+// created as fopen's "wb" would.
+FILE* OpenForWriting(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+  }
+  return file;
 }
 
 }  // namespace
@@ -116,7 +136,7 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
   path_ = path;
   format_ = format;
   rowBytes_ = RowBytes(layout);
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenForWriting(path);
   if (!file_) {
     *error = Message(MessageCode::kCannotCreate, {path, std::strerror(errno)});
     return false;
