@@ -48,6 +48,10 @@ using Bytes = std::vector<uint8_t>;
 // those calls are served from memory instead of a system call each.
 constexpr int64_t kReadBufferBytes = 64 * 1024;
 constexpr int64_t kSmallestReadBuffer = 4096;
+// After a seek away from the buffer's bytes a refill takes this much: a
+// reader that jumps from record to record (a row count, then the row's
+// bytes passed by a seek) is not made to copy the whole file.
+constexpr int64_t kReadAfterJump = 1024;
 
 // The read buffer of a disk file: the file's bytes [start, start + length)
 // and the reader's position, which the descriptor's offset no longer keeps.
@@ -263,16 +267,20 @@ int32_t ReadBuffered(OpenFile& file, uint8_t* buffer, int32_t count) {
       reads.position += got;
       break;
     }
+    // The first refill, and one that goes on from the last, take the whole
+    // buffer; one after a jump a little.
+    const bool onwards = reads.bytes.empty() || reads.position == reads.start + reads.length;
     try {
       if (reads.bytes.empty()) reads.bytes.resize(static_cast<size_t>(reads.capacity));
     } catch (const std::bad_alloc&) {
       return total > 0 ? total : -1;
     }
-    const int32_t got = ReadDiskAt(file.fd, reads.position, reads.bytes.data(), static_cast<int32_t>(reads.capacity));
+    const int64_t want = onwards ? reads.capacity : std::min(reads.capacity, kReadAfterJump);
+    const int32_t got = ReadDiskAt(file.fd, reads.position, reads.bytes.data(), static_cast<int32_t>(want));
     reads.start = reads.position;
     reads.length = got > 0 ? got : 0;
     if (got < 0) return total > 0 ? total : -1;
-    if (got < reads.capacity) reads.end = reads.position + got;
+    if (got < want) reads.end = reads.position + got;
   }
   return total;
 }
