@@ -17,7 +17,7 @@ void SwapRedBlue(const uint8_t* in, int32_t width, uint8_t* out);
 // so that a row takes one copy per byte instead of a lookup per pixel.
 struct PaletteExpansion {
   int bitsPerPixel = 8;
-  std::vector<uint8_t> perByte;  // 256 entries of 8 / bitsPerPixel pixels
+  std::vector<uint8_t> perByte;  // 256 entries of 8 / bitsPerPixel pixels, padded to 4, 8, 16 or 32 bytes
 };
 
 // `paletteRgb` holds 2^bitsPerPixel red, green, blue entries.
