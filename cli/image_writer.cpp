@@ -1,6 +1,7 @@
 #include "cli/image_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,14 +30,23 @@ size_t RowBytes(const ImageLayout& layout) {
   return width * (layout.alpha ? 4 : 3);
 }
 
-// The output is mostly made beforehand (OutputFile::Begin): opened without
-// O_CREAT it is not looked up under the folder's lock, which the threads of
-// a batch writing into one folder would wait for. A path not there yet is
-// created as fopen's "wb" would.
+// The output is mostly made beforehand, empty (OutputFile::Begin): opened
+// without O_CREAT it is not looked up under the folder's lock, which the
+// threads of a batch writing into one folder would wait for, and without
+// O_TRUNC, which on ext4 marks the file to be flushed to the disk when it is
+// closed; one that holds bytes is emptied. A path not there yet is created
+// as fopen's "wb" would.
 FILE* OpenForWriting(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || (status.st_size > 0 && ftruncate(fd, 0) != 0)) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+    return nullptr;
+  }
   FILE* file = fdopen(fd, "wb");
   if (!file) {
     const int reason = errno;
