@@ -21,7 +21,11 @@ constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kColourTypePalette = 3;
 constexpr uint8_t kColourTypeRgba = 6;
 // The output buffer: at most this, no more than the image's rows need.
-constexpr size_t kOutputBufferBytes = size_t{1} << 20;
+// Writes of 1 MiB cost more system time than writes of 256 KiB on this
+// system (the page cache's larger folios are zeroed as they are made):
+// 4000 x 3000 24-bit PPMs took 93 ms of task clock against 78 ms (medians
+// of 12, alternating).
+constexpr size_t kOutputBufferBytes = size_t{256} << 10;
 constexpr size_t kSmallestOutputBuffer = 4096;
 
 size_t RowBytes(const ImageLayout& layout) {
