@@ -111,10 +111,11 @@ PixelBox DrawableBox(cairo_t* cr, const std::vector<Edge>& edges) {
   cairo_surface_t* target = cairo_get_target(cr);
   const double width = cairo_image_surface_get_width(target);
   const double height = cairo_image_surface_get_height(target);
-  box.left = static_cast<int>(std::max({std::floor(lowX), std::floor(clipLowX), 0.0}));
-  box.top = static_cast<int>(std::max({std::floor(lowY), std::floor(clipLowY), 0.0}));
-  box.right = static_cast<int>(std::min({std::ceil(highX), std::ceil(clipHighX), width}));
-  box.bottom = static_cast<int>(std::min({std::ceil(highY), std::ceil(clipHighY), height}));
+  // Within the surface before the conversions (edges may lie far outside).
+  box.left = static_cast<int>(std::clamp(std::max(std::floor(lowX), std::floor(clipLowX)), 0.0, width));
+  box.top = static_cast<int>(std::clamp(std::max(std::floor(lowY), std::floor(clipLowY)), 0.0, height));
+  box.right = static_cast<int>(std::clamp(std::min(std::ceil(highX), std::ceil(clipHighX)), 0.0, width));
+  box.bottom = static_cast<int>(std::clamp(std::min(std::ceil(highY), std::ceil(clipHighY)), 0.0, height));
   return box;
 }
 
@@ -138,6 +139,13 @@ int32_t FirstRowBelow(double y, int samples) {
   return down + (row > down);
 }
 
+// Where the edge is at height y (within its rows): by the fraction of its
+// height, which stays finite however steep or flat the edge.
+double XAt(const Edge& e, double y) {
+  const double along = std::clamp((y - e.y0) / (e.y1 - e.y0), 0.0, 1.0);
+  return e.x0 + (e.x1 - e.x0) * along;
+}
+
 // The edge's pieces left of `low`, between, and right of `high`, the outer
 // ones moved onto the bound: a crossing left of every sample counts alike
 // wherever it lies, so winding numbers inside the bounds are kept.
@@ -149,13 +157,12 @@ int ClipEdgeAcross(const Edge& e, double low, double high, Edge pieces[3]) {
   }
   cuts[count] = e.y1;
   if (count == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
-  const double slope = (e.x1 - e.x0) / (e.y1 - e.y0);
   int made = 0;
   for (int i = 0; i < count; ++i) {
     const double top = cuts[i], bottom = cuts[i + 1];
     if (!(bottom > top)) continue;
-    const double xTop = i == 0 ? e.x0 : e.x0 + (top - e.y0) * slope;
-    const double xBottom = i + 1 == count ? e.x1 : e.x0 + (bottom - e.y0) * slope;
+    const double xTop = i == 0 ? e.x0 : XAt(e, top);
+    const double xBottom = i + 1 == count ? e.x1 : XAt(e, bottom);
     pieces[made++] = {std::clamp(xTop, low, high), top, std::clamp(xBottom, low, high), bottom, e.winding};
   }
   return made;
@@ -191,33 +198,35 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
   // The edges within the box's sides, their sample rows within the box, in
   // the order of their first rows (counted into buckets: rows are few).
   const int32_t boxFirstRow = box.top * samples, boxRows = (box.bottom - box.top) * samples;
-  std::vector<ActiveEdge> pending;
-  pending.reserve(edges.size());
-  std::vector<uint32_t> startsAt(static_cast<size_t>(boxRows) + 1, 0);
-  for (const Edge& edge : edges) {
-    Edge pieces[3];
-    const int count = ClipEdgeAcross(edge, box.left, box.right, pieces);
-    for (int i = 0; i < count; ++i) {
-      const Edge& e = pieces[i];
-      const int32_t from = std::max(boxFirstRow, FirstRowBelow(std::max(e.y0, box.top - 1.0), samples));
-      const int32_t last =
-          std::min(boxFirstRow + boxRows, FirstRowBelow(std::min(e.y1, box.bottom + 1.0), samples)) - 1;
-      if (last < from) continue;
-      // A piece spans at most the box's width: a steeper step is that of a
-      // piece within one sample row, never taken.
-      const double slope = (e.x1 - e.x0) / (e.y1 - e.y0);
-      const double step = std::clamp(slope, -1.0 * columns - 1, columns + 1.0);
-      const double y = (from + 0.5) / samples;
-      const double at = std::clamp((e.x0 + (y - e.y0) * slope) * samples - origin, 0.0, static_cast<double>(columns));
-      pending.push_back({static_cast<int64_t>(at * kFixedOne) + kRoundUp, static_cast<int64_t>(step * kFixedOne), from,
-                         last, e.winding});
-      ++startsAt[static_cast<size_t>(from - boxFirstRow) + 1];
+  // Two passes over the edges: the first counts the pieces that start on
+  // each row, the second puts each where its row's count says (no copy of
+  // every piece is held in between).
+  auto forEachPiece = [&](auto&& take) {
+    for (const Edge& edge : edges) {
+      Edge pieces[3];
+      const int count = ClipEdgeAcross(edge, box.left, box.right, pieces);
+      for (int i = 0; i < count; ++i) {
+        const Edge& e = pieces[i];
+        const int32_t from = std::max(boxFirstRow, FirstRowBelow(std::max(e.y0, box.top - 1.0), samples));
+        const int32_t last =
+            std::min(boxFirstRow + boxRows, FirstRowBelow(std::min(e.y1, box.bottom + 1.0), samples)) - 1;
+        if (last >= from) take(e, from, last);
+      }
     }
-  }
+  };
+  std::vector<uint32_t> startsAt(static_cast<size_t>(boxRows) + 1, 0);
+  forEachPiece([&](const Edge&, int32_t from, int32_t) { ++startsAt[static_cast<size_t>(from - boxFirstRow) + 1]; });
   for (size_t i = 1; i < startsAt.size(); ++i) startsAt[i] += startsAt[i - 1];
-  std::vector<ActiveEdge> byRow(pending.size());
-  for (const ActiveEdge& a : pending) byRow[startsAt[static_cast<size_t>(a.nextRow - boxFirstRow)]++] = a;
-  pending = {};
+  std::vector<ActiveEdge> byRow(startsAt.back());
+  forEachPiece([&](const Edge& e, int32_t from, int32_t last) {
+    // A piece spans at most the box's width: a steeper step (up to an
+    // infinite one, for a piece of no height) is that of a piece within one
+    // sample row, never taken.
+    const double step = std::clamp((e.x1 - e.x0) / (e.y1 - e.y0), -1.0 * columns - 1, columns + 1.0);
+    const double at = std::clamp(XAt(e, (from + 0.5) / samples) * samples - origin, 0.0, static_cast<double>(columns));
+    byRow[startsAt[static_cast<size_t>(from - boxFirstRow)]++] = {
+        static_cast<int64_t>(at * kFixedOne) + kRoundUp, static_cast<int64_t>(step * kFixedOne), from, last, e.winding};
+  });
   std::vector<ActiveEdge> active;
   size_t nextEdge = 0;
   const int full = samples * samples;
