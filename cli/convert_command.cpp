@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -269,6 +270,25 @@ std::string BaseName(const std::string& path) {
   return base;
 }
 
+// The progress line is drawn for the first and the last file and otherwise
+// at most every 50 ms: each drawing is a write to the terminal under the
+// output lock, and one a file held a batch of small files back by a third.
+class ProgressPace {
+ public:
+  bool Due(size_t finished, size_t count) {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    int64_t last = lastShown_.load();
+    if (finished != 1 && finished != count && now - last < kIntervalMs) return false;
+    return lastShown_.compare_exchange_strong(last, now) || finished == 1 || finished == count;
+  }
+
+ private:
+  static constexpr int64_t kIntervalMs = 50;
+  std::atomic<int64_t> lastShown_{0};
+};
+
 int RunBatch(const FilterModule& filter, const Options& options) {
   // Each file's options: its threads are set once the jobs are known.
   Options fileOptions = options;
@@ -295,6 +315,7 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   const bool showProgress = isatty(STDERR_FILENO);
+  ProgressPace progressPace;
   const std::string extension = ExtensionOf(format);
   std::vector<std::string> outputs(count);
   for (size_t i = 0; i < count; ++i)
@@ -328,7 +349,8 @@ int RunBatch(const FilterModule& filter, const Options& options) {
         if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
         if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
         const size_t finished = ++done;
-        if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
+        if (showProgress && progressPace.Due(finished, count))
+          ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
       }
     }
   };
