@@ -54,11 +54,14 @@ deps-fuzz:
 	bash scripts/install-deps.sh fuzz
 
 # Configured again so that a Google Benchmark installed after the first
-# configuration is found.
+# configuration is found. Then PICT -> PPM beside GraphicsMagick, ImageMagick
+# and the copy floor, with the speed goals (bench/compare.sh; without ONLY it
+# runs every table).
 bench: deps-bench build
 	cmake $(BUILD) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
+	ONLY=ppm bash bench/compare.sh $(BUILD)
 
 fuzz: deps-fuzz
 	bash fuzz/run.sh

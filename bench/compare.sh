@@ -3,6 +3,9 @@
 # same files:
 #
 #   bash bench/compare.sh [BUILD_DIR]          (default: build)
+#   ONLY=ppm bash bench/compare.sh [BUILD_DIR] (PICT -> PPM, the copy floor
+#                                               and the goals only: what
+#                                               `make bench` runs)
 #
 # Environment: RUNS (timed runs of each program per case, default 7, at
 # least 5), BATCH_RUNS (runs of each -j setting, default 3), WORK (scratch
@@ -17,7 +20,10 @@
 # 3. PICT -> PPM and PPM -> PICT: the three programs run in turn (ours, IM,
 #    GM, ours, ...), RUNS times each; prints the median wall time, the median
 #    peak RSS and the ratios, and checks that every output has the same
-#    pixels as the source image.
+#    pixels as the source image. PICT -> PPM is also timed against the copy
+#    floor (`cat` of the picture plus `cp` of its PPM, in turn with pict),
+#    and the goals are checked: 24 bits at least 6 x GraphicsMagick and 9 x
+#    ImageMagick, 8 bits 5 x and 7 x, and within 1.5 x the copy floor.
 # 4. PICT -> PNG the same way, twice: every program as it runs by default
 #    (pict compresses on all cores), then every program confined to one core
 #    (taskset -c 0); then the sizes of the PNGs against GraphicsMagick's, and
@@ -117,6 +123,9 @@ time_case() {
   ro=$(printf '%s\n' "${m_ours[@]}" | median)
   ri=$(printf '%s\n' "${m_im[@]}" | median)
   rg=$(printf '%s\n' "${m_gm[@]}" | median)
+  median_ours[$name]=$mo
+  median_im[$name]=$mi
+  median_gm[$name]=$mg
   awk -v n="$name" -v mo="$mo" -v mi="$mi" -v mg="$mg" -v ro="$ro" -v ri="$ri" -v rg="$rg" 'BEGIN {
     printf "| %-22s | %7.3f | %7.3f | %7.3f | %6.1fx | %6.1fx | %7.1f | %7.1f | %7.1f |\n",
       n, mo, mi, mg, mi / mo, mg / mo, ro / 1024, ri / 1024, rg / 1024 }' | tee -a "$results"
@@ -147,6 +156,7 @@ check_same() {
 }
 pixel_failures=0
 other_differences=()
+declare -A median_ours median_im median_gm median_floor
 
 # ------------------------------------------------------------------ pictures
 say "# pict against ImageMagick and GraphicsMagick"
@@ -174,6 +184,59 @@ for kind in "${kinds[@]}"; do
     check_same "$kind.ppm" "$tool.$kind.ppm" "$kind.pict -> PPM by $tool" "$([ $tool = ours ] && echo 1 || echo 0)"
   done
 done
+
+# The copy floor: reading the picture and writing its PPM, no more. Timed in
+# turn with pict (pict, cat, cp, pict, ...).
+say ""
+say "## PICT -> PPM against the copy floor (cat of the picture + cp of its PPM)"
+say ""
+say "| case     | pict s  | cat s   | cp s    | floor s | pict/floor |"
+say "|----------|---------|---------|---------|---------|------------|"
+for kind in "${kinds[@]}"; do
+  t_pict=() t_cat=() t_cp=()
+  for ((r = 0; r < runs; r++)); do
+    line=$(run_once ours.$kind.ppm "$pict" convert "$kind.pict" "ours.$kind.ppm"); t_pict+=("${line% *}")
+    line=$(run_once cat.none cat "$kind.pict"); t_cat+=("${line% *}")
+    line=$(run_once floor.$kind.ppm cp "ours.$kind.ppm" "floor.$kind.ppm"); t_cp+=("${line% *}")
+  done
+  rm -f "floor.$kind.ppm"
+  mp=$(printf '%s\n' "${t_pict[@]}" | median)
+  mc=$(printf '%s\n' "${t_cat[@]}" | median)
+  mk=$(printf '%s\n' "${t_cp[@]}" | median)
+  median_floor[$kind]=$(awk -v a="$mc" -v b="$mk" 'BEGIN { printf "%.4f", a + b }')
+  median_ours[$kind.floor]=$mp
+  awk -v n="$kind" -v p="$mp" -v c="$mc" -v k="$mk" 'BEGIN {
+    printf "| %-8s | %7.3f | %7.3f | %7.3f | %7.3f | %9.2fx |\n", n, p, c, k, c + k, p / (c + k) }' | tee -a "$results"
+done
+
+# The goals of PICT -> PPM: ratios of the medians above.
+say ""
+say "## Goals, PICT -> PPM"
+say ""
+goals_missed=0
+goal() {
+  local what=$1 value=$2 op=$3 target=$4
+  local verdict
+  verdict=$(awk -v v="$value" -v o="$op" -v t="$target" 'BEGIN { print ((o == ">=" ? v >= t : v <= t) ? "met" : "NOT met") }')
+  [ "$verdict" = met ] || goals_missed=$((goals_missed + 1))
+  say "- $what: $(printf '%.2f' "$value")x ($op ${target}x): $verdict"
+}
+for kind in "${kinds[@]}"; do
+  depth=${kind//[a-z]/}
+  if [ "$depth" = 24 ]; then gm_goal=6 im_goal=9; else gm_goal=5 im_goal=7; fi
+  goal "$kind GraphicsMagick / pict" "$(awk -v a="${median_gm[$kind]}" -v b="${median_ours[$kind]}" 'BEGIN { print a / b }')" ">=" $gm_goal
+  goal "$kind ImageMagick / pict" "$(awk -v a="${median_im[$kind]}" -v b="${median_ours[$kind]}" 'BEGIN { print a / b }')" ">=" $im_goal
+  goal "$kind pict / copy floor" "$(awk -v a="${median_ours[$kind.floor]}" -v b="${median_floor[$kind]}" 'BEGIN { print a / b }')" "<=" 1.5
+done
+say ""
+say "goals: $([ $goals_missed -eq 0 ] && echo "all met" || echo "$goals_missed NOT met")"
+
+if [ "${ONLY:-}" = ppm ]; then
+  echo
+  echo "results: $results"
+  [ $pixel_failures -eq 0 ]
+  exit
+fi
 
 table_head "## PPM -> PICT, $width x $height (24 bits: pict --depth 24, -type TrueColor; 8 bits: pict --depth 8, -type Palette)"
 for kind in "${kinds[@]}"; do

@@ -1,7 +1,8 @@
 // Drawings that ask the renderer for the most work a file of their size can:
 // polygons of the format's largest size (16381 points), every edge crossing
-// the picture, framed or painted, one or eight of them, rendered at 400 x 400
-// through the whole rendered load of fltLoad. These were the slow drawings
+// the picture, framed or painted, one or eight of them (eight are a 525 KB
+// picture), rendered at 400 x 400 or at the frame's 1000 x 1000 through the
+// whole rendered load of fltLoad. These were the slow drawings
 // (seconds per polygon); they stay within the render's work limits
 // (QX_MAX_RENDER_POINTS holds eight of them).
 #include <benchmark/benchmark.h>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int32_t kFrame = 1000;
-constexpr int32_t kRender = 400;
 constexpr int32_t kPoints = 16381;  // (65535 - 10) / 4
 constexpr uint32_t kFramePoly = 0x70;
 constexpr uint32_t kPaintPoly = 0x71;
@@ -67,7 +67,7 @@ int32_t TakeLine(FileInfo*, BitmapHandle*, const uint8_t* line, int32_t, int32_t
 }
 
 // Args: the opcode (framed or painted), the number of polygons, the render
-// option (0 antialiased, 1 crisp).
+// option (0 antialiased, 1 crisp), the side of the rendered square.
 void BM_RenderLongPolygons(benchmark::State& state) {
   const Fixture& f = FixtureFor(static_cast<uint32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   if (!f.ok) {
@@ -76,7 +76,8 @@ void BM_RenderLongPolygons(benchmark::State& state) {
   }
   for (auto _ : state) {
     FileInfo info = f.info;
-    bench::LoadBitmap bitmap(kRender, kRender, 24);
+    const auto side = static_cast<int32_t>(state.range(3));
+    bench::LoadBitmap bitmap(side, side, 24);
     uint32_t touched = 0;
     LoadRequest request;
     std::memset(&request, 0, sizeof request);
@@ -85,8 +86,8 @@ void BM_RenderLongPolygons(benchmark::State& state) {
     request.lineCallback = TakeLine;
     request.userData = &touched;
     request.readBufferSize = 64 * 1024;
-    request.renderWidth = kRender;
-    request.renderHeight = kRender;
+    request.renderWidth = side;
+    request.renderHeight = side;
     request.renderOption = static_cast<int32_t>(state.range(2));
     request.fileInfo = &info;
     request.xResolution = request.yResolution = 72;
@@ -102,10 +103,13 @@ void BM_RenderLongPolygons(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPoints * state.range(1)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RenderLongPolygons)
-    ->Args({kFramePoly, 1, 0})
-    ->Args({kPaintPoly, 1, 0})
-    ->Args({kFramePoly, 1, 1})
-    ->Args({kPaintPoly, 8, 0})
+    ->Args({kFramePoly, 1, 0, 400})
+    ->Args({kPaintPoly, 1, 0, 400})
+    ->Args({kFramePoly, 1, 1, 400})
+    ->Args({kPaintPoly, 8, 0, 400})
+    ->Args({kFramePoly, 8, 0, 400})
+    ->Args({kPaintPoly, 8, 0, kFrame})
+    ->Args({kFramePoly, 8, 0, kFrame})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

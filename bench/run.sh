@@ -23,10 +23,20 @@ if [ ${#benches[@]} -eq 0 ]; then
 fi
 mkdir -p "$results"
 
-type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+# The build type from the cache; a build without one is judged by its
+# flags (-O2 or -O3 given by hand is as good as Release).
+cache="$build/CMakeCache.txt"
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache" 2>/dev/null || true)
+flags=$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p' "$cache" 2>/dev/null || true)
 case "$type" in
   Release | RelWithDebInfo) ;;
-  *) echo "run.sh: warning: $build is a '${type:-unknown}' build; timings are not representative" >&2 ;;
+  *)
+    if [[ " $flags " =~ \ -O[23]\  ]]; then
+      type="${type:-flags $flags}"
+    else
+      echo "run.sh: warning: $build is a '${type:-unknown}' build; timings are not representative" >&2
+    fi
+    ;;
 esac
 
 echo "benchmarks of $build ($type), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs"

@@ -1,6 +1,8 @@
 #include "cli/container_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +25,8 @@ std::vector<uint8_t> StartOf(const std::vector<uint8_t>& bytes, const ByteRange&
   return std::vector<uint8_t>(bytes.begin() + range.offset, bytes.begin() + range.offset + length);
 }
 
-// The first bytes and the size of a file, for the cheap look.
+// The first bytes (kFileStartBytes) and the size of a file, for the cheap
+// look: one open, one read.
 bool ProbeFile(const std::string& path, std::vector<uint8_t>* start, uint64_t* size, std::string* error) {
   if (path == kStandardStream) {  // read whole once, so its size is known
     const std::vector<uint8_t>* input = nullptr;
@@ -32,16 +35,25 @@ bool ProbeFile(const std::string& path, std::vector<uint8_t>* start, uint64_t* s
     *size = input->size();
     return true;
   }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
     return false;
   }
   struct stat info {};
-  const bool sized = fstat(fileno(file), &info) == 0;
-  start->resize(kContainerProbeSize);
-  start->resize(std::fread(start->data(), 1, start->size(), file));
-  std::fclose(file);
+  const bool sized = fstat(file, &info) == 0;
+  start->resize(kFileStartBytes);
+  size_t got = 0;
+  while (got < start->size()) {
+    const ssize_t n = read(file, start->data() + got, start->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    // A regular file that gives fewer bytes than asked has no more.
+    if (sized && S_ISREG(info.st_mode)) break;
+  }
+  close(file);
+  start->resize(got);
   *size = sized && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
   return true;
 }
@@ -53,8 +65,12 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
   std::vector<uint8_t> start;
   uint64_t size = 0;
   if (!ProbeFile(path, &start, &size, error)) return false;
+  const std::span<const uint8_t> look(start.data(), std::min(start.size(), kContainerProbeSize));
   // Pipes and devices (size 0) are read as pictures, as before.
-  if (size == 0 || !MightBeContainer(start, size)) return true;
+  if (size == 0 || !MightBeContainer(look, size)) {
+    if (path != kStandardStream) input->start = std::move(start);
+    return true;
+  }
 
   InputFile found;
   if (!ReadFileBytes(path, &found.bytes, error)) return false;
@@ -238,8 +254,9 @@ const OfferedPicture* FindChoice(const std::string& path, const std::string& cho
 
 }  // namespace
 
-bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error) {
-  if (choice.empty()) return input->Open(path, error);
+bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error,
+                 const std::vector<uint8_t>* start) {
+  if (choice.empty()) return input->Open(path, error, start && !start->empty() ? start : nullptr);
   InputFile file;
   const OfferedPicture* picture = FindChoice(path, choice, &file, error);
   return picture && OpenOffered(file, *picture, path, input, error);
@@ -258,17 +275,18 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
     std::string error;
     std::vector<const OfferedPicture*> chosen;
     if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
-      inputs.push_back({path, "", path, "", error});
+      inputs.push_back({path, "", path, "", error, {}});
       continue;
     }
     if (!file.container) {
-      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer)});
+      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer),
+                        std::move(file.start)});
       continue;
     }
     for (const OfferedPicture* picture : chosen) {
       std::string suffix = "-" + ChoiceOf(*picture);
       if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
-      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, ""});
+      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", {}});
     }
   }
   return inputs;

@@ -28,7 +28,13 @@ struct InputFile {
   Container contents;                    // when a container
   std::vector<OfferedPicture> pictures;  // the data fork picture first, then the resources in map order
   std::vector<uint8_t> bytes;            // the whole file, when a container
+  // The file's first bytes as looked at (kFileStartBytes, or all of a
+  // shorter file), when it is no container: enough for PictureInput::Open,
+  // which then does not read them again.
+  std::vector<uint8_t> start;
 };
+
+inline constexpr size_t kFileStartBytes = 1024;
 
 // Looks at a file. False with the reason when it cannot be read, or when it
 // is a container whose header or map lies. A file that is no container (or
@@ -68,17 +74,20 @@ bool FirstPicture(const std::string& path, std::string* choice, std::string* err
 
 // Opens the file at `path` as the filter's input: the file itself when
 // `choice` is empty, else the picture of its container that `choice` names.
-bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error);
+// `start`, when given, holds the file's first bytes (InputFile::start).
+bool OpenPicture(const std::string& path, const std::string& choice, PictureInput* input, std::string* error,
+                 const std::vector<uint8_t>* start = nullptr);
 // Writes the picture that `choice` names as a PICT file of its own.
 bool ExtractPicture(const std::string& path, const std::string& choice, const std::string& out, std::string* error);
 
 // One conversion of a batch: a plain file, or one picture of a container.
 struct BatchInput {
   std::string path;
-  std::string choice;  // empty for a plain file
-  std::string label;   // how messages name it: "clipart.rsrc, resource 128"
-  std::string suffix;  // of the output's name: "-128", "-129-Logo", "-data"
-  std::string error;   // set when the file offers nothing to convert
+  std::string choice;          // empty for a plain file
+  std::string label;           // how messages name it: "clipart.rsrc, resource 128"
+  std::string suffix;          // of the output's name: "-128", "-129-Logo", "-data"
+  std::string error;           // set when the file offers nothing to convert
+  std::vector<uint8_t> start;  // a plain file's first bytes, as looked at
 };
 // Every picture that `files` offer, in order.
 std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -77,10 +78,11 @@ int CoresAvailable() {
 
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
-                           const std::string& choice, const std::string& out, OutputFormat format) {
+                           const std::string& choice, const std::vector<uint8_t>* start, const std::string& out,
+                           OutputFormat format) {
   PictureInput input;
   std::string error;
-  if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);
+  if (!OpenPicture(in, choice, &input, &error, start)) return Failed(SUCCESS, error);
 
   if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
     Drawing drawing;
@@ -178,9 +180,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Converts `in` into `output`, set up for `out`; the output is renamed into
 // place only by the caller's Commit, and a failed one is removed. `choice`
-// names a picture of a container (empty: the file itself).
+// names a picture of a container (empty: the file itself); `start`, when
+// given, the file's first bytes as already read.
 FileOutcome ConvertFile(const FilterModule& filter, const Options& options, const std::string& in,
-                        const std::string& choice, const std::string& out, OutputFormat format, OutputFile* output) {
+                        const std::string& choice, const std::string& out, OutputFormat format, OutputFile* output,
+                        const std::vector<uint8_t>* start = nullptr) {
   // The output is created while the input is still being read.
   if (SameFile(in, out)) return Failed(SUCCESS, Message(MessageCode::kOutputIsInput, {out}));
   std::string error;
@@ -193,7 +197,7 @@ FileOutcome ConvertFile(const FilterModule& filter, const Options& options, cons
   // released on the way out.
   try {
     outcome = format == OutputFormat::kPict ? ToPicture(filter, options, in, choice, writePath)
-                                            : PictureToImage(filter, options, in, choice, writePath, format);
+                                            : PictureToImage(filter, options, in, choice, start, writePath, format);
   } catch (const std::bad_alloc&) {
     outcome = Failed(ERROR_NO_MEMORY, "");
   } catch (const std::length_error&) {
@@ -266,6 +270,25 @@ std::string BaseName(const std::string& path) {
   return base;
 }
 
+// The progress line is drawn for the first and the last file and otherwise
+// at most every 50 ms: each drawing is a write to the terminal under the
+// output lock, and one a file held a batch of small files back by a third.
+class ProgressPace {
+ public:
+  bool Due(size_t finished, size_t count) {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    int64_t last = lastShown_.load();
+    if (finished != 1 && finished != count && now - last < kIntervalMs) return false;
+    return lastShown_.compare_exchange_strong(last, now) || finished == 1 || finished == count;
+  }
+
+ private:
+  static constexpr int64_t kIntervalMs = 50;
+  std::atomic<int64_t> lastShown_{0};
+};
+
 int RunBatch(const FilterModule& filter, const Options& options) {
   // Each file's options: its threads are set once the jobs are known.
   Options fileOptions = options;
@@ -292,6 +315,7 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
   const bool showProgress = isatty(STDERR_FILENO);
+  ProgressPace progressPace;
   const std::string extension = ExtensionOf(format);
   std::vector<std::string> outputs(count);
   for (size_t i = 0; i < count; ++i)
@@ -317,14 +341,16 @@ int RunBatch(const FilterModule& filter, const Options& options) {
         } else if (writer != kNone) {
           outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputClash, {out, inputs[writer].label}));
         } else {
-          outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output);
+          outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output,
+                                    &inputs[i].start);
           CommitOutput(&output, &outcomes[i]);
           if (outcomes[i].ok) writer = i;
         }
         if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
         if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
         const size_t finished = ++done;
-        if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
+        if (showProgress && progressPace.Due(finished, count))
+          ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
       }
     }
   };

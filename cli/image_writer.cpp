@@ -1,5 +1,9 @@
 #include "cli/image_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,11 +20,44 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kColourTypePalette = 3;
 constexpr uint8_t kColourTypeRgba = 6;
+// The output buffer: at most this, no more than the image's rows need.
+// Writes of 1 MiB cost more system time than writes of 256 KiB on this
+// system (the page cache's larger folios are zeroed as they are made):
+// 4000 x 3000 24-bit PPMs took 93 ms of task clock against 78 ms (medians
+// of 12, alternating).
+constexpr size_t kOutputBufferBytes = size_t{256} << 10;
+constexpr size_t kSmallestOutputBuffer = 4096;
 
 size_t RowBytes(const ImageLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
   if (layout.indexed) return static_cast<size_t>(pict::PixelRowBytes(layout.indexBits, layout.width));
   return width * (layout.alpha ? 4 : 3);
+}
+
+// The output is mostly made beforehand, empty (OutputFile::Begin): opened
+// without O_CREAT it is not looked up under the folder's lock, which the
+// threads of a batch writing into one folder would wait for, and without
+// O_TRUNC, which on ext4 marks the file to be flushed to the disk when it is
+// closed; one that holds bytes is emptied. A path not there yet is created
+// as fopen's "wb" would.
+FILE* OpenForWriting(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || (status.st_size > 0 && ftruncate(fd, 0) != 0)) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+  }
+  return file;
 }
 
 }  // namespace
@@ -113,11 +150,19 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
   path_ = path;
   format_ = format;
   rowBytes_ = RowBytes(layout);
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenForWriting(path);
   if (!file_) {
     *error = Message(MessageCode::kCannotCreate, {path, std::strerror(errno)});
     return false;
   }
+  // A buffer no larger than the rows (plus the header), so that a small
+  // image does not pay for a large one; without one, stdio's own.
+  const auto rows = static_cast<size_t>(layout.height);
+  const size_t bufferBytes = rowBytes_ > 0 && rows < kOutputBufferBytes / rowBytes_
+                                 ? std::min(kOutputBufferBytes, rowBytes_ * rows + kSmallestOutputBuffer)
+                                 : kOutputBufferBytes;
+  buffer_.reset(new (std::nothrow) char[bufferBytes]);
+  if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, bufferBytes);
   if (format == ImageFormat::kPng) {
     if (!StartPng(layout, png)) {
       *error = WriteError();

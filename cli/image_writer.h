@@ -68,6 +68,10 @@ class ImageWriter {
 
   std::string path_;
   ImageFormat format_ = ImageFormat::kPpm;
+  // stdio's buffer, ours so that its size holds (glibc takes the size of a
+  // buffer it allocates from the file system's block, 4 KiB): rows go out
+  // in few large writes.
+  std::unique_ptr<char[]> buffer_;
   FILE* file_ = nullptr;
   std::unique_ptr<PngBandWriter> png_;
   size_t rowBytes_ = 0;

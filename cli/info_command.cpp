@@ -284,18 +284,20 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
 
 std::string FileKey(const std::string& file) { return "\"file\": " + JsonString(file); }
 
-FileReport ExamineFile(const FilterModule& filter, const Options& options, const std::string& file) {
+FileReport ExamineFile(const FilterModule& filter, const Options& options, const std::string& file,
+                       const std::vector<uint8_t>& start) {
   PictureInput input;
   std::string error;
-  if (input.Open(file, &error)) return Describe(filter, options, file, input);
+  if (input.Open(file, &error, start.empty() ? nullptr : &start)) return Describe(filter, options, file, input);
   return FailedReport(file, SUCCESS, error);
 }
 
 // An allocation that fails (a drawing of very many objects) fails this file
 // with ERROR_NO_MEMORY; the others are still described.
-FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file) {
+FileReport Examine(const FilterModule& filter, const Options& options, const std::string& file,
+                   const std::vector<uint8_t>& start) {
   try {
-    return ExamineFile(filter, options, file);
+    return ExamineFile(filter, options, file, start);
   } catch (const std::exception&) {
     return FailedReport(file, ERROR_NO_MEMORY, "");
   }
@@ -387,7 +389,7 @@ int RunInfo(const FilterModule& filter, const Options& options) {
     } else if (!options.resource.empty()) {
       report = FailedReport(file, SUCCESS, Message(MessageCode::kResourceWithoutContainer));
     } else {
-      report = Examine(filter, options, file);
+      report = Examine(filter, options, file, source.start);
     }
     if (options.json) {
       out += JsonBlock(report, FileKey(report.file));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +136,7 @@ bool StandardInput(const std::vector<uint8_t>** bytes, std::string* error) {
   return readError.empty();
 }
 
-bool PictureInput::Open(const std::string& path, std::string* error) {
+bool PictureInput::Open(const std::string& path, std::string* error, const std::vector<uint8_t>* given) {
   if (path == kStandardStream) {
     isFile_ = false;
     std::vector<uint8_t> picture;
@@ -143,7 +144,9 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
     return OpenMemory("stdin", picture, ExamineHeader(picture).hasPreamble, error);
   }
   std::vector<uint8_t> start(kPreambleSize + pict::kPictureHeaderBytes);
-  {
+  if (given) {
+    start.assign(given->begin(), given->begin() + std::min(given->size(), start.size()));
+  } else {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
       *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});

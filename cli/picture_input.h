@@ -44,8 +44,10 @@ class PictureInput {
   ~PictureInput();
 
   // False with a reason when the file cannot be read. "-" is standard
-  // input, handed to the filter as an in-memory file.
-  bool Open(const std::string& path, std::string* error);
+  // input, handed to the filter as an in-memory file. `start`, when given,
+  // holds the file's first bytes, read already (at least the preamble and
+  // the version-2 header, or the whole of a shorter file).
+  bool Open(const std::string& path, std::string* error, const std::vector<uint8_t>* start = nullptr);
   // A picture held in memory (one cut out of a container), named after
   // `path`; without a preamble of its own it gets the 512 zero bytes.
   bool OpenMemory(const std::string& path, std::vector<uint8_t> picture, bool hasPreamble, std::string* error);

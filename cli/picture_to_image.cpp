@@ -69,6 +69,7 @@ struct LineSink {
   std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette pictures
   const ImageOptions* options = nullptr;
   bool expandIndices = false;         // palette pictures written as RGB
+  PaletteExpansion expansion;         // the palette by byte, when expanding
   size_t lineBytes = 0;               // of a converted line, before scaling
   std::unique_ptr<RowScaler> scaler;  // when the image is fitted into a box
   std::vector<uint8_t> outRow;
@@ -111,13 +112,6 @@ std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel)
   return rgb;
 }
 
-uint32_t IndexAt(const uint8_t* line, int32_t x, int32_t bitsPerPixel) {
-  if (bitsPerPixel == 8) return line[x];
-  const int32_t bit = x * bitsPerPixel;
-  const int shift = 8 - bitsPerPixel - bit % 8;
-  return (line[bit / 8] >> shift) & ((1u << bitsPerPixel) - 1);
-}
-
 // Converts one delivered line into the output row.
 void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
   const int32_t width = sink.width;
@@ -130,8 +124,7 @@ void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
         std::memcpy(out, line, sink.lineBytes);
         return;
       }
-      for (int32_t x = 0; x < width; ++x)
-        std::memcpy(out + 3 * x, &sink.paletteRgb[3 * IndexAt(line, x, sink.bitsPerPixel)], 3);
+      ExpandPaletteRow(sink.expansion, line, width, out);
       return;
     case 16:
       // x-r-g-b 1-5-5-5, low byte first.
@@ -181,6 +174,7 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   sink->expandIndices = sink->format != ImageFormat::kPng || fitInto > 0;
   if (pict::IsIndexedDepth(sink->bitsPerPixel)) {
     sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
+    if (sink->expandIndices) sink->expansion = MakePaletteExpansion(sink->paletteRgb, sink->bitsPerPixel);
     if (!sink->expandIndices) {
       layout.indexed = true;
       layout.indexBits = sink->bitsPerPixel;

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace pict_cli {
 namespace {
@@ -61,6 +62,70 @@ void SwapRedBlue(const uint8_t* in, int32_t width, uint8_t* out) {
     }
   }
   SwapPixels(in, out, p, pixels);
+}
+
+namespace {
+
+// The bytes of a table entry: the pixels of one byte (3 each), padded to a
+// power of two so that an entry is copied by one or two whole moves.
+constexpr size_t EntryStride(int bits) {
+  const size_t bytes = 3 * static_cast<size_t>(8 / bits);
+  size_t stride = 4;
+  while (stride < bytes) stride *= 2;
+  return stride;
+}
+
+// Every entry but the last is copied whole with its padding, which the next
+// entry then overwrites: the padding (at most a third of an entry) never
+// reaches past the next entry's end, so nothing is written past the row.
+template <int kBits>
+void ExpandRow(const uint8_t* table, const uint8_t* line, int32_t width, uint8_t* out) {
+  constexpr int32_t kPerByte = 8 / kBits;
+  constexpr size_t kEntryBytes = 3 * kPerByte;
+  constexpr size_t kStride = EntryStride(kBits);
+  static_assert(kStride - kEntryBytes <= kEntryBytes);
+  const int32_t whole = width / kPerByte;
+  int32_t i = 0;
+  for (; i + 1 < whole; ++i, out += kEntryBytes) std::memcpy(out, table + line[i] * kStride, kStride);
+  if (i < whole) {
+    std::memcpy(out, table + line[i] * kStride, kEntryBytes);
+    out += kEntryBytes;
+  }
+  const int32_t rest = width - whole * kPerByte;
+  if (rest > 0) std::memcpy(out, table + line[whole] * kStride, static_cast<size_t>(rest) * 3);
+}
+
+}  // namespace
+
+PaletteExpansion MakePaletteExpansion(const std::vector<uint8_t>& paletteRgb, int bitsPerPixel) {
+  PaletteExpansion expansion;
+  expansion.bitsPerPixel = bitsPerPixel;
+  const int perByte = 8 / bitsPerPixel;
+  const unsigned mask = (1u << bitsPerPixel) - 1;
+  const size_t stride = EntryStride(bitsPerPixel);
+  expansion.perByte.assign(256 * stride, 0);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    uint8_t* entry = &expansion.perByte[byte * stride];
+    for (int k = 0; k < perByte; ++k, entry += 3) {
+      const unsigned index = (byte >> (8 - bitsPerPixel * (k + 1))) & mask;
+      std::memcpy(entry, &paletteRgb[3 * index], 3);
+    }
+  }
+  return expansion;
+}
+
+void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, int32_t width, uint8_t* out) {
+  const uint8_t* table = expansion.perByte.data();
+  switch (expansion.bitsPerPixel) {
+    case 1:
+      return ExpandRow<1>(table, line, width, out);
+    case 2:
+      return ExpandRow<2>(table, line, width, out);
+    case 4:
+      return ExpandRow<4>(table, line, width, out);
+    default:
+      return ExpandRow<8>(table, line, width, out);
+  }
 }
 
 }  // namespace pict_cli

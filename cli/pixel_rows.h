@@ -3,6 +3,7 @@
 #define PICT_CLI_PIXEL_ROWS_H
 
 #include <cstdint>
+#include <vector>
 
 namespace pict_cli {
 
@@ -10,6 +11,19 @@ namespace pict_cli {
 // green, blue rows become blue, green, red and back. `in` and `out` must not
 // overlap.
 void SwapRedBlue(const uint8_t* in, int32_t width, uint8_t* out);
+
+// Palette rows of 1, 2, 4 or 8 bits (most significant bits first) expanded
+// to red, green, blue: for each value of a byte, the pixels that it holds,
+// so that a row takes one copy per byte instead of a lookup per pixel.
+struct PaletteExpansion {
+  int bitsPerPixel = 8;
+  std::vector<uint8_t> perByte;  // 256 entries of 8 / bitsPerPixel pixels, padded to 4, 8, 16 or 32 bytes
+};
+
+// `paletteRgb` holds 2^bitsPerPixel red, green, blue entries.
+PaletteExpansion MakePaletteExpansion(const std::vector<uint8_t>& paletteRgb, int bitsPerPixel);
+// `line` holds `width` indices; `out` gets 3 * width bytes.
+void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, int32_t width, uint8_t* out);
 
 }  // namespace pict_cli
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -41,13 +42,38 @@ constexpr int32_t kOpenExclusive = 0x0400;
 
 using Bytes = std::vector<uint8_t>;
 
+// Reads of a regular file opened for reading only go through a buffer of
+// at most this many bytes (no more than the file held when opened): readers
+// ask for a few bytes at a time and seek by the data that they pass, and
+// those calls are served from memory instead of a system call each.
+constexpr int64_t kReadBufferBytes = 64 * 1024;
+constexpr int64_t kSmallestReadBuffer = 4096;
+// After a seek away from the buffer's bytes a refill takes this much: a
+// reader that jumps from record to record (a row count, then the row's
+// bytes passed by a seek) is not made to copy the whole file.
+constexpr int64_t kReadAfterJump = 1024;
+
+// The read buffer of a disk file: the file's bytes [start, start + length)
+// and the reader's position, which the descriptor's offset no longer keeps.
+struct ReadBuffer {
+  std::vector<uint8_t> bytes;
+  int64_t capacity = 0;
+  int64_t start = 0;
+  int64_t length = 0;
+  int64_t position = 0;
+  // Where the file ended when a read last met its end (-1: not met): reads
+  // from there on find nothing without asking the system again.
+  int64_t end = -1;
+};
+
 // One open file. A memory file reads from a shared copy of the registered
 // bytes, so that removing the name does not pull them away from open handles.
 struct OpenFile {
   int fd = -1;
   std::shared_ptr<const Bytes> memory;
-  std::mutex memoryMutex;  // guards memoryPosition
+  std::mutex memoryMutex;  // guards memoryPosition, and `reads` of a disk file
   int64_t memoryPosition = 0;
+  std::unique_ptr<ReadBuffer> reads;  // a regular file opened for reading only
 
   OpenFile() = default;
   OpenFile(const OpenFile&) = delete;
@@ -173,6 +199,15 @@ int32_t OpenDiskFile(const char* name, int32_t flags, int32_t permission) {
   // A folder opens for reading on POSIX but is no file to read.
   struct stat status {};
   if (fstat(file->fd, &status) != 0 || S_ISDIR(status.st_mode)) return -1;
+  if ((flags & kAccessMask) == kAccessReadOnly && S_ISREG(status.st_mode)) {
+    try {
+      file->reads = std::make_unique<ReadBuffer>();
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+    const int64_t rounded = (static_cast<int64_t>(status.st_size) + kSmallestReadBuffer - 1) / kSmallestReadBuffer;
+    file->reads->capacity = std::min(kReadBufferBytes, std::max<int64_t>(1, rounded) * kSmallestReadBuffer);
+  }
   return InsertHandle(std::move(file));
 }
 
@@ -188,6 +223,64 @@ int32_t ReadDisk(int fd, uint8_t* buffer, int32_t count) {
     }
     if (got == 0) break;
     total += static_cast<int32_t>(got);
+  }
+  return total;
+}
+
+// Reads at `position` until `count` bytes or the end of the file.
+int32_t ReadDiskAt(int fd, int64_t position, uint8_t* buffer, int32_t count) {
+  int32_t total = 0;
+  while (total < count) {
+    const ssize_t got =
+        pread(fd, buffer + total, static_cast<size_t>(count - total), static_cast<off_t>(position + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return total > 0 ? total : -1;
+    }
+    total += static_cast<int32_t>(got);
+    // A regular file that gives fewer bytes than asked has no more.
+    if (got == 0 || total < count) break;
+  }
+  return total;
+}
+
+// A read through the buffer: what it holds at the position, then a refill
+// at the position, or a read straight into `buffer` for what would not fit.
+int32_t ReadBuffered(OpenFile& file, uint8_t* buffer, int32_t count) {
+  std::lock_guard<std::mutex> lock(file.memoryMutex);
+  ReadBuffer& reads = *file.reads;
+  int32_t total = 0;
+  while (total < count && !(reads.end >= 0 && reads.position >= reads.end)) {
+    const int64_t offset = reads.position - reads.start;
+    if (offset >= 0 && offset < reads.length) {
+      const int32_t take = static_cast<int32_t>(std::min<int64_t>(reads.length - offset, count - total));
+      std::memcpy(buffer + total, reads.bytes.data() + offset, static_cast<size_t>(take));
+      total += take;
+      reads.position += take;
+      continue;
+    }
+    if (count - total >= reads.capacity) {
+      const int32_t got = ReadDiskAt(file.fd, reads.position, buffer + total, count - total);
+      if (got < 0) return total > 0 ? total : -1;
+      if (got < count - total) reads.end = reads.position + got;
+      total += got;
+      reads.position += got;
+      break;
+    }
+    // The first refill, and one that goes on from the last, take the whole
+    // buffer; one after a jump a little.
+    const bool onwards = reads.bytes.empty() || reads.position == reads.start + reads.length;
+    try {
+      if (reads.bytes.empty()) reads.bytes.resize(static_cast<size_t>(reads.capacity));
+    } catch (const std::bad_alloc&) {
+      return total > 0 ? total : -1;
+    }
+    const int64_t want = onwards ? reads.capacity : std::min(reads.capacity, kReadAfterJump);
+    const int32_t got = ReadDiskAt(file.fd, reads.position, reads.bytes.data(), static_cast<int32_t>(want));
+    reads.start = reads.position;
+    reads.length = got > 0 ? got : 0;
+    if (got < 0) return total > 0 ? total : -1;
+    if (got < want) reads.end = reads.position + got;
   }
   return total;
 }
@@ -281,7 +374,8 @@ int32_t KernelFileRead(int32_t handle, void* buffer, int32_t count) {
   if (!file || count < 0 || (!buffer && count > 0)) return -1;
   if (count == 0) return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
-  return file->memory ? kernel::ReadMemory(*file, bytes, count) : kernel::ReadDisk(file->fd, bytes, count);
+  if (file->memory) return kernel::ReadMemory(*file, bytes, count);
+  return file->reads ? kernel::ReadBuffered(*file, bytes, count) : kernel::ReadDisk(file->fd, bytes, count);
 }
 
 int32_t KernelFileWrite(int32_t handle, const void* buffer, int32_t count) {
@@ -329,6 +423,21 @@ int32_t KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
     const int64_t target = base + offset;
     if (target < 0 || target > INT32_MAX) return -1;
     file->memoryPosition = target;
+    return static_cast<int32_t>(target);
+  }
+  if (file->reads) {
+    // The position is the buffer's; the end is the file's as it is now.
+    std::lock_guard<std::mutex> lock(file->memoryMutex);
+    int64_t base = 0;
+    if (origin == KERNEL_SEEK_CURRENT) base = file->reads->position;
+    if (origin == KERNEL_SEEK_END) {
+      base = kernel::DiskPosition(file->fd, 0, KERNEL_SEEK_END);
+      if (base >= 0) file->reads->end = base;
+    }
+    if (base < 0) return -1;
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    file->reads->position = target;
     return static_cast<int32_t>(target);
   }
   if (origin == KERNEL_SEEK_CURRENT) {

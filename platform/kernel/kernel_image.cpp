@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/kernel/image_codecs.h"
+#include "platform/kernel/image_libraries.h"
 
 namespace kernel {
 
@@ -48,9 +49,10 @@ const CodecEntry kCodecs[] = {
     {KERNEL_CODEC_BMP, MakeBmpDecoder},   {KERNEL_CODEC_RAW, MakeRawDecoder},
 };
 
+// The codec's entry, once the library behind it (if any) is open.
 const CodecEntry* FindCodec(uint32_t codec) {
   for (const CodecEntry& entry : kCodecs)
-    if (entry.codec == codec) return &entry;
+    if (entry.codec == codec) return CodecLibraryReady(codec) ? &entry : nullptr;
   return nullptr;
 }
 

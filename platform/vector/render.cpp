@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/vector/long_outline.h"
 #include "platform/vector/vector_internal.h"
 
 namespace qxvec {
@@ -158,6 +159,7 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   Outline outline;
   if (!BuildOutline(layout, object.record, &outline) || outline.points.empty()) return;
   const bool longOutline = outline.points.size() > kLongOutlinePoints;
+  const bool rasterized = longOutline && CanRasterizeLongOutline(cr, outline);
   if (longOutline && !crisp) cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
   cairo_new_path(cr);
   TraceOutline(cr, outline, view);
@@ -168,11 +170,11 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill_preserve(cr);
+    rasterized ? FillLongOutline(cr, outline, view, crisp) : cairo_fill_preserve(cr);
   } else if (brush != nullptr && layout.filled && brush->style != VECTOR_BRUSH_HOLLOW) {
     SetColour(cr, brush->colour);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill_preserve(cr);
+    rasterized ? FillLongOutline(cr, outline, view, crisp) : cairo_fill_preserve(cr);
   }
   const VectorPen& pen = *PenOf(object.record, layout);
   if (ApplyPen(cr, pen, view.scale)) {
@@ -181,11 +183,15 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     const int32_t style = pen.style & VECTOR_PEN_STYLE_MASK;
     const bool dashed = style > 0 && style < 5;  // pieces would start the dashes again
-    if (longOutline && !dashed) {
-      cairo_new_path(cr);
-      TraceOutline(cr, outline, view, kStrokePieceSegments);
+    if (rasterized && !dashed) {
+      StrokeLongOutline(cr, outline, view, square, crisp);
+    } else {
+      if (longOutline && !dashed) {
+        cairo_new_path(cr);
+        TraceOutline(cr, outline, view, kStrokePieceSegments);
+      }
+      cairo_stroke(cr);
     }
-    cairo_stroke(cr);
   }
   cairo_new_path(cr);
   if (longOutline) cairo_set_antialias(cr, crisp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);

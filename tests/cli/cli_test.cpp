@@ -316,6 +316,53 @@ TEST(CliConvertTest, EightBitPictureToPpmThroughItsPalette) {
   EXPECT_EQ(image.Pixel(3, 1), (Pixel{0, 255, 0}));
 }
 
+// Palette rows expand by whole bytes and then the pixels of a last byte
+// that the row only begins: widths that end inside a byte, at every depth.
+TEST(CliConvertTest, PaletteRowsOfEveryDepthToPpmUpToTheirLastPixel) {
+  struct Case {
+    int depth;
+    int width;
+  };
+  for (const Case c : {Case{1, 13}, Case{2, 7}, Case{4, 5}, Case{8, 3}, Case{1, 16}}) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth) + ", width " + std::to_string(c.width));
+    const int colours = 1 << std::min(c.depth, 4);
+    std::vector<uint32_t> palette;
+    for (int i = 0; i < colours; ++i)
+      palette.push_back(static_cast<uint32_t>((i * 37 + 5) % 256) << 16 | ((i * 91 + 7) % 256) << 8 | (i * 13 % 256));
+    const int rowBytes = (c.width * c.depth + 7) / 8;
+    const int height = 2;
+    std::vector<Bytes> rows(height, Bytes(static_cast<size_t>(rowBytes), 0));
+    auto indexAt = [&](int x, int y) { return (x * 5 + y * 3 + 1) % colours; };
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int bit = x * c.depth;
+        rows[y][bit / 8] |= static_cast<uint8_t>(indexAt(x, y) << (8 - c.depth - bit % 8));
+      }
+    PictureBuilder b;
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = rowBytes;
+    pm.bottom = height;
+    pm.right = c.width;
+    pm.pixelSize = c.depth;
+    pm.cmpSize = c.depth;
+    pm.palette = palette;
+    b.Preamble().HeaderV2(0, 0, height, c.width).PixMapRecord(0x90, pm).PlainRows(rows).EndPic();  // BitsRect
+    const std::string out = TempDir() + "/palette.ppm";
+    const RunResult run = RunPict({"convert", Write("palette.pict", b.bytes()), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const NetpbmImage image = ReadImageOrFail(out);
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t colour = palette[static_cast<size_t>(indexAt(x, y))];
+        EXPECT_EQ(image.Pixel(x, y), (Pixel{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                                            static_cast<uint8_t>(colour)}))
+            << x << ", " << y;
+      }
+  }
+}
+
 TEST(CliConvertTest, EightBitPictureToIndexedPngWithItsPalette) {
   const std::string picture = Write("eight.pict", EightBitPicture(kFourColours, {{{0, 1, 2, 3}, {3, 3, 0, 1}}}));
   const std::string out = TempDir() + "/eight.png";

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -400,6 +402,78 @@ TEST(KernelFiles, ThreadsOpenReadAndCloseAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
+}
+
+// A file opened for reading is read through a buffer of the kernel's: reads
+// of every size, within it, across its end and larger than it, seeks from
+// each origin (before the buffer, into it, past the end of the file) give
+// the file's bytes and positions, as unbuffered reads did; a file that grows
+// reads on once the end is sought again.
+TEST(KernelFiles, BufferedReadsGiveTheFileAtEveryPosition) {
+  KernelLeakCheck leaks;
+  const size_t size = 200000;
+  Bytes expected(size);
+  for (size_t i = 0; i < size; ++i) expected[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const std::string path = WriteTempFile("big.bin", expected);
+  OpenHandle file(KernelFileOpen(path.c_str(), KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ));
+  ASSERT_GE(file.handle, 0);
+  uint32_t state = 12345;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  int64_t position = 0;
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step) + " at " + std::to_string(position));
+    switch (next(4)) {
+      case 0: {
+        const int32_t target = static_cast<int32_t>(next(size + 1000));
+        ASSERT_EQ(KernelFileSeek(file.handle, target, KERNEL_SEEK_START), target);
+        position = target;
+        break;
+      }
+      case 1: {
+        const int32_t by = static_cast<int32_t>(next(140000)) - 70000;
+        const int64_t target = position + by;
+        ASSERT_EQ(KernelFileSeek(file.handle, by, KERNEL_SEEK_CURRENT), target < 0 ? -1 : target);
+        if (target >= 0) position = target;
+        break;
+      }
+      case 2: {
+        const int32_t back = -static_cast<int32_t>(next(5000));
+        ASSERT_EQ(KernelFileSeek(file.handle, back, KERNEL_SEEK_END), static_cast<int32_t>(size) + back);
+        position = static_cast<int64_t>(size) + back;
+        break;
+      }
+      default: {
+        // Mostly small reads, as readers make; now and then one larger than
+        // the buffer.
+        const int32_t count = static_cast<int32_t>(next(10) == 0 ? 65536 + next(100000) : next(600));
+        Bytes got(static_cast<size_t>(count) + 1, 0xEE);
+        const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(size) - position);
+        const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(count, left));
+        ASSERT_EQ(KernelFileRead(file.handle, got.data(), count), wanted);
+        ASSERT_TRUE(
+            std::equal(got.begin(), got.begin() + wanted, expected.begin() + std::min<int64_t>(position, size)));
+        ASSERT_EQ(got[static_cast<size_t>(wanted)], 0xEE) << "nothing written past what was read";
+        position += wanted;
+        ASSERT_EQ(KernelFileSeek(file.handle, 0, KERNEL_SEEK_CURRENT), position);
+      }
+    }
+  }
+  // Read to the end, then the file grows: the end sought again reads on.
+  ASSERT_EQ(KernelFileSeek(file.handle, 0, KERNEL_SEEK_END), static_cast<int32_t>(size));
+  uint8_t byte = 0;
+  EXPECT_EQ(KernelFileRead(file.handle, &byte, 1), 0);
+  {
+    FILE* append = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(append, nullptr);
+    std::fputc(0x5A, append);
+    std::fclose(append);
+  }
+  ASSERT_EQ(KernelFileSeek(file.handle, -1, KERNEL_SEEK_END), static_cast<int32_t>(size));
+  EXPECT_EQ(KernelFileRead(file.handle, &byte, 1), 1);
+  EXPECT_EQ(byte, 0x5A);
 }
 
 }  // namespace
