@@ -21,7 +21,7 @@ namespace {
 
 constexpr int32_t kDefaultDrawingSize = 400;
 constexpr int32_t kRenderBitsPerPixel = 24;
-constexpr int32_t kBitmapRecordSize = 164;
+constexpr int32_t kBitmapRecordSize = sizeof(BitmapHandle);
 
 bool IsKnownMode(int32_t mode) { return mode == PICT_MODE_RASTER || mode == PICT_MODE_VECTOR; }
 
