@@ -28,11 +28,33 @@ done
   fi
 done
 
+# In the live system, the caches that programs read are made again without
+# what went (before the folders go: the MIME database needs its packages
+# folder). A MIME database that the install made holds nothing of anyone
+# else's once its package folder is empty: it goes with its folder.
+first_build=$1
+note=$first_build/made-folders/$(printf '%s' "$destdir|$prefix" | sha1sum | cut -c1-16)
+made() { [ -f "$note" ] && grep -qx "${1#/}" "$note"; }
+if [ -z "$destdir" ]; then
+  mime=$prefix/share/mime
+  if [ -d "$mime/packages" ] && [ -z "$(ls -A "$mime/packages")" ] && made "$mime"; then
+    rm -rf "$mime"
+    echo "removed $mime/"
+  elif command -v update-mime-database >/dev/null && [ -d "$mime/packages" ]; then
+    update-mime-database "$mime"
+  fi
+  for build in "$@"; do
+    loader_dir=$(sed -n 's/^PICT_PIXBUF_LOADER_DIR:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+    if [ -n "$loader_dir" ]; then
+      bash "$(dirname "$0")/register-pixbuf-loader.sh" "$prefix/$loader_dir"
+    fi
+  done
+  if command -v ldconfig >/dev/null; then ldconfig; fi
+fi
+
 # The folders that the install made (noted by scripts/install.sh), and the
 # project's own folders, deepest first: each goes once it is empty. Python's
 # byte-code caches in the module's folder are the module's.
-first_build=$1
-note=$first_build/made-folders/$(printf '%s' "$destdir|$prefix" | sha1sum | cut -c1-16)
 {
   [ -f "$note" ] && cat "$note"
   (cd "$stage" && find . -mindepth 1 -type d \( -name pict -o -name pillow_pict -o -path '*/pict/*' \) -printf '%P\n')
@@ -45,16 +67,4 @@ note=$first_build/made-folders/$(printf '%s' "$destdir|$prefix" | sha1sum | cut 
     echo "removed $target/"
   fi
 done
-[ -f "$note" ] && rm -f "$note"
-
-if [ -z "$destdir" ]; then
-  mime=$prefix/share/mime
-  if command -v update-mime-database >/dev/null && [ -d "$mime" ]; then update-mime-database "$mime"; fi
-  for build in "$@"; do
-    loader_dir=$(sed -n 's/^PICT_PIXBUF_LOADER_DIR:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-    if [ -n "$loader_dir" ]; then
-      bash "$(dirname "$0")/register-pixbuf-loader.sh" "$prefix/$loader_dir"
-    fi
-  done
-  if command -v ldconfig >/dev/null; then ldconfig; fi
-fi
+rm -f "$note"
