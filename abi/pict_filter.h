@@ -3,9 +3,11 @@
  * bitmap record, the callbacks, the return codes and the three entry points.
  *
  * Every record has a fixed layout (ILP32, little-endian, 32-bit fields unless
- * said otherwise). The filter reads and writes only the named fields; the
- * bytes called `host...` belong to the host and are never touched. Each
- * offset and size is checked at compile time at the end of this header.
+ * said otherwise): the 32-bit contract, whose byte offsets the comments give.
+ * The same records build for x86-64 with native pointers, where the compiler
+ * lays them out. The filter reads and writes only the named fields; the bytes
+ * called `host...` belong to the host and are never touched. Each offset and
+ * size is checked at compile time at the end of this header, for each target.
  */
 #ifndef PICT_ABI_PICT_FILTER_H
 #define PICT_ABI_PICT_FILTER_H

@@ -13,7 +13,8 @@ unused fourth channel), against the PNG that `pict convert` writes:
 - Pillow after `import pillow_pict`: format PICT, the PNG's mode (P with the
   colour table for 8 bits and fewer, RGB, RGBA), its pixels, the dpi;
 - gio with the MIME package: image/x-pict for the pictures without their
-  extension, and not for random bytes, a PNG or a text file.
+  extension, and not for random bytes, a PNG or a text file;
+- pip installs pillow_pict from its folder into a virtual environment.
 Prints each failure and exits 1 when there is one.
 """
 import argparse
@@ -45,7 +46,7 @@ def main():
     if failures:
         print("%d failures" % len(failures))
         return 1
-    print("gdk-pixbuf, gdk-pixbuf-thumbnailer, Pillow and gio: all checks passed")
+    print("gdk-pixbuf, gdk-pixbuf-thumbnailer, Pillow (and pip), gio: all checks passed")
     return 0
 
 
@@ -85,6 +86,7 @@ def run(build, source, work):
     check_thumbnailer(Image, pictures, names, work)
     check_pillow(Image, pictures, names)
     check_mime(pictures, names, work)
+    check_pip(source, pictures, work)
 
 
 def reference(Image, pictures, name):
@@ -188,6 +190,29 @@ def check_pillow(Image, pictures, names):
     # Other formats stay theirs.
     if Image.open(os.path.join(pictures, names[0] + ".png")).format != "PNG":
         fail("Pillow no longer takes a PNG for a PNG")
+
+
+def check_pip(source, pictures, work):
+    """pillow_pict installs with pip from its folder (offline, into a venv)."""
+    folder = os.path.join(work, "python")
+    shutil.copytree(os.path.join(source, "python"), folder,
+                    ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
+    venv = os.path.join(work, "venv")
+    subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", venv], check=True)
+    done = subprocess.run([os.path.join(venv, "bin", "pip"), "install", "--no-index", "--no-build-isolation", folder],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("pip install of pillow_pict: " + done.stderr.strip()[-500:])
+        return
+    env = dict(os.environ)
+    env.pop("PYTHONPATH", None)
+    script = ("import sys, pillow_pict; from PIL import Image; im = Image.open(sys.argv[1]); "
+              "print(pillow_pict.__file__.startswith(sys.prefix), im.format, im.mode)")
+    got = subprocess.run([os.path.join(venv, "bin", "python"), "-c", script,
+                          os.path.join(pictures, "v2_32bit_alpha.pict")], capture_output=True, text=True,
+                         env=env, cwd=work)
+    if got.stdout.strip() != "True PICT RGBA":
+        fail("pillow_pict installed by pip: %s %s" % (got.stdout.strip(), got.stderr.strip()[-300:]))
 
 
 def install_mime(source, work):
