@@ -3,9 +3,11 @@
  * bitmap record, the callbacks, the return codes and the three entry points.
  *
  * Every record has a fixed layout (ILP32, little-endian, 32-bit fields unless
- * said otherwise). The filter reads and writes only the named fields; the
- * bytes called `host...` belong to the host and are never touched. Each
- * offset and size is checked at compile time at the end of this header.
+ * said otherwise): the 32-bit contract, whose byte offsets the comments give.
+ * The same records build for x86-64 with native pointers, where the compiler
+ * lays them out. The filter reads and writes only the named fields; the bytes
+ * called `host...` belong to the host and are never touched. Each offset and
+ * size is checked at compile time at the end of this header, for each target.
  */
 #ifndef PICT_ABI_PICT_FILTER_H
 #define PICT_ABI_PICT_FILTER_H
@@ -193,7 +195,9 @@ typedef int32_t (*FltInfoFunction)(InfoRequest* request);
 typedef int32_t (*FltLoadFunction)(LoadRequest* request);
 typedef int32_t (*FltSaveFunction)(SaveRequest* request);
 
-PICT_STATIC_ASSERT(sizeof(void*) == 4, "the host records need the ILP32 target (-m32)");
+/* The layouts of the 32-bit contract: what every 32-bit host relies on. */
+#if defined(__i386__)
+PICT_STATIC_ASSERT(sizeof(void*) == 4, "the 32-bit contract is the ILP32 target");
 
 PICT_STATIC_ASSERT(sizeof(BitmapHandle) == 164, "BitmapHandle is 164 bytes");
 PICT_STATIC_ASSERT(offsetof(BitmapHandle, width) == 12, "BitmapHandle.width");
@@ -262,6 +266,77 @@ PICT_STATIC_ASSERT(offsetof(SaveRequest, releaseBitmap) == 1698, "SaveRequest.re
 PICT_STATIC_ASSERT(offsetof(SaveRequest, getSaveRow) == 1702, "SaveRequest.getSaveRow");
 PICT_STATIC_ASSERT(offsetof(SaveRequest, mode) == 1734, "SaveRequest.mode");
 PICT_STATIC_ASSERT(offsetof(SaveRequest, vector) == 1886, "SaveRequest.vector");
+
+/* The same records on x86-64 (LP64): native pointers, the layouts the
+ * compiler gives them, checked so that a change to a record shows here. */
+#elif defined(__x86_64__)
+PICT_STATIC_ASSERT(sizeof(void*) == 8, "the native 64-bit target is LP64");
+PICT_STATIC_ASSERT(sizeof(BitmapHandle) == 184, "BitmapHandle is 184 bytes");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, width) == 12, "BitmapHandle.width");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, height) == 16, "BitmapHandle.height");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, bitsPerPixel) == 20, "BitmapHandle.bitsPerPixel");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, bytesPerLine) == 24, "BitmapHandle.bytesPerLine");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, colorCount) == 52, "BitmapHandle.colorCount");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, rowOrder) == 60, "BitmapHandle.rowOrder");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, colorOrder) == 64, "BitmapHandle.colorOrder");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, xResolution) == 92, "BitmapHandle.xResolution");
+PICT_STATIC_ASSERT(offsetof(BitmapHandle, yResolution) == 96, "BitmapHandle.yResolution");
+PICT_STATIC_ASSERT(sizeof(FileInfo) == 88, "FileInfo is 88 bytes");
+PICT_STATIC_ASSERT(offsetof(FileInfo, format) == 4, "FileInfo.format");
+PICT_STATIC_ASSERT(offsetof(FileInfo, width) == 24, "FileInfo.width");
+PICT_STATIC_ASSERT(offsetof(FileInfo, height) == 28, "FileInfo.height");
+PICT_STATIC_ASSERT(offsetof(FileInfo, bitsPerPixel) == 32, "FileInfo.bitsPerPixel");
+PICT_STATIC_ASSERT(offsetof(FileInfo, imageSize) == 40, "FileInfo.imageSize");
+PICT_STATIC_ASSERT(offsetof(FileInfo, compression) == 44, "FileInfo.compression");
+PICT_STATIC_ASSERT(offsetof(FileInfo, rowOrder) == 64, "FileInfo.rowOrder");
+PICT_STATIC_ASSERT(offsetof(FileInfo, colorOrder) == 68, "FileInfo.colorOrder");
+PICT_STATIC_ASSERT(offsetof(FileInfo, pageNumber) == 72, "FileInfo.pageNumber");
+PICT_STATIC_ASSERT(offsetof(FileInfo, pageCount) == 76, "FileInfo.pageCount");
+PICT_STATIC_ASSERT(offsetof(FileInfo, xResolution) == 80, "FileInfo.xResolution");
+PICT_STATIC_ASSERT(offsetof(FileInfo, yResolution) == 84, "FileInfo.yResolution");
+PICT_STATIC_ASSERT(sizeof(InfoRequest) == 544, "InfoRequest is 544 bytes");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, fileHandle) == 4, "InfoRequest.fileHandle");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, fileInfo) == 8, "InfoRequest.fileInfo");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, requestedWidth) == 36, "InfoRequest.requestedWidth");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, requestedHeight) == 40, "InfoRequest.requestedHeight");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, sizeMode) == 44, "InfoRequest.sizeMode");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, mode) == 56, "InfoRequest.mode");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, xResolution) == 520, "InfoRequest.xResolution");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, yResolution) == 524, "InfoRequest.yResolution");
+PICT_STATIC_ASSERT(offsetof(InfoRequest, pageNumber) == 536, "InfoRequest.pageNumber");
+PICT_STATIC_ASSERT(sizeof(LoadRequest) == 1824, "LoadRequest is 1824 bytes");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, fileName) == 0, "LoadRequest.fileName");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, bitmap) == 8, "LoadRequest.bitmap");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, lineCallback) == 24, "LoadRequest.lineCallback");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, userData) == 32, "LoadRequest.userData");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, readBufferSize) == 72, "LoadRequest.readBufferSize");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, partialLoad) == 80, "LoadRequest.partialLoad");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, firstLine) == 88, "LoadRequest.firstLine");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, lineCount) == 96, "LoadRequest.lineCount");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, renderWidth) == 100, "LoadRequest.renderWidth");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, renderHeight) == 104, "LoadRequest.renderHeight");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, fileInfo) == 112, "LoadRequest.fileInfo");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, renderOption) == 148, "LoadRequest.renderOption");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, vector) == 152, "LoadRequest.vector");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, mode) == 1780, "LoadRequest.mode");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, xResolution) == 1804, "LoadRequest.xResolution");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, yResolution) == 1808, "LoadRequest.yResolution");
+PICT_STATIC_ASSERT(offsetof(LoadRequest, pageNumber) == 1820, "LoadRequest.pageNumber");
+PICT_STATIC_ASSERT(sizeof(SaveRequest) == 1922, "SaveRequest is 1922 bytes");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, fileName) == 0, "SaveRequest.fileName");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, bitmap) == 8, "SaveRequest.bitmap");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, bitsPerPixel) == 16, "SaveRequest.bitsPerPixel");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, saveFlags) == 24, "SaveRequest.saveFlags");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, saveParam1) == 28, "SaveRequest.saveParam1");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, saveParam2) == 36, "SaveRequest.saveParam2");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, prepareBitmap) == 1710, "SaveRequest.prepareBitmap");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, releaseBitmap) == 1718, "SaveRequest.releaseBitmap");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, getSaveRow) == 1726, "SaveRequest.getSaveRow");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, mode) == 1762, "SaveRequest.mode");
+PICT_STATIC_ASSERT(offsetof(SaveRequest, vector) == 1914, "SaveRequest.vector");
+#else
+#error "the host records are laid out for i386 and x86-64 only"
+#endif
 
 #ifdef __cplusplus
 }

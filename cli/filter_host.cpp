@@ -1,5 +1,6 @@
 #include "cli/filter_host.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,12 +11,13 @@
 namespace pict_cli {
 namespace {
 
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  path[length] = '\0';
-  std::string folder(path);
+// The folder of the library that holds this code (libpict.so, which pict
+// loads too): the plug-in is found beside it, wherever the program runs.
+std::string LibraryFolder() {
+  Dl_info where{};
+  if (dladdr(reinterpret_cast<const void*>(&FilterPath), &where) == 0 || !where.dli_fname) return ".";
+  char resolved[PATH_MAX];
+  std::string folder(realpath(where.dli_fname, resolved) ? resolved : where.dli_fname);
   const size_t slash = folder.rfind('/');
   return slash == std::string::npos ? "." : folder.substr(0, slash);
 }
@@ -26,14 +28,12 @@ std::string FilterPath(const std::string& overridePath) {
   if (!overridePath.empty()) return overridePath;
   if (const char* fromEnvironment = std::getenv("PICT_FILTER"); fromEnvironment && *fromEnvironment)
     return fromEnvironment;
-  // Installed, the plug-in lives in the private lib/pict/; in the build
-  // folder, in lib/. Both beside the program's folder (bin/).
-  const std::string folder = ProgramFolder();
-  const size_t slash = folder.rfind('/');
-  const std::string above = slash == std::string::npos || slash == 0 ? folder + "/.." : folder.substr(0, slash);
-  const std::string installed = above + "/lib/pict/libpictfilter.so";
+  // Installed, the plug-in lives in the private LIBDIR/pict/ beside
+  // libpict; in the build folder, beside it in lib/.
+  const std::string folder = LibraryFolder();
+  const std::string installed = folder + "/pict/libpictfilter.so";
   if (access(installed.c_str(), F_OK) == 0) return installed;
-  return above + "/lib/libpictfilter.so";
+  return folder + "/libpictfilter.so";
 }
 
 OpenedFilter::~OpenedFilter() {

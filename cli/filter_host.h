@@ -9,8 +9,9 @@
 namespace pict_cli {
 
 // The plug-in to open: `overridePath` when given, else $PICT_FILTER when
-// set, else <folder of the program>/../lib/pict/libpictfilter.so when it is
-// there (installed), else <folder of the program>/../lib/libpictfilter.so.
+// set, else pict/libpictfilter.so beside libpict.so when it is there
+// (installed: LIBDIR/pict/), else libpictfilter.so beside libpict.so (the
+// build folder's lib/).
 std::string FilterPath(const std::string& overridePath);
 
 // The opened plug-in, closed when the guard goes.

@@ -121,7 +121,7 @@ constexpr OptionRule kOptionRules[] = {
        return ParseInt(v, 1, 9, &o->pngLevel) || Refuse(MessageCode::kBadPngLevel, v, e);
      }},
     {"--filter", 0, "PATH", kForEvery,
-     "the filter plug-in to use (also $PICT_FILTER; default:\n../lib/pict/libpictfilter.so beside the program)",
+     "the filter plug-in to use (also $PICT_FILTER; default:\npict/libpictfilter.so beside libpict)",
      [](const std::string& v, Options* o, std::string*) {
        o->filterPath = v;
        return true;

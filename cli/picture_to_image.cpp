@@ -15,7 +15,7 @@ namespace pict_cli {
 namespace {
 
 constexpr int32_t kReadBufferSize = 64 * 1024;
-constexpr int32_t kBitmapRecordSize = 164;
+constexpr int32_t kBitmapRecordSize = sizeof(BitmapHandle);
 // The filter writes LoadRequest.xResolution into the host's bitmap only when
 // it renders a drawing; a bitmap resolution that no load writes shows that
 // the lines come from the picture's own bit map.

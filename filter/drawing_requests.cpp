@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kDefaultDrawingSize = 400;
 constexpr int32_t kRenderBitsPerPixel = 24;
-constexpr int32_t kBitmapRecordSize = 164;
+constexpr int32_t kBitmapRecordSize = sizeof(BitmapHandle);
 
 // Releases the reader's state on every exit; declared after the binding's
 // guard, so that it runs before the library is unloaded.

@@ -10,13 +10,24 @@
 # another package manager's lock instead of failing at once.
 set -euo pipefail
 
+# Two targets: the native x86-64 build and the i386 build of the plug-in's
+# 32-bit contract, each with its own development packages (Multi-Arch: same,
+# so that each :amd64 and :i386 pair installs side by side at one version).
+native_dev=(libgtest-dev libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev zlib1g-dev
+  libdeflate-dev)
+i386_dev=()
+for p in "${native_dev[@]}"; do i386_dev+=("$p:i386"); done
 build_packages=(
-  cmake ninja-build make pkg-config g++-multilib clang-format
-  libgtest-dev:i386 libcairo2-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386
-  libimagequant-dev:i386 zlib1g-dev:i386 libdeflate-dev:i386 fontconfig fonts-liberation2
+  cmake ninja-build make pkg-config g++ g++-multilib clang-format
+  "${native_dev[@]}" "${i386_dev[@]}" fontconfig fonts-liberation2
   man-db binutils
+  # The desktop parts and their real consumers in the tests: the gdk-pixbuf
+  # loader (GdkPixbuf through python3-gi, gdk-pixbuf-thumbnailer), Pillow,
+  # shared-mime-info with gio, GNOME's sandboxed thumbnail factory.
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3 python3-gi python3-pil
+  shared-mime-info libglib2.0-bin gir1.2-gnomedesktop-3.0 bubblewrap
 )
-bench_packages=(libbenchmark-dev:i386)
+bench_packages=(libbenchmark-dev libbenchmark-dev:i386)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 packages=("${build_packages[@]}")

@@ -311,6 +311,8 @@ typedef struct VectorHandle {
 
 #pragma pack(pop)
 
+/* The records of the 32-bit contract, as every 32-bit host lays them out. */
+#if defined(__i386__)
 QX_STATIC_ASSERT(sizeof(VectorPoint) == 28, "VectorPoint is 28 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPoint, y) == 8 && offsetof(VectorPoint, z) == 16, "VectorPoint layout");
 QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
@@ -377,6 +379,78 @@ QX_STATIC_ASSERT(sizeof(VectorHandle) == 973 && offsetof(VectorHandle, viewport)
                      offsetof(VectorHandle, renderOption) == 517 && offsetof(VectorHandle, extentLow) == 565 &&
                      offsetof(VectorHandle, extentHigh) == 593,
                  "VectorHandle layout");
+/* The same records on x86-64: native pointers, the layouts the compiler gives
+ * them, checked so that a change to a record shows here. */
+#elif defined(__x86_64__)
+QX_STATIC_ASSERT(sizeof(VectorPoint) == 28, "VectorPoint is 28 bytes");
+QX_STATIC_ASSERT(offsetof(VectorPoint, y) == 8 && offsetof(VectorPoint, z) == 16, "VectorPoint layout");
+QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
+QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
+                     offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
+                 "VectorPen layout");
+QX_STATIC_ASSERT(sizeof(VectorBrush) == 172, "VectorBrush is 172 bytes");
+QX_STATIC_ASSERT(offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12, "VectorBrush layout");
+QX_STATIC_ASSERT(sizeof(VectorObjectHeader) == 32, "object header is 32 bytes");
+QX_STATIC_ASSERT(sizeof(VectorPointObject) == 124 && offsetof(VectorPointObject, pen) == 60, "point object");
+QX_STATIC_ASSERT(sizeof(VectorLineObject) == 152 && offsetof(VectorLineObject, start) == 32 &&
+                     offsetof(VectorLineObject, end) == 60 && offsetof(VectorLineObject, pen) == 88,
+                 "line object");
+QX_STATIC_ASSERT(sizeof(VectorRectObject) == 324 && offsetof(VectorRectObject, corner2) == 60 &&
+                     offsetof(VectorRectObject, pen) == 88 && offsetof(VectorRectObject, brush) == 152,
+                 "rectangle object");
+QX_STATIC_ASSERT(sizeof(VectorPolylineObject) == 108 && offsetof(VectorPolylineObject, points) == 32 &&
+                     offsetof(VectorPolylineObject, count) == 40 && offsetof(VectorPolylineObject, pen) == 44,
+                 "polyline object");
+QX_STATIC_ASSERT(sizeof(VectorPolygonObject) == 284 && offsetof(VectorPolygonObject, points) == 32 &&
+                     offsetof(VectorPolygonObject, count) == 40 && offsetof(VectorPolygonObject, pen) == 44 &&
+                     offsetof(VectorPolygonObject, brush) == 108 && offsetof(VectorPolygonObject, closed) == 280,
+                 "polygon object");
+QX_STATIC_ASSERT(sizeof(VectorEllipseObject) == 312 && offsetof(VectorEllipseObject, centre) == 32 &&
+                     offsetof(VectorEllipseObject, pen) == 60 && offsetof(VectorEllipseObject, brush) == 124 &&
+                     offsetof(VectorEllipseObject, radiusX) == 296 && offsetof(VectorEllipseObject, radiusY) == 304,
+                 "ellipse object");
+QX_STATIC_ASSERT(sizeof(VectorArcObject) == 148 && offsetof(VectorArcObject, pen) == 60 &&
+                     offsetof(VectorArcObject, radius) == 124 && offsetof(VectorArcObject, startAngle) == 132 &&
+                     offsetof(VectorArcObject, sweep) == 140,
+                 "arc object");
+QX_STATIC_ASSERT(sizeof(VectorClosedArcObject) == 328 && offsetof(VectorClosedArcObject, pen) == 60 &&
+                     offsetof(VectorClosedArcObject, brush) == 124,
+                 "closed arc object");
+QX_STATIC_ASSERT(sizeof(VectorRoundRectObject) == 340 && offsetof(VectorRoundRectObject, corner2) == 60 &&
+                     offsetof(VectorRoundRectObject, pen) == 88 && offsetof(VectorRoundRectObject, brush) == 152 &&
+                     offsetof(VectorRoundRectObject, ovalWidth) == 324 &&
+                     offsetof(VectorRoundRectObject, ovalHeight) == 332,
+                 "rounded rectangle object");
+QX_STATIC_ASSERT(sizeof(VectorPathObject) == 288 && offsetof(VectorPathObject, points) == 32 &&
+                     offsetof(VectorPathObject, count) == 40 && offsetof(VectorPathObject, segmentTypes) == 44 &&
+                     offsetof(VectorPathObject, pen) == 52 && offsetof(VectorPathObject, brush) == 116,
+                 "path object");
+QX_STATIC_ASSERT(sizeof(VectorTextObject) == 388 && offsetof(VectorTextObject, position) == 32 &&
+                     offsetof(VectorTextObject, text) == 60 && offsetof(VectorTextObject, flags) == 68 &&
+                     offsetof(VectorTextObject, height) == 72 && offsetof(VectorTextObject, pen) == 88 &&
+                     offsetof(VectorTextObject, brush) == 152 && offsetof(VectorTextObject, font) == 324,
+                 "text object");
+QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
+QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 292 && offsetof(VectorSplineObject, pen) == 44, "spline object");
+QX_STATIC_ASSERT(sizeof(VectorClipRect) == 32 && offsetof(VectorClipRect, x2) == 16, "clip rectangle");
+QX_STATIC_ASSERT(sizeof(VectorImageObject) == 212 && offsetof(VectorImageObject, pixels) == 104 &&
+                     offsetof(VectorImageObject, pen) == 136 && offsetof(VectorImageObject, clip) == 200 &&
+                     offsetof(VectorImageObject, clipCount) == 208,
+                 "image object");
+QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 388, "the text object is the largest record");
+QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 20 && offsetof(VectorPolyPoint, points) == 4 &&
+                     offsetof(VectorPolyPoint, segmentTypes) == 12,
+                 "point list");
+QX_STATIC_ASSERT(sizeof(VectorLayerDesc) == 57 && offsetof(VectorLayerDesc, name) == 4 &&
+                     offsetof(VectorLayerDesc, visible) == 45,
+                 "layer description");
+QX_STATIC_ASSERT(sizeof(VectorHandle) == 977 && offsetof(VectorHandle, viewport) == 20 &&
+                     offsetof(VectorHandle, renderOption) == 521 && offsetof(VectorHandle, extentLow) == 569 &&
+                     offsetof(VectorHandle, extentHigh) == 597,
+                 "VectorHandle layout");
+#else
+#error "the vector records are laid out for i386 and x86-64 only"
+#endif
 
 /* Opaque references handed out by the library. An object reference points
  * at the library's own record of the object: its int32 at byte 4 is the

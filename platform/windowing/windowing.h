@@ -2,8 +2,8 @@
  * The windowing layer: the few services and records of the windowing system
  * that the filter, the imaging kernel and the vector library share.
  *
- * Records have their ILP32 layouts (the whole project is built for i386) and
- * are checked field by field below. Every function has C linkage and the
+ * Records hold no pointers: they have the same layout on i386 and on x86-64,
+ * checked field by field below. Every function has C linkage and the
  * platform's default calling convention, so that a host written in C can
  * call it.
  */

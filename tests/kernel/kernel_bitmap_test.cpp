@@ -15,6 +15,9 @@
 
 namespace {
 
+// The record size a caller gives: 164 bytes on i386.
+constexpr int32_t kRecordSize = sizeof(BitmapHandle);
+
 using pict_test::FillPattern;
 using pict_test::KernelLeakCheck;
 using Row = std::vector<uint8_t>;
@@ -69,8 +72,8 @@ TEST(KernelBitmap, InitSetsTheRecordAndKeepsTheCallersFields) {
   record.colorOrder = 1;
   record.xResolution = 0;
   record.yResolution = 300;
-  KernelInitBitmap(&record, 164, 3, 2, 24);
-  EXPECT_EQ(record.kernelRecordSize, 164);
+  KernelInitBitmap(&record, kRecordSize, 3, 2, 24);
+  EXPECT_EQ(record.kernelRecordSize, kRecordSize);
   EXPECT_EQ(record.width, 3);
   EXPECT_EQ(record.height, 2);
   EXPECT_EQ(record.bitsPerPixel, 24);
@@ -92,7 +95,7 @@ TEST(KernelBitmap, InitRefusesARecordTooSmall) {
   KernelInitBitmap(&record, 100, 3, 2, 24);
   EXPECT_EQ(record.width, 0);
   EXPECT_EQ(KernelAllocateBitmap(&record, 1), ERROR_INVALID_REQUEST);
-  KernelInitBitmap(nullptr, 164, 3, 2, 24);  // no crash
+  KernelInitBitmap(nullptr, kRecordSize, 3, 2, 24);  // no crash
 }
 
 TEST(KernelBitmap, AllocateRefusesWhatItCannotServe) {
@@ -333,7 +336,7 @@ TEST(KernelBitmapContext, DeletingTwiceOrNothingIsHarmless) {
 TEST(KernelBitmapContext, ContextOfARecordSetUpAfreshLeavesTheNewStorageAlone) {
   KernelLeakCheck leaks;
   BitmapHandle record{};
-  KernelInitBitmap(&record, 164, 1, 1, 24);
+  KernelInitBitmap(&record, kRecordSize, 1, 1, 24);
   ASSERT_EQ(KernelAllocateBitmap(&record, 1), SUCCESS);
   HDC context = KernelCreateBitmapDC(&record);
   ASSERT_NE(context, nullptr);
@@ -344,7 +347,7 @@ TEST(KernelBitmapContext, ContextOfARecordSetUpAfreshLeavesTheNewStorageAlone) {
   // A caller that starts the record over without releasing it: the old
   // storage is the caller's leak, but the small context must not copy itself
   // into the new, larger storage when it is deleted.
-  KernelInitBitmap(&record, 164, 64, 64, 24);
+  KernelInitBitmap(&record, kRecordSize, 64, 64, 24);
   ASSERT_EQ(KernelAllocateBitmap(&record, 1), SUCCESS);
   KernelDeleteBitmapDC(context);
   EXPECT_EQ(GetRow(&record, 63, 3), Row(3, 0));
@@ -356,7 +359,7 @@ TEST(KernelBitmap, ReleaseEndsEverythingAndMayBeRepeated) {
   KernelLeakCheck leaks;
   const int32_t live = KernelLiveBlockCount();
   BitmapHandle record{};
-  KernelInitBitmap(&record, 164, 3, 2, 24);
+  KernelInitBitmap(&record, kRecordSize, 3, 2, 24);
   ASSERT_EQ(KernelAllocateBitmap(&record, 1), SUCCESS);
   const uint8_t entries[8] = {1, 2, 3, 0, 4, 5, 6, 0};
   KernelSetBitmapPalette(&record, entries, 2);
@@ -389,7 +392,7 @@ TEST(KernelHostBitmap, CreateAndDestroyAHostRecord) {
   KernelLeakCheck leaks;
   BitmapHandle* bitmap = KernelCreateBitmap(3, 2, 24);
   ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->kernelRecordSize, 164);
+  EXPECT_EQ(bitmap->kernelRecordSize, kRecordSize);
   EXPECT_EQ(bitmap->bytesPerLine, 12);
   EXPECT_EQ(bitmap->rowOrder, 4);
   EXPECT_EQ(bitmap->colorOrder, 0);
@@ -421,7 +424,7 @@ TEST(KernelHostBitmap, EveryAllocationFailureIsSurvived) {
 TEST(KernelHostBitmap, DestroyOnACallersRecordOnlyReleasesIt) {
   KernelLeakCheck leaks;
   BitmapHandle record{};
-  KernelInitBitmap(&record, 164, 2, 2, 8);
+  KernelInitBitmap(&record, kRecordSize, 2, 2, 8);
   ASSERT_EQ(KernelAllocateBitmap(&record, 1), SUCCESS);
   KernelDestroyBitmap(&record);  // the record is on the stack: not freed
   EXPECT_EQ(record.kernelPixels, nullptr);

@@ -16,7 +16,7 @@ TEST(VectorDrawing, InitLaysOutTheHandle) {
   VectorHandle handle;
   std::memset(&handle, 0xAB, sizeof handle);
   ASSERT_EQ(Qx_VecInit(&handle), QX_SUCCESS);
-  EXPECT_EQ(handle.size, 973);
+  EXPECT_EQ(handle.size, int32_t{sizeof(VectorHandle)});         // 973 on i386
   EXPECT_EQ(int32_t{handle.renderOption}, QX_RENDER_ANTIALIAS);  // copies: packed fields
   EXPECT_EQ(handle.viewport.right, 0);
   EXPECT_EQ(double{handle.extentHigh.x}, 0.0);
@@ -231,17 +231,20 @@ TEST_P(VectorObjectRefusal, NothingIsAddedOrLeaked) {
   EXPECT_TRUE(d.Objects().empty());
 }
 
+// 280 bytes on i386.
+constexpr int32_t kPolygonSize = sizeof(VectorPolygonObject);
+
 INSTANTIATE_TEST_SUITE_P(
     BadRecords, VectorObjectRefusal,
-    ::testing::Values(Refusal{"UnknownType", 16, 280, 16, 2, false, QX_ERROR_UNKNOWN_TYPE},
-                      Refusal{"TypeZero", 0, 280, 0, 2, false, QX_ERROR_UNKNOWN_TYPE},
-                      Refusal{"TypeTwentyOne", 21, 280, 21, 2, false, QX_ERROR_UNKNOWN_TYPE},
-                      Refusal{"RecordTooSmall", VECTOR_POLYGON, 276, VECTOR_POLYGON, 2, false, QX_ERROR_BAD_RECORD},
-                      Refusal{"TypeDiffersFromRecord", VECTOR_POLYGON, 280, VECTOR_LINE, 2, false, QX_ERROR_BAD_RECORD},
-                      Refusal{"NegativeCount", VECTOR_POLYGON, 280, VECTOR_POLYGON, -1, false, QX_ERROR_BAD_RECORD},
-                      Refusal{"AbsurdCount", VECTOR_POLYGON, 280, VECTOR_POLYGON, 0x7FFFFFFF, false,
-                              QX_ERROR_TOO_LARGE},
-                      Refusal{"CountWithoutPoints", VECTOR_POLYGON, 280, VECTOR_POLYGON, 2, true, QX_ERROR_BAD_RECORD}),
+    ::testing::Values(
+        Refusal{"UnknownType", 16, kPolygonSize, 16, 2, false, QX_ERROR_UNKNOWN_TYPE},
+        Refusal{"TypeZero", 0, kPolygonSize, 0, 2, false, QX_ERROR_UNKNOWN_TYPE},
+        Refusal{"TypeTwentyOne", 21, kPolygonSize, 21, 2, false, QX_ERROR_UNKNOWN_TYPE},
+        Refusal{"RecordTooSmall", VECTOR_POLYGON, kPolygonSize - 4, VECTOR_POLYGON, 2, false, QX_ERROR_BAD_RECORD},
+        Refusal{"TypeDiffersFromRecord", VECTOR_POLYGON, kPolygonSize, VECTOR_LINE, 2, false, QX_ERROR_BAD_RECORD},
+        Refusal{"NegativeCount", VECTOR_POLYGON, kPolygonSize, VECTOR_POLYGON, -1, false, QX_ERROR_BAD_RECORD},
+        Refusal{"AbsurdCount", VECTOR_POLYGON, kPolygonSize, VECTOR_POLYGON, 0x7FFFFFFF, false, QX_ERROR_TOO_LARGE},
+        Refusal{"CountWithoutPoints", VECTOR_POLYGON, kPolygonSize, VECTOR_POLYGON, 2, true, QX_ERROR_BAD_RECORD}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VectorObjects, AddNeedsALayer) {

@@ -36,13 +36,15 @@ TEST_P(VectorObjectExtent, IsTheShapesBoundingBox) {
   EXPECT_NEAR(low.y, c.lowY, 1e-9);
   EXPECT_NEAR(high.x, c.highX, 1e-9);
   EXPECT_NEAR(high.y, c.highY, 1e-9);
-  // The drawing of one object has the object's extent, at bytes 565 and 593.
+  // The drawing of one object has the object's extent, at its extent fields
+  // (bytes 565 and 593 on i386).
   ASSERT_EQ(Qx_VecSetParallelogram(d.get(), nullptr, nullptr), QX_SUCCESS);
+  constexpr size_t kLow = offsetof(VectorHandle, extentLow), kHigh = offsetof(VectorHandle, extentHigh);
   double bytes[4];
-  std::memcpy(&bytes[0], reinterpret_cast<const uint8_t*>(d.get()) + 565, 8);
-  std::memcpy(&bytes[1], reinterpret_cast<const uint8_t*>(d.get()) + 573, 8);
-  std::memcpy(&bytes[2], reinterpret_cast<const uint8_t*>(d.get()) + 593, 8);
-  std::memcpy(&bytes[3], reinterpret_cast<const uint8_t*>(d.get()) + 601, 8);
+  std::memcpy(&bytes[0], reinterpret_cast<const uint8_t*>(d.get()) + kLow, 8);
+  std::memcpy(&bytes[1], reinterpret_cast<const uint8_t*>(d.get()) + kLow + 8, 8);
+  std::memcpy(&bytes[2], reinterpret_cast<const uint8_t*>(d.get()) + kHigh, 8);
+  std::memcpy(&bytes[3], reinterpret_cast<const uint8_t*>(d.get()) + kHigh + 8, 8);
   EXPECT_NEAR(bytes[0], c.lowX, 1e-9);
   EXPECT_NEAR(bytes[1], c.lowY, 1e-9);
   EXPECT_NEAR(bytes[2], c.highX, 1e-9);

@@ -309,7 +309,7 @@ TEST(Polygons, PointsInFileOrderWithPenAndBrushByVerb) {
   ASSERT_EQ(objects.size(), 3u);
 
   ASSERT_EQ(objects[0].type, VECTOR_POLYGON);
-  ASSERT_EQ(objects[0].record.size(), 280u);
+  ASSERT_EQ(objects[0].record.size(), sizeof(VectorPolygonObject));
   const auto frame = objects[0].As<VectorPolygonObject>();
   EXPECT_EQ(frame.count, 3);
   EXPECT_EQ(frame.closed, 0) << "framePoly joins the last point to the first only when it repeats it";
@@ -500,7 +500,7 @@ TEST(Text, PositionsChainFromThePreviousText) {
   std::vector<std::pair<Point2, std::string>> texts;
   for (const RecordedObject& object : objects) {
     ASSERT_EQ(object.type, VECTOR_TEXT);
-    ASSERT_EQ(object.record.size(), 384u);
+    ASSERT_EQ(object.record.size(), sizeof(VectorTextObject));
     const auto text = object.As<VectorTextObject>();
     EXPECT_EQ(text.position.z, 0.0);
     texts.push_back({XY(text.position), object.text});
