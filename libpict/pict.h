@@ -145,7 +145,7 @@ PICT_API pict_status pict_decode_rows(pict_picture* picture, const pict_decode_o
                                       pict_format_callback on_format, pict_row_callback on_row, void* user_data,
                                       pict_error* error);
 
-/* Whether the first bytes of a file (at least 528 of them, or the whole file
+/* Whether the first bytes of a file (at least 552 of them, or the whole file
  * when shorter) start a picture, with or without the preamble. */
 PICT_API int pict_is_picture(const void* start, size_t size);
 

@@ -17,7 +17,7 @@ from PIL import Image, ImageFile, ImagePalette
 
 __all__ = ["PictImageFile", "PictError"]
 
-_PREAMBLE_AND_HEADER = 512 + 16
+_PREAMBLE_AND_HEADER = 512 + 40
 _PIXELS_AUTO = 0
 
 
