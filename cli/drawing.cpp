@@ -1,5 +1,6 @@
 #include "cli/drawing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,7 @@ constexpr ObjectKind kObjectKinds[] = {
     {VECTOR_SPLINE, "spline", sizeof(VectorSplineObject)},
     {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
     {VECTOR_IMAGE, "image", sizeof(VectorImageObject)},
+    {VECTOR_CLIP, "clip", sizeof(VectorClipObject)},
 };
 
 const ObjectKind* FindKind(int32_t type) {
@@ -74,6 +76,23 @@ void SetBrush(ObjectDescription* out, const VectorBrush& brush) {
   out->hasBrush = true;
   out->brushStyle = BrushStyleText(brush.style);
   out->brushColour = brush.colour;
+}
+
+// What a clip shows: its rectangles' count and bounding box.
+std::string ClipText(const VectorClipObject& clip) {
+  if (clip.count == VECTOR_CLIP_NONE) return "none";
+  if (clip.count <= 0 || !clip.rects) return "empty";
+  double x1 = clip.rects[0].x1, y1 = clip.rects[0].y1, x2 = clip.rects[0].x2, y2 = clip.rects[0].y2;
+  for (int32_t i = 0; i < clip.count; ++i) {
+    const VectorClipRect& r = clip.rects[i];
+    x1 = std::min({x1, r.x1, r.x2});
+    x2 = std::max({x2, r.x1, r.x2});
+    y1 = std::max({y1, r.y1, r.y2});
+    y2 = std::min({y2, r.y1, r.y2});
+  }
+  const std::string box = "(" + Number(x1) + ", " + Number(y1) + ") (" + Number(x2) + ", " + Number(y2) + ")";
+  if (clip.count == 1) return "rectangle " + box;
+  return std::to_string(clip.count) + " rectangles in " + box;
 }
 
 // Reads the fields of one record into its description.
@@ -158,6 +177,9 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
         out->geometry += ", clipped to " + std::to_string(object.image.clipCount) +
                          (object.image.clipCount == 1 ? " rectangle" : " rectangles");
       return;
+    case VECTOR_CLIP:
+      out->geometry = ClipText(object.clip);
+      return;
     default:  // splines
       AddPoints(out, object.spline.points, object.spline.count);
       SetPen(out, object.spline.pen);
@@ -169,6 +191,7 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
 struct Enumeration {
   std::vector<ObjectDescription>* objects;
   int32_t failure = SUCCESS;
+  std::string clip;  // the clip of the objects that follow, within the layer
 };
 
 int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) {
@@ -193,12 +216,18 @@ int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) 
     return result;
   }
   Describe(type, record, &description);
+  if (type == VECTOR_CLIP) {
+    enumeration->clip = description.geometry == "none" ? "" : description.geometry;
+  } else {
+    description.clip = enumeration->clip;
+  }
   Qx_VecFreeObject(type, &record);
   enumeration->objects->push_back(std::move(description));
   return SUCCESS;
 }
 
 int32_t OnLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
+  static_cast<Enumeration*>(userData)->clip.clear();
   return Qx_VecEnumObjectsInLayer(drawing, layer, OnObject, userData, 0);
 }
 
@@ -232,7 +261,7 @@ int32_t ExportDrawing(Drawing* drawing, const std::string& outPath, int32_t form
 }
 
 int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* objects) {
-  Enumeration enumeration{objects};
+  Enumeration enumeration{objects, SUCCESS, {}};
   const int32_t result = Qx_VecEnumLayers(drawing->get(), OnLayer, &enumeration);
   if (enumeration.failure != SUCCESS) return enumeration.failure;
   return result;

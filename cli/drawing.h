@@ -48,6 +48,8 @@ struct ObjectDescription {
   uint32_t brushColour = 0;
   bool hasText = false;
   std::string text;
+  std::string clip;  // the clip it is drawn in; empty when unclipped
+  std::string mode;  // its transfer mode; empty for copy
 };
 
 // The drawing's objects, layer by layer. SUCCESS or the library's code.

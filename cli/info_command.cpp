@@ -154,6 +154,8 @@ std::string ObjectLine(size_t index, const ObjectDescription& object) {
     line += "; pen " + object.penStyle + " " + std::to_string(object.penWidth) + " " + ColourText(object.penColour);
   if (object.hasBrush) line += "; brush " + object.brushStyle + " " + ColourText(object.brushColour);
   if (object.hasText) line += "; text \"" + object.text + "\"";
+  if (!object.mode.empty()) line += "; mode " + object.mode;
+  if (!object.clip.empty()) line += "; clip " + object.clip;
   return line + "\n";
 }
 
@@ -230,6 +232,8 @@ std::string JsonObjects(const std::vector<ObjectDescription>& objects) {
       out += ", \"brush\": {\"style\": " + JsonString(object.brushStyle) +
              ", \"colour\": " + JsonString(ColourText(object.brushColour)) + "}";
     if (object.hasText) out += ", \"text\": " + JsonString(object.text);
+    if (!object.mode.empty()) out += ", \"mode\": " + JsonString(object.mode);
+    if (!object.clip.empty()) out += ", \"clip\": " + JsonString(object.clip);
     out += "}";
   }
   return out + (objects.empty() ? "]" : "\n    ]");

@@ -51,6 +51,9 @@ Status HandleFontName(VectorReader* reader);
 // a number that names none of the eight colours.
 bool ClassicColour(uint32_t number, COLORREF& colour);
 
+// Clip: the clip region becomes a clip object for what is drawn after it.
+Status HandleClip(VectorReader* reader);
+
 // Shapes.
 Status HandleLine(VectorReader* reader);
 Status HandleLineFrom(VectorReader* reader);

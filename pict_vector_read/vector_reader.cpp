@@ -42,6 +42,7 @@ struct DispatchRange {
 };
 
 constexpr DispatchRange kDispatchRanges[] = {
+    {0x01, 0x01, HandleClip},               // Clip
     {0x02, 0x02, HandlePattern},            // BkPat
     {0x03, 0x03, HandleTextFont},           // TxFont
     {0x04, 0x04, HandleTextFace},           // TxFace

@@ -118,6 +118,9 @@ struct VectorReader {
   uint8_t textFace = 0;
   ReaderFontName fontNames[kReaderFontNames];
   int32_t fontNameCount = 0;
+  // A clip object of the drawing holds: a Clip opcode left part of the frame
+  // out. Until then the picture draws unclipped.
+  bool clipped = false;
   // The stand-in behind the last QuickTime image drawn, while it may come.
   QuickTimeStandIn standIn;
 };

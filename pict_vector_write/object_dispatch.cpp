@@ -158,6 +158,8 @@ Status WriteTextObject(ObjectContext& c) { return WriteText(c.writer, c.descript
 
 Status WriteImageObject(ObjectContext& c) { return WriteImage(c.writer, c.description.image); }
 
+Status WriteClipObject(ObjectContext& c) { return WriteClip(c.writer, c.description.clip); }
+
 // Curves through points: the library turns them into a point list, which the
 // writer releases after the description.
 Status WriteSplineObject(ObjectContext& c) {
@@ -195,6 +197,7 @@ constexpr ObjectRule kObjectRules[] = {
     {VECTOR_SPLINE, VECTOR_SPLINE, WriteSplineObject},
     {VECTOR_CLOSED_SPLINE, VECTOR_CLOSED_SPLINE, WriteSplineObject},
     {VECTOR_IMAGE, VECTOR_IMAGE, WriteImageObject},
+    {VECTOR_CLIP, VECTOR_CLIP, WriteClipObject},
 };
 
 const ObjectRule* FindObjectRule(int32_t type) {

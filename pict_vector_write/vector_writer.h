@@ -98,6 +98,8 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text);
 // An image object as a bit-map record (image_records.cpp).
 Status WriteImage(VectorWriter& writer, const VectorImageObject& image);
 Status WriteTextSize(VectorWriter& writer, int32_t size);
+// A clip object as a Clip record (clip_records.cpp).
+Status WriteClip(VectorWriter& writer, const VectorClipObject& clip);
 
 // Curves and paths.
 inline constexpr int32_t kBezierSteps = 11;

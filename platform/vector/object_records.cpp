@@ -51,6 +51,8 @@ constexpr ObjectLayout kLayouts[] = {
      offsetof(VectorSplineObject, brush), true},
     {VECTOR_IMAGE, sizeof(VectorImageObject), "image", -1, -1, -1, -1, offsetof(VectorImageObject, pen), -1, false,
      true},
+    {VECTOR_CLIP, sizeof(VectorClipObject), "clip", -1, -1, -1, -1, offsetof(VectorClipObject, pen), -1, false, false,
+     true},
 };
 
 template <typename T>
@@ -118,6 +120,7 @@ const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout) {
 
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
   if (layout.image) return ValidateImage(record);
+  if (layout.clip) return ValidateClip(record);
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(record, layout);
     if (count < 0) return QX_ERROR_BAD_RECORD;
@@ -135,6 +138,7 @@ int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
 
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
   if (layout.image) ReleaseImageArrays(record);
+  if (layout.clip) ReleaseClipArrays(record);
   if (layout.pointsOffset >= 0) {
     ReleaseBlock(LoadField<void*>(record, layout.pointsOffset));
     StoreField<void*>(record, layout.pointsOffset, nullptr);
@@ -156,6 +160,7 @@ int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* des
   if (layout.segmentsOffset >= 0) StoreField<void*>(destination, layout.segmentsOffset, nullptr);
   if (layout.textOffset >= 0) StoreField<void*>(destination, layout.textOffset, nullptr);
   if (layout.image) return CopyImageArrays(source, destination);
+  if (layout.clip) return CopyClipArrays(source, destination);
 
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(source, layout);

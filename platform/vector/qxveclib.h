@@ -49,7 +49,8 @@ enum VectorObjectType {
   VECTOR_ROUND_RECT = 15,    /* a rectangle whose corners are quarters of an oval */
   VECTOR_SPLINE = 18,        /* open curve through its points */
   VECTOR_CLOSED_SPLINE = 19, /* closed curve through its points */
-  VECTOR_IMAGE = 20          /* pixels placed on a destination rectangle */
+  VECTOR_IMAGE = 20,         /* pixels placed on a destination rectangle */
+  VECTOR_CLIP = 21           /* the clip of the objects after it in its layer */
 };
 
 /* Pen and brush styles. */
@@ -258,6 +259,20 @@ typedef struct VectorImageObject { /* type 20, 200 bytes */
   int32_t clipCount;    /* 0: the whole destination rectangle. The library keeps its own copy */
 } VectorImageObject;
 
+/* The clip: the objects that follow it in its layer are drawn only within
+ * the union of its rectangles, until the next clip object. A count of 0 is a
+ * clip of no area (nothing shows); VECTOR_CLIP_NONE lifts the clip. A clip
+ * has no extent of its own and draws nothing. */
+#define VECTOR_CLIP_NONE (-1)
+#define VECTOR_CLIP_MAX_RECTS (1 << 20)
+
+typedef struct VectorClipObject { /* type 21, 100 bytes (104 with 64-bit pointers) */
+  VectorObjectHeader header;
+  VectorClipRect* rects; /* `count` rectangles; the library keeps its own copy */
+  int32_t count;
+  VectorPen pen; /* not drawn; every record has one */
+} VectorClipObject;
+
 /* Storage that holds the record of any object type, for example for
  * Qx_VecGetObject when the type is known only at run time. */
 typedef union VectorAnyObject {
@@ -275,6 +290,7 @@ typedef union VectorAnyObject {
   VectorTextObject text;
   VectorSplineObject spline;
   VectorImageObject image;
+  VectorClipObject clip;
 } VectorAnyObject;
 
 typedef struct VectorPolyPoint {
@@ -366,6 +382,10 @@ QX_STATIC_ASSERT(sizeof(VectorImageObject) == 200 && offsetof(VectorImageObject,
                      offsetof(VectorImageObject, pen) == 128 && offsetof(VectorImageObject, clip) == 192 &&
                      offsetof(VectorImageObject, clipCount) == 196,
                  "image object");
+QX_STATIC_ASSERT(offsetof(VectorClipObject, rects) == 32 &&
+                     offsetof(VectorClipObject, count) == 32 + sizeof(VectorClipRect*) &&
+                     sizeof(VectorClipObject) == 100 + sizeof(VectorClipRect*),
+                 "clip object");
 QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 384, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&
                      offsetof(VectorPolyPoint, segmentTypes) == 8,
@@ -517,6 +537,9 @@ typedef struct VectorTransform {
  * draw nothing. The colour is the pen's (nothing for a null pen),
  * or the brush's with flag 0x20; lfUnderline draws a line under the text. renderOption QX_RENDER_CRISP (1) turns
  * antialiasing off for shapes and text; any other value draws smoothly.
+ * A clip object (type 21) clips the objects after it in its layer to the
+ * union of its rectangles until the next clip object (VECTOR_CLIP_NONE lifts
+ * it); SVG files hold it as a clipPath, PDF files as a clip path.
  *
  * Point lists. Qx_VecObjectGetPolyPoint gives the outline of any object but
  * text (null then, or for a foreign object), as moves, lines and cubic

@@ -241,7 +241,19 @@ int32_t DrawView(cairo_t* cr, Store* store, bool crisp, const RECT& viewport, do
     mapping.shiftY = store->translation.y - store->origin.y;
     for (const auto& layer : store->layers) {
       if (layer->description.visible == 0) continue;
-      for (const auto& object : layer->objects) DrawObject(cr, store, *object, mapping, crisp);
+      // A clip object holds until the next one or the end of its layer.
+      bool clipped = false;
+      for (const auto& object : layer->objects) {
+        if (object->layout->clip) {
+          if (clipped) cairo_restore(cr);
+          cairo_save(cr);
+          clipped = true;
+          ApplyClip(cr, object->record, mapping);
+          continue;
+        }
+        DrawObject(cr, store, *object, mapping, crisp);
+      }
+      if (clipped) cairo_restore(cr);
     }
   } else if (!view.empty) {
     result = QX_ERROR_EMPTY_EXTENT;

@@ -56,6 +56,7 @@ struct ObjectLayout {
   int32_t brushOffset;  // -1 when the type has no brush
   bool filled;          // a closed shape that its brush fills
   bool image = false;   // an image object: pixels and palette (image_object.cpp)
+  bool clip = false;    // a clip object: its rectangles (clip_object.cpp)
 };
 
 // Null for a type that the library does not know.
@@ -100,6 +101,15 @@ int32_t ValidateImage(const void* record);
 int32_t CopyImageArrays(const void* source, void* destination);
 void ReleaseImageArrays(void* record);
 void DrawImage(void* cairoContext, const void* record, const ViewMapping& view);
+
+// The rectangles of clip objects: checked, copied and released as the other
+// types' arrays are. ApplyClip makes the clip of a clip object the context's
+// clip (within the view's own); the caller saves the context's state before
+// and restores it when the clip ends.
+int32_t ValidateClip(const void* record);
+int32_t CopyClipArrays(const void* source, void* destination);
+void ReleaseClipArrays(void* record);
+void ApplyClip(void* cairoContext, const void* record, const ViewMapping& view);
 
 // A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
 struct Outline {

@@ -193,6 +193,33 @@ Bytes BitMapLineAndText() {
   return Done(p);
 }
 
+// paintRect of the whole frame after a Clip: to a rectangle, to an empty
+// rectangle, to the L of RegionOfSpans, and to a rectangle and then back to
+// the frame (a second paintRect in red, which covers everything).
+Bytes PaintAfterClip(int top, int left, int bottom, int right) {
+  PictureBuilder p = Picture(40, 60);
+  p.ClipRect(top, left, bottom, right);
+  p.Op(0x31).Rect(0, 0, 40, 60);
+  return Done(p);
+}
+
+Bytes PaintAfterRegionClip() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x01).Region(0, 0, 40, 60, {{0, 0, 60}, {20, 20, 60}, {40, 0, 20}});
+  p.Op(0x31).Rect(0, 0, 40, 60);
+  return Done(p);
+}
+
+Bytes ClipLiftedAgain() {
+  PictureBuilder p = Picture(40, 60);
+  p.ClipRect(10, 10, 20, 20);
+  p.Op(0x31).Rect(0, 0, 40, 60);         // black, clipped
+  p.ClipRect(0, 0, 40, 60);              // the frame: clips nothing
+  p.Op(0x1A).U16(0xFFFF).U16(0).U16(0);  // RGBFgCol red
+  p.Op(0x31).Rect(30, 0, 40, 60);        // the bottom rows in red, unclipped
+  return Done(p);
+}
+
 struct Destination {
   int top, left, bottom, right;
 };
@@ -468,6 +495,38 @@ std::vector<RuleCase> Cases() {
         {50, 10, kBlue, "its right half"},
         {6, 6, kBlack, "the line's start"},
         {36, 26, kBlack, "the line, over the blue half"}}},
+      {"ClipToARectangle",
+       PaintAfterClip(10, 10, 20, 20),
+       60,
+       40,
+       {},
+       {{10, 10, kBlack, "the clip's first pixel"},
+        {19, 19, kBlack, "the clip's last pixel"},
+        {9, 15, kWhite, "left of the clip"},
+        {20, 15, kWhite, "right of the clip"},
+        {15, 20, kWhite, "below the clip"},
+        {40, 30, kWhite, "far outside"}}},
+      {"ClipToAnEmptyRectangle",
+       PaintAfterClip(0, 0, 0, 0),
+       60,
+       40,
+       {},
+       {{0, 0, kWhite, "nothing shows"}, {30, 20, kWhite, "nothing shows"}, {59, 39, kWhite, "nothing shows"}}},
+      {"ClipToARegion",
+       PaintAfterRegionClip(),
+       60,
+       40,
+       {},
+       {{50, 10, kBlack, "the upper band"}, {10, 30, kBlack, "the lower band"}, {50, 30, kWhite, "outside the L"}}},
+      {"ClipLiftedByTheFrame",
+       ClipLiftedAgain(),
+       60,
+       40,
+       {},
+       {{15, 15, kBlack, "inside the first clip"},
+        {5, 5, kWhite, "outside the first clip"},
+        {5, 35, kRed, "the second paint, unclipped"},
+        {55, 35, kRed, "the second paint, unclipped"}}},
       {"FrameAtAGivenSize",
        FramedAwayFromTheOrigin(),
        120,

@@ -1,0 +1,59 @@
+// What a drawing's SVG and PDF files hold of QuickDraw's port state: the
+// clip as a clip path around what it clips.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/cli_helpers.h"
+#include "support/picture_builder.h"
+
+namespace pict_test {
+namespace {
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// paintRect of the whole 60 by 40 frame after a Clip to (10, 10, 20, 20).
+Bytes ClippedPaint() {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 40, 60);
+  p.ClipRect(10, 10, 20, 20);
+  p.Op(0x31).Rect(0, 0, 40, 60);
+  return p.EndPic().bytes();
+}
+
+TEST(DrawingOutput, SvgClipsWhatFollowsAClip) {
+  const std::string picture = WriteTempFile("clipped-paint.pict", ClippedPaint());
+  const std::string out = TempDir() + "/clipped-paint.svg";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string svg = Text(ReadFileBytes(out));
+  const size_t clipPath = svg.find("<clipPath");
+  ASSERT_NE(clipPath, std::string::npos) << svg;
+  EXPECT_NE(svg.find("M 10 10 L 20 10 L 20 20 L 10 20 Z", clipPath), std::string::npos) << svg;
+  // The black paint lies in the group that the clip path clips.
+  const size_t group = svg.find("clip-path=\"url(#");
+  ASSERT_NE(group, std::string::npos) << svg;
+  EXPECT_NE(svg.find("fill:rgb(0%,0%,0%)", group), std::string::npos) << svg;
+}
+
+TEST(DrawingOutput, PdfOfAClippedDrawingIsWritten) {
+  const std::string picture = WriteTempFile("clipped-paint-pdf.pict", ClippedPaint());
+  const std::string out = TempDir() + "/clipped-paint.pdf";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Text(ReadFileBytes(out)).substr(0, 5), "%PDF-");
+}
+
+TEST(DrawingOutput, ObjectsListShowsTheClipOfEachObject) {
+  const std::string picture = WriteTempFile("clipped-paint-info.pict", ClippedPaint());
+  const RunResult run = RunPict({"info", "--objects", picture});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("1. clip rectangle (10, -10) (20, -20)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2. rectangle (0, 0) (60, -40); pen null 1 #000000; brush solid #000000; clip rectangle "
+                         "(10, -10) (20, -20)"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace pict_test
