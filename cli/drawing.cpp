@@ -41,10 +41,19 @@ const ObjectKind* FindKind(int32_t type) {
   return nullptr;
 }
 
+std::string PatternText(const uint8_t* bits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X%02X%02X", bits[0], bits[1], bits[2], bits[3], bits[4],
+                bits[5], bits[6], bits[7]);
+  return text;
+}
+
 std::string PenStyleText(int32_t style) {
   const int32_t kind = style & VECTOR_PEN_STYLE_MASK;
-  const std::string ends = (style & VECTOR_PEN_ENDCAP_SQUARE) ? " square" : "";
-  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE)) != 0) return std::to_string(style);
+  const std::string ends = std::string((style & VECTOR_PEN_ENDCAP_SQUARE) ? " square" : "") +
+                           ((style & VECTOR_PEN_PATTERN) ? " patterned" : "");
+  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE | VECTOR_PEN_PATTERN)) != 0)
+    return std::to_string(style);
   if (kind == VECTOR_PEN_SOLID) return "solid" + ends;
   if (kind == VECTOR_PEN_NULL) return "null" + ends;
   return std::to_string(style);
@@ -53,6 +62,8 @@ std::string PenStyleText(int32_t style) {
 std::string BrushStyleText(int32_t style) {
   if (style == VECTOR_BRUSH_SOLID) return "solid";
   if (style == VECTOR_BRUSH_HOLLOW) return "hollow";
+  if (style == VECTOR_BRUSH_PATTERN) return "pattern";
+  if (style == VECTOR_BRUSH_INVERT) return "invert";
   return std::to_string(style);
 }
 
@@ -66,16 +77,42 @@ void AddPoints(ObjectDescription* out, const VectorPoint* points, int32_t count)
   for (int32_t i = 0; points && i < count; ++i) out->points.emplace_back(points[i].x, points[i].y);
 }
 
+// QuickDraw's names of the transfer modes; empty for copy.
+std::string ModeText(int32_t mode) {
+  static const char* const kBoolean[] = {"copy", "or", "xor", "bic", "notCopy", "notOr", "notXor", "notBic"};
+  static const char* const kArithmetic[] = {"blend",       "addPin", "addOver", "subPin",
+                                            "transparent", "addMax", "subOver", "adMin"};
+  if (mode == VECTOR_MODE_COPY) return "";
+  if (mode > 0 && mode < 8) return std::string("src") + kBoolean[mode];
+  if (mode >= 8 && mode < 16) {
+    std::string name = kBoolean[mode - 8];
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name.rfind("Not", 0) == 0 ? "notPat" + name.substr(3) : "pat" + name;
+  }
+  if (mode >= VECTOR_MODE_BLEND && mode <= VECTOR_MODE_AD_MIN) return kArithmetic[mode - VECTOR_MODE_BLEND];
+  if (mode == VECTOR_MODE_HILITE) return "hilite";
+  return std::to_string(mode);
+}
+
+std::string PaintText(const uint8_t* bits, COLORREF fore, COLORREF back) {
+  return " " + PatternText(bits) + " " + ColourText(fore) + " on " + ColourText(back);
+}
+
 void SetPen(ObjectDescription* out, const VectorPen& pen) {
   out->penStyle = PenStyleText(pen.style);
+  if (pen.style & VECTOR_PEN_PATTERN) out->penStyle += PaintText(pen.pattern, pen.patternFore, pen.patternBack);
   out->penWidth = pen.width;
   out->penColour = pen.colour;
+  if ((pen.style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL) out->mode = ModeText(pen.mode);
 }
 
 void SetBrush(ObjectDescription* out, const VectorBrush& brush) {
   out->hasBrush = true;
   out->brushStyle = BrushStyleText(brush.style);
+  if (brush.style == VECTOR_BRUSH_PATTERN)
+    out->brushStyle += PaintText(brush.pattern, brush.patternFore, brush.patternBack);
   out->brushColour = brush.colour;
+  if (brush.style != VECTOR_BRUSH_HOLLOW && out->mode.empty()) out->mode = ModeText(brush.mode);
 }
 
 // What a clip shows: its rectangles' count and bounding box.
@@ -164,6 +201,8 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
       out->geometry = "height " + Number(object.text.height);
       SetPen(out, object.text.pen);
       SetBrush(out, object.text.brush);
+      out->mode = ModeText(object.text.pen.mode);
+      if (out->mode == "srcOr") out->mode.clear();  // text's own default
       out->hasText = true;
       out->text = object.text.text ? object.text.text : "";
       return;

@@ -86,21 +86,37 @@ VectorBrush SolidBrush(const VectorReader& reader, COLORREF colour) {
   return brush;
 }
 
-// The brush of the verbs that cover a shape's area.
+// The brush of the verbs that cover a shape's area: paint in the pen's
+// pattern and mode, erase and fill in their patterns as copies, invert
+// (highlight after HiliteMode) over what lies below.
 VectorBrush AreaBrush(const VectorReader& reader, Verb verb) {
+  VectorBrush brush = SolidBrush(reader, 0);
   switch (verb) {
-    case Verb::kInvert: {
-      VectorBrush brush = SolidBrush(reader, 0);
+    case Verb::kInvert:
+      SetBrushPattern(reader, ReaderPattern{}, VECTOR_MODE_PATTERN, brush);
       brush.style = VECTOR_BRUSH_INVERT;
+      brush.colour = 0;
+      if (reader.hiliteNext) brush.mode = VECTOR_MODE_HILITE;
       return brush;
-    }
     case Verb::kPaint:
-      return SolidBrush(reader, PatternColour(reader, reader.penPattern));
+      SetBrushPattern(reader, reader.penPattern, reader.penMode, brush);
+      if (reader.hiliteNext && (brush.mode & 7) == VECTOR_MODE_XOR) brush.mode = VECTOR_MODE_HILITE;
+      return brush;
     case Verb::kErase:
-      return SolidBrush(reader, PatternColour(reader, reader.backPattern));
+      SetBrushPattern(reader, reader.backPattern, VECTOR_MODE_PATTERN, brush);
+      return brush;
     default:
-      return SolidBrush(reader, PatternColour(reader, reader.fillPattern));
+      SetBrushPattern(reader, reader.fillPattern, VECTOR_MODE_PATTERN, brush);
+      return brush;
   }
+}
+
+// The outline pen, highlighting after HiliteMode where it inverts.
+VectorPen OutlinePen(const VectorReader& reader) {
+  VectorPen pen = reader.outlinePen;
+  if (reader.hiliteNext && pen.mode < VECTOR_MODE_BLEND && (pen.mode & 7) == VECTOR_MODE_XOR)
+    pen.mode = VECTOR_MODE_HILITE;
+  return pen;
 }
 
 // A record zeroed, prepared by the library, then given its size and type.
@@ -117,7 +133,7 @@ void PrepareObject(const VectorReader& reader, Record& record, int32_t type) {
 template <typename Record>
 void SetPenAndBrush(const VectorReader& reader, Record& record, Verb verb) {
   if (verb == Verb::kFrame) {
-    record.pen = reader.outlinePen;
+    record.pen = OutlinePen(reader);
     record.brush = reader.hollowBrush;
   } else {
     record.pen = reader.invisiblePen;
@@ -132,7 +148,7 @@ Status AddLine(VectorReader* reader, const VectorPoint& start, const VectorPoint
   const VectorPoint from = PenCentre(*reader, start), to = PenCentre(*reader, end);
   (void)reader->binding.pointCopy(&line.start, &from);
   (void)reader->binding.pointCopy(&line.end, &to);
-  line.pen = reader->outlinePen;
+  line.pen = OutlinePen(*reader);
   return AddToDrawing(reader, VECTOR_LINE, &line);
 }
 
@@ -263,6 +279,8 @@ Status AddToDrawing(VectorReader* reader, int32_t type, const void* record) {
     RETURN_IF_FAILED(reader->binding.setActiveLayer(reader->drawing, layer));
     reader->layerCreated = 1;
   }
+  // HiliteMode holds for one drawing.
+  if (type != VECTOR_CLIP) reader->hiliteNext = false;
   return reader->binding.addObject(reader->drawing, nullptr, type, record, 0);
 }
 
@@ -365,7 +383,7 @@ Status HandleArc(VectorReader* reader) {
     VectorArcObject arc;
     PrepareObject(*reader, arc, VECTOR_ARC);
     arc.centre = centre;
-    arc.pen = reader->outlinePen;
+    arc.pen = OutlinePen(*reader);
     arc.radius = rx;
     arc.startAngle = start;
     arc.sweep = sweep;

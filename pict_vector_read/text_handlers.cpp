@@ -119,6 +119,8 @@ Status AddText(VectorReader* reader, const VectorPoint& position, char* characte
   text.pen = reader->outlinePen;
   text.pen.style = VECTOR_PEN_SOLID;
   text.pen.colour = reader->foreground;
+  text.pen.patternFore = reader->foreground;
+  text.pen.mode = reader->textMode;
   const Status result = AddToDrawing(reader, VECTOR_TEXT, &text);
   reader->textPosition.x = position.x;
   reader->textPosition.y = position.y;

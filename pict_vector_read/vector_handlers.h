@@ -27,6 +27,12 @@ Verb VerbOf(int32_t opcode);
 // The colour a pattern draws in: a pixel pattern's own colour, or the mix of
 // the foreground and background colours by the share of set bits.
 COLORREF PatternColour(const VectorReader& reader, const ReaderPattern& pattern);
+// The highlight colour of a port that no HiliteColor changed.
+inline constexpr COLORREF kDefaultHiliteColour = RGB(0xCC, 0xCC, 0xFF);
+// A brush or pen made to draw `pattern` (a bit pattern in the foreground
+// and background colours; a pixel pattern in its colour) in `mode`.
+void SetBrushPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorBrush& brush);
+void SetPenPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorPen& pen);
 // The width of the strokes that the pen draws.
 int32_t StrokeWidth(const VectorReader& reader);
 // The outline pen and fill brush made again from the port's colours, pen
@@ -46,6 +52,11 @@ Status HandleOvalSize(VectorReader* reader);
 Status HandleTextFont(VectorReader* reader);
 Status HandleTextFace(VectorReader* reader);
 Status HandleFontName(VectorReader* reader);
+Status HandlePenMode(VectorReader* reader);
+Status HandleTextMode(VectorReader* reader);
+Status HandleHiliteMode(VectorReader* reader);
+Status HandleHiliteColour(VectorReader* reader);  // HiliteColor, DefHilite
+Status HandleOpColour(VectorReader* reader);
 
 // The RGB value (0x00BBGGRR) of a classic QuickDraw colour number; false for
 // a number that names none of the eight colours.

@@ -118,6 +118,13 @@ struct VectorReader {
   uint8_t textFace = 0;
   ReaderFontName fontNames[kReaderFontNames];
   int32_t fontNameCount = 0;
+  // Transfer modes (PnMode, TxMode), OpColor and the highlight colour;
+  // HiliteMode makes the next drawing highlight instead of inverting.
+  int32_t penMode = VECTOR_MODE_PATTERN;  // patCopy
+  int32_t textMode = VECTOR_MODE_OR;      // srcOr
+  COLORREF opColour = 0;                  // black
+  COLORREF hiliteColour = 0;              // set by ResetVectorReader
+  bool hiliteNext = false;
   // A clip object of the drawing holds: a Clip opcode left part of the frame
   // out. Until then the picture draws unclipped.
   bool clipped = false;

@@ -270,11 +270,62 @@ Status WriteForegroundColour(VectorWriter& writer, COLORREF colour) {
   });
 }
 
+constexpr uint16_t kOpPnPat = 0x0009;
+constexpr uint16_t kOpFillPat = 0x000A;
+constexpr uint16_t kOpPnMode = 0x0008;
+constexpr uint16_t kOpRGBBkCol = 0x001B;
+constexpr uint8_t kSolidPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+Status WriteBackgroundColour(VectorWriter& writer, COLORREF colour) {
+  return AppendRecord(writer, FixedRecordSize(kOpRGBBkCol), [&](BigEndianWriter& out) {
+    return out.PutU16(kOpRGBBkCol) && out.PutU16(GetRValue(colour) * 257u) && out.PutU16(GetGValue(colour) * 257u) &&
+           out.PutU16(GetBValue(colour) * 257u);
+  });
+}
+
+Status WritePatterns(VectorWriter& writer, const uint8_t* bits) {
+  for (uint16_t opcode : {kOpPnPat, kOpFillPat}) {
+    RETURN_IF_FAILED(
+        AppendRecord(writer, 2 + 8, [&](BigEndianWriter& out) { return out.PutU16(opcode) && out.PutBytes(bits, 8); }));
+  }
+  return kSuccess;
+}
+
+// PnMode by the library's mode: the pattern forms of the boolean modes, the
+// arithmetic modes and hilite as they are.
+Status WritePenMode(VectorWriter& writer, int32_t mode) {
+  if (mode == VECTOR_MODE_COPY && !writer.modeWritten) return kSuccess;
+  const uint16_t value = static_cast<uint16_t>(mode < VECTOR_MODE_PATTERN ? mode + VECTOR_MODE_PATTERN : mode);
+  writer.modeWritten = mode != VECTOR_MODE_COPY;
+  return AppendRecord(writer, FixedRecordSize(kOpPnMode),
+                      [&](BigEndianWriter& out) { return out.PutU16(kOpPnMode) && out.PutU16(value); });
+}
+
+// A bit pattern as the pen and fill patterns in the foreground and
+// background colours; a solid colour as the foreground colour, the patterns
+// made solid again if a pattern was written before.
+Status WritePaint(VectorWriter& writer, bool patterned, const uint8_t* bits, COLORREF fore, COLORREF back,
+                  COLORREF solid) {
+  if (patterned) {
+    RETURN_IF_FAILED(WriteForegroundColour(writer, fore));
+    RETURN_IF_FAILED(WriteBackgroundColour(writer, back));
+    writer.patternsWritten = true;
+    return WritePatterns(writer, bits);
+  }
+  if (writer.patternsWritten) {
+    RETURN_IF_FAILED(WritePatterns(writer, kSolidPattern));
+    writer.patternsWritten = false;
+  }
+  return WriteForegroundColour(writer, solid);
+}
+
 }  // namespace
 
 Status WritePen(VectorWriter& writer, const VectorPen& pen) {
   const LOGPEN logical = LogicalPen(writer, pen);
-  RETURN_IF_FAILED(WriteForegroundColour(writer, logical.lopnColor));
+  RETURN_IF_FAILED(WritePaint(writer, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore,
+                              pen.patternBack, logical.lopnColor));
+  RETURN_IF_FAILED(WritePenMode(writer, pen.mode));
   const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
   return AppendRecord(writer, FixedRecordSize(kOpPnSize), [&](BigEndianWriter& out) {
     return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width);
@@ -282,7 +333,8 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
 }
 
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
-  return WriteForegroundColour(writer, LogicalBrush(writer, brush).lbColor);
+  return WritePaint(writer, brush.style == VECTOR_BRUSH_PATTERN, brush.pattern, brush.patternFore, brush.patternBack,
+                    LogicalBrush(writer, brush).lbColor);
 }
 
 Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to) {

@@ -30,6 +30,10 @@ struct VectorWriter {
   PictRect frameOnFile{};    // the picFrame that the file holds
   VectorPoint objectLow{};   // the last object extent
   VectorPoint objectHigh{};
+  // A pen or fill pattern other than solid black, or a pen mode other than
+  // copy, was written: the next solid pen or brush writes them back.
+  bool patternsWritten = false;
+  bool modeWritten = false;
 };
 
 // A point as a picture holds it: v then h.

@@ -83,13 +83,50 @@ typedef struct VectorPoint {
   uint8_t reserved[4];
 } VectorPoint;
 
+/* The library's own: how a pen or brush puts its colour on what lies below,
+ * by QuickDraw's transfer modes. 0 to 7 are the source modes of text and
+ * images, 8 to 15 the same for patterns (patCopy, patOr, patXor, patBic,
+ * notPatCopy ...), 32 to 39 the arithmetic modes, 50 highlighting. Records
+ * that leave the field 0 draw as copy. */
+#define VECTOR_MODE_COPY 0
+#define VECTOR_MODE_OR 1
+#define VECTOR_MODE_XOR 2
+#define VECTOR_MODE_BIC 3
+#define VECTOR_MODE_NOT_COPY 4
+#define VECTOR_MODE_NOT_OR 5
+#define VECTOR_MODE_NOT_XOR 6
+#define VECTOR_MODE_NOT_BIC 7
+#define VECTOR_MODE_PATTERN 8 /* added to the source modes: the pattern forms */
+#define VECTOR_MODE_BLEND 32  /* weighted by opColour */
+#define VECTOR_MODE_ADD_PIN 33
+#define VECTOR_MODE_ADD_OVER 34
+#define VECTOR_MODE_SUB_PIN 35
+#define VECTOR_MODE_TRANSPARENT 36 /* the back colour leaves what lies below */
+#define VECTOR_MODE_ADD_MAX 37
+#define VECTOR_MODE_SUB_OVER 38
+#define VECTOR_MODE_AD_MIN 39
+#define VECTOR_MODE_HILITE 50 /* the back colour and hiliteColour swap places */
+
+/* Pen style bit and brush style: an 8 x 8 bit pattern, set bits in
+ * patternFore and clear bits in patternBack, aligned to the drawing's point
+ * (0, 0) with one bit a drawing unit, its rows downward from y = 0. The
+ * `colour` stays the pattern's mean colour, for those who draw it solid. */
+#define VECTOR_PEN_PATTERN 0x200
+#define VECTOR_BRUSH_PATTERN 0x200
+
 typedef struct VectorPen {
   int32_t size; /* 64 */
   int32_t style;
   int32_t width;
   int32_t reserved12;
   COLORREF colour;
-  uint8_t reserved20[40];
+  uint8_t pattern[8];    /* 20: VECTOR_PEN_PATTERN: rows top first, bit 7 leftmost */
+  COLORREF patternFore;  /* 28 */
+  COLORREF patternBack;  /* 32: also the back colour of the modes */
+  int32_t mode;          /* 36: VECTOR_MODE_* */
+  COLORREF opColour;     /* 40: blend weight, pin limit */
+  COLORREF hiliteColour; /* 44 */
+  uint8_t reserved48[12];
   int32_t reserved60;
 } VectorPen;
 
@@ -98,7 +135,13 @@ typedef struct VectorBrush {
   int32_t reserved4;
   int32_t style;
   COLORREF colour;
-  uint8_t reserved16[156];
+  uint8_t pattern[8];    /* 16: VECTOR_BRUSH_PATTERN */
+  COLORREF patternFore;  /* 24 */
+  COLORREF patternBack;  /* 28: also the back colour of the modes */
+  int32_t mode;          /* 32: VECTOR_MODE_* */
+  COLORREF opColour;     /* 36 */
+  COLORREF hiliteColour; /* 40 */
+  uint8_t reserved44[128];
 } VectorBrush;
 
 /* The first 32 bytes of every object record. `size` and `type` are the
@@ -333,7 +376,12 @@ QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
                      offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
                  "VectorPen layout");
-QX_STATIC_ASSERT(sizeof(VectorBrush) == 172, "VectorBrush is 172 bytes");
+QX_STATIC_ASSERT(sizeof(VectorBrush) == 172 && offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12,
+                 "VectorBrush layout");
+QX_STATIC_ASSERT(offsetof(VectorPen, pattern) == 20 && offsetof(VectorPen, mode) == 36 &&
+                     offsetof(VectorPen, hiliteColour) == 44 && offsetof(VectorBrush, pattern) == 16 &&
+                     offsetof(VectorBrush, mode) == 32 && offsetof(VectorBrush, hiliteColour) == 40,
+                 "pattern and mode fields");
 QX_STATIC_ASSERT(offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12, "VectorBrush layout");
 QX_STATIC_ASSERT(sizeof(VectorObjectHeader) == 32, "object header is 32 bytes");
 QX_STATIC_ASSERT(sizeof(VectorPointObject) == 124 && offsetof(VectorPointObject, pen) == 60, "point object");

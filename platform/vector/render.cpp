@@ -88,12 +88,17 @@ void TraceOutline(cairo_t* cr, const Outline& outline, const ViewMapping& view, 
 
 // Pens wider than nothing keep at least one pixel, so that hairlines and
 // strongly reduced drawings stay visible. Styles 1 to 4 are dashed.
-bool ApplyPen(cairo_t* cr, const VectorPen& pen, double scale) {
+bool ApplyPen(cairo_t* cr, const VectorPen& pen, const ViewMapping& view) {
   const int32_t style = pen.style & VECTOR_PEN_STYLE_MASK;
   if (style == VECTOR_PEN_NULL) return false;
-  const double width = std::max(1.0, std::max(pen.width, 0) * scale);
+  const double width = std::max(1.0, std::max(pen.width, 0) * view.scale);
   cairo_set_line_width(cr, width);
-  SetColour(cr, pen.colour);
+  const Paint paint = PaintOfPen(pen);
+  if (PaintIsCopy(paint)) {
+    SetPaintSource(cr, paint, view);
+  } else {
+    ApproximateMode(cr, paint, view);
+  }
   static const double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1}, kDashDotDot[] = {3, 1, 1, 1, 1, 1};
   struct Pattern {
     const double* steps;
@@ -111,13 +116,74 @@ bool ApplyPen(cairo_t* cr, const VectorPen& pen, double scale) {
   return true;
 }
 
-void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const ViewMapping& view, bool crisp) {
+// What is drawn under a clip object, and the clip object itself (null when
+// none holds).
+struct DrawState {
+  const void* clip = nullptr;
+};
+
+// The paint in its mode: exact on an image surface, else cairo's nearest
+// operator. `trace` sets the shape's path on a context for a view, `cover`
+// fills or strokes it; `extents` gives its device box from the path on `cr`.
+template <typename Trace, typename Cover, typename Extents>
+void DrawInMode(cairo_t* cr, const Paint& paint, const ViewMapping& view, const DrawState& state, Trace&& trace,
+                Cover&& cover, Extents&& extents) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  extents(&x1, &y1, &x2, &y2);
+  const bool done =
+      CompositeWithMode(cr, paint, view, state.clip, x1, y1, x2, y2, [&](cairo_t* mask, const ViewMapping& shifted) {
+        trace(mask, shifted);
+        cover(mask);
+      });
+  if (done) return;
+  SavedState saved(cr);
+  ApproximateMode(cr, paint, view);
+  trace(cr, view);
+  cover(cr);
+}
+
+void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const ViewMapping& view, bool crisp,
+              const DrawState& state) {
   const bool brushColour = (text.flags & 0x20) != 0;
   if (!brushColour && text.pen.style == VECTOR_PEN_NULL) return;
   const double size = TextHeightOf(text) * view.scale;
   if (size < 0.5) return;
   auto* face = static_cast<cairo_font_face_t*>(FontFaceFor(&store->fonts, text.font));
   if (face == nullptr) return;
+  Paint paint = PaintOfPen(text.pen);
+  if (brushColour) paint.fore = text.brush.colour;
+  paint.patterned = false;
+  // Text is its glyphs' shapes: a pattern mode is its source mode, and
+  // srcOr and srcCopy draw them in the colour.
+  if (paint.mode >= VECTOR_MODE_PATTERN && paint.mode < 16) paint.mode -= VECTOR_MODE_PATTERN;
+  if (paint.mode == VECTOR_MODE_COPY || paint.mode == VECTOR_MODE_OR) paint.mode = VECTOR_MODE_COPY;
+  if (paint.mode != VECTOR_MODE_COPY) {
+    const std::string utf8 = TextAsUtf8(text);
+    const auto trace = [&](cairo_t* c, const ViewMapping& v) {
+      cairo_set_font_face(c, face);
+      cairo_set_font_size(c, size);
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_antialias(options, crisp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+      cairo_set_font_options(c, options);
+      cairo_font_options_destroy(options);
+      cairo_new_path(c);
+      cairo_move_to(c, v.X(text.position.x), v.Y(text.position.y));
+      if (text.font.size != 0 && text.font.font.lfEscapement != 0) {
+        cairo_rotate(c, -text.font.font.lfEscapement / 10.0 * kPi / 180.0);
+      }
+      cairo_text_path(c, utf8.c_str());
+      cairo_identity_matrix(c);
+    };
+    const auto cover = [](cairo_t* c) { cairo_fill(c); };
+    const auto extents = [&](double* x1, double* y1, double* x2, double* y2) {
+      SavedState measuring(cr);
+      trace(cr, view);
+      cairo_fill_extents(cr, x1, y1, x2, y2);
+      cairo_new_path(cr);
+    };
+    DrawInMode(cr, paint, view, state, trace, cover, extents);
+    return;
+  }
   SavedState saved(cr);
   cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, size);
@@ -145,10 +211,11 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
   }
 }
 
-void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const ViewMapping& view, bool crisp) {
+void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const ViewMapping& view, bool crisp,
+                const DrawState& state) {
   const ObjectLayout& layout = *object.layout;
   if (layout.type == VECTOR_TEXT) {
-    DrawText(cr, store, *reinterpret_cast<const VectorTextObject*>(object.record), view, crisp);
+    DrawText(cr, store, *reinterpret_cast<const VectorTextObject*>(object.record), view, crisp, state);
     return;
   }
   if (layout.image) {
@@ -162,7 +229,12 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   cairo_new_path(cr);
   TraceOutline(cr, outline, view);
   const VectorBrush* brush = BrushOf(object.record, layout);
-  if (brush != nullptr && layout.filled && brush->style == VECTOR_BRUSH_INVERT) {
+  const auto traceOutline = [&](cairo_t* c, const ViewMapping& v) {
+    cairo_new_path(c);
+    TraceOutline(c, outline, v);
+  };
+  const Paint fill = brush != nullptr ? PaintOfBrush(*brush) : Paint{};
+  if (brush != nullptr && layout.filled && brush->style == VECTOR_BRUSH_INVERT && fill.mode != VECTOR_MODE_HILITE) {
     // White differenced with what lies below is its complement.
     SavedState inverting(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
@@ -170,12 +242,46 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill_preserve(cr);
   } else if (brush != nullptr && layout.filled && brush->style != VECTOR_BRUSH_HOLLOW) {
-    SetColour(cr, brush->colour);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill_preserve(cr);
+    if (PaintIsCopy(fill)) {
+      SetPaintSource(cr, fill, view);
+      cairo_fill_preserve(cr);
+    } else {
+      DrawInMode(
+          cr, fill, view, state, traceOutline,
+          [](cairo_t* c) {
+            cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(c);
+          },
+          [&](double* x1, double* y1, double* x2, double* y2) { cairo_fill_extents(cr, x1, y1, x2, y2); });
+      cairo_new_path(cr);
+      TraceOutline(cr, outline, view);
+    }
   }
   const VectorPen& pen = *PenOf(object.record, layout);
-  if (ApplyPen(cr, pen, view.scale)) {
+  const Paint stroke = PaintOfPen(pen);
+  if (!PaintIsCopy(stroke) && (pen.style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL) {
+    // The stroke's coverage in the pen's mode: the pen's width, ends and
+    // joins as below, then the mode applied once over the whole stroke.
+    const double width = std::max(1.0, std::max(pen.width, 0) * view.scale);
+    const bool square = layout.type == VECTOR_POINT || (pen.style & VECTOR_PEN_ENDCAP_SQUARE);
+    const auto setStroke = [&](cairo_t* c) {
+      cairo_set_line_width(c, width);
+      cairo_set_line_cap(c, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
+    };
+    DrawInMode(
+        cr, stroke, view, state, traceOutline,
+        [&](cairo_t* c) {
+          setStroke(c);
+          cairo_stroke(c);
+        },
+        [&](double* x1, double* y1, double* x2, double* y2) {
+          SavedState measuring(cr);
+          setStroke(cr);
+          cairo_stroke_extents(cr, x1, y1, x2, y2);
+        });
+  } else if (ApplyPen(cr, pen, view)) {
     const bool square = layout.type == VECTOR_POINT || (pen.style & VECTOR_PEN_ENDCAP_SQUARE);
     cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -243,15 +349,18 @@ int32_t DrawView(cairo_t* cr, Store* store, bool crisp, const RECT& viewport, do
       if (layer->description.visible == 0) continue;
       // A clip object holds until the next one or the end of its layer.
       bool clipped = false;
+      DrawState state;
       for (const auto& object : layer->objects) {
         if (object->layout->clip) {
           if (clipped) cairo_restore(cr);
           cairo_save(cr);
           clipped = true;
           ApplyClip(cr, object->record, mapping);
+          const auto& clip = *reinterpret_cast<const VectorClipObject*>(object->record);
+          state.clip = clip.count == VECTOR_CLIP_NONE ? nullptr : object->record;
           continue;
         }
-        DrawObject(cr, store, *object, mapping, crisp);
+        DrawObject(cr, store, *object, mapping, crisp, state);
       }
       if (clipped) cairo_restore(cr);
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -110,6 +111,37 @@ int32_t ValidateClip(const void* record);
 int32_t CopyClipArrays(const void* source, void* destination);
 void ReleaseClipArrays(void* record);
 void ApplyClip(void* cairoContext, const void* record, const ViewMapping& view);
+
+// A pen's or brush's paint: its colour or bit pattern and its transfer mode
+// (transfer_modes.cpp).
+struct Paint {
+  bool patterned = false;
+  uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  COLORREF fore = 0;  // the solid colour, or the set bits'
+  COLORREF back = 0;  // the clear bits', and the back colour of the modes
+  int32_t mode = VECTOR_MODE_COPY;
+  COLORREF opColour = 0;
+  COLORREF hilite = 0;
+  bool invert = false;  // VECTOR_BRUSH_INVERT: xor (or hilite) with every bit set
+};
+Paint PaintOfBrush(const VectorBrush& brush);
+Paint PaintOfPen(const VectorPen& pen);
+// True when cairo draws the paint as it is: copy, or or without a pattern.
+bool PaintIsCopy(const Paint& paint);
+// The paint as the cairo source: its colour, or its pattern repeating from
+// the drawing's (0, 0); the clear bits transparent unless `clearBitsShow`.
+void SetPaintSource(cairo_t* cr, const Paint& paint, const ViewMapping& view, bool clearBitsShow = true);
+// Operator and source nearest to the paint's mode, for vector surfaces.
+void ApproximateMode(cairo_t* cr, const Paint& paint, const ViewMapping& view);
+// Draws the shape's coverage (opaque) into a context whose pixel (0, 0) is
+// where the shifted view puts it.
+using MaskPainter = std::function<void(cairo_t*, const ViewMapping&)>;
+// The paint in its mode on an image surface, exact: the pixels that the
+// shape covers within the device box (x1, y1)-(x2, y2), the context's clip
+// and the clip object (null: none), each become what the mode makes of the
+// source and the pixel below. False when the target is no image surface.
+bool CompositeWithMode(cairo_t* cr, const Paint& paint, const ViewMapping& view, const void* clipRecord, double x1,
+                       double y1, double x2, double y2, const MaskPainter& painter);
 
 // A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
 struct Outline {
