@@ -267,7 +267,9 @@ typedef struct VectorSplineObject { /* types 18 and 19, 288 bytes */
   int32_t reserved284;
 } VectorSplineObject;
 
-/* Transfer modes of an image object, by QuickDraw's numbers. */
+/* Transfer modes of an image object, by QuickDraw's numbers: these three,
+ * and the other VECTOR_MODE_ source and arithmetic modes (the boolean ones
+ * for 1-bit images; blend takes its weight from the pen's colour). */
 #define VECTOR_IMAGE_COPY 0         /* srcCopy: the image replaces what lies below */
 #define VECTOR_IMAGE_OR 1           /* srcOr: set pixels of a 1-bit image in `foreground`, the rest left alone */
 #define VECTOR_IMAGE_TRANSPARENT 36 /* transparent: pixels of `background` leave what lies below */

@@ -158,5 +158,34 @@ TEST(TextModes, SrcBicDrawsTheGlyphsInTheBackgroundColour) {
   EXPECT_GT(white, 100) << "the glyphs show in white";
 }
 
+// A plain 1-bit bit map (its left 8 columns set) drawn in `mode` over a
+// frame of 16 by 4 whose columns 0 to 3 are black.
+Bytes BitMapInMode(int mode) {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 4, 16);
+  p.Op(0x31).Rect(0, 0, 4, 4);
+  p.Op(0x90).U16(2).Rect(0, 0, 4, 16).Rect(0, 0, 4, 16).Rect(0, 0, 4, 16).U16(mode);
+  for (int row = 0; row < 4; ++row) p.Raw({0xFF, 0x00});
+  return p.EndPic().bytes();
+}
+
+TEST(BitMapModes, OneBitModesOfABitMapInADrawing) {
+  constexpr Rgb kBlack{0, 0, 0};
+  struct Case {
+    int mode;
+    Rgb column1, column5, column12;  // below black / white under set bits, white under clear bits
+  };
+  for (const Case& c : {Case{1, kBlack, kBlack, kWhite},  // srcOr
+                        Case{2, kWhite, kBlack, kWhite},  // srcXor
+                        Case{3, kWhite, kWhite, kWhite},  // srcBic
+                        Case{5, kBlack, kWhite, kBlack},  // notSrcOr
+                        Case{4, kWhite, kWhite, kBlack}}) {  // notSrcCopy
+    const NetpbmImage image = Render("bit-map-mode-" + std::to_string(c.mode), BitMapInMode(c.mode));
+    EXPECT_EQ(At(image, 1, 1), c.column1) << "mode " << c.mode;
+    EXPECT_EQ(At(image, 5, 1), c.column5) << "mode " << c.mode;
+    EXPECT_EQ(At(image, 12, 1), c.column12) << "mode " << c.mode;
+  }
+}
+
 }  // namespace
 }  // namespace pict_test
