@@ -234,9 +234,13 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     TraceOutline(c, outline, v);
   };
   const Paint fill = brush != nullptr ? PaintOfBrush(*brush) : Paint{};
+  // Fills cover whole pixels, as QuickDraw's do: a pixel whose centre lies
+  // in the shape is the shape's, so that shapes that share an edge leave no
+  // seam between them at any scale. Strokes and text stay smooth.
   if (brush != nullptr && layout.filled && brush->style == VECTOR_BRUSH_INVERT && fill.mode != VECTOR_MODE_HILITE) {
     // White differenced with what lies below is its complement.
     SavedState inverting(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -244,12 +248,15 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   } else if (brush != nullptr && layout.filled && brush->style != VECTOR_BRUSH_HOLLOW) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     if (PaintIsCopy(fill)) {
+      SavedState filling(cr);
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
       SetPaintSource(cr, fill, view);
       cairo_fill_preserve(cr);
     } else {
       DrawInMode(
           cr, fill, view, state, traceOutline,
           [](cairo_t* c) {
+            cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
             cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(c);
           },
@@ -355,7 +362,10 @@ int32_t DrawView(cairo_t* cr, Store* store, bool crisp, const RECT& viewport, do
           if (clipped) cairo_restore(cr);
           cairo_save(cr);
           clipped = true;
+          // Clips cover whole pixels too.
+          cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
           ApplyClip(cr, object->record, mapping);
+          cairo_set_antialias(cr, crisp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
           const auto& clip = *reinterpret_cast<const VectorClipObject*>(object->record);
           state.clip = clip.count == VECTOR_CLIP_NONE ? nullptr : object->record;
           continue;

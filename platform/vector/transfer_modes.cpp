@@ -291,7 +291,11 @@ bool CompositeWithMode(cairo_t* cr, const Paint& paint, const ViewMapping& view,
     shifted.offsetY -= top - ty;
     cairo_rectangle(m, cx1 + tx - left, cy1 + ty - top, cx2 - cx1, cy2 - cy1);
     cairo_clip(m);
-    if (clipRecord != nullptr) ApplyClip(m, clipRecord, shifted);
+    if (clipRecord != nullptr) {
+      cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+      ApplyClip(m, clipRecord, shifted);
+      cairo_set_antialias(m, cairo_get_antialias(cr));
+    }
     cairo_set_source_rgba(m, 0, 0, 0, 1);
     painter(m, shifted);
     cairo_destroy(m);

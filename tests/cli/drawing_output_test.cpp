@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/cli_helpers.h"
 #include "support/picture_builder.h"
@@ -53,6 +54,34 @@ TEST(DrawingOutput, ObjectsListShowsTheClipOfEachObject) {
                          "(10, -10) (20, -20)"),
             std::string::npos)
       << run.out;
+}
+
+// Two triangles that share the frame's diagonal: at 1:1 and at a scale of
+// 2.37 every pixel of the frame is covered in full, none left light along
+// the edge they share.
+Bytes AbuttingShapes() {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 40, 60);
+  p.Op(0x71).U16(10 + 4 * 4).Rect(0, 0, 40, 60).U16(0).U16(0).U16(0).U16(60).U16(40).U16(60).U16(0).U16(0);
+  p.Op(0x71).U16(10 + 4 * 4).Rect(0, 0, 40, 60).U16(0).U16(0).U16(40).U16(60).U16(40).U16(0).U16(0).U16(0);
+  return p.EndPic().bytes();
+}
+
+TEST(SeamlessFills, AbuttingShapesLeaveNoSeam) {
+  const std::string picture = WriteTempFile("abutting.pict", AbuttingShapes());
+  for (const std::vector<std::string>& size : {std::vector<std::string>{}, {"--size", "142x95"}}) {
+    const std::string out = TempDir() + "/abutting.ppm";
+    std::vector<std::string> args = {"convert", picture, out};
+    args.insert(args.end(), size.begin(), size.end());
+    const RunResult run = RunPict(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    NetpbmImage image;
+    ASSERT_TRUE(ReadNetpbm(out, &image));
+    int notBlack = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) notBlack += image.Pixel(x, y) != std::vector<uint8_t>{0, 0, 0};
+    EXPECT_EQ(notBlack, 0) << image.width << " x " << image.height << ": pixels of a seam";
+  }
 }
 
 }  // namespace
