@@ -304,6 +304,56 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   if (longOutline) cairo_set_antialias(cr, crisp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 }
 
+// A fill that inverts what lies below, without a stroke.
+bool IsPlainInvert(const StoredObject& object) {
+  const ObjectLayout& layout = *object.layout;
+  if (!layout.filled || layout.image || layout.clip) return false;
+  const VectorBrush* brush = BrushOf(object.record, layout);
+  if (brush == nullptr || brush->style != VECTOR_BRUSH_INVERT || brush->mode == VECTOR_MODE_HILITE) return false;
+  return (PenOf(object.record, layout)->style & VECTOR_PEN_STYLE_MASK) == VECTOR_PEN_NULL;
+}
+
+// Over the white paper alone, inverting is painting black: SVG then needs
+// no image of the page.
+void DrawInverts(cairo_t* cr, const std::vector<std::unique_ptr<StoredObject>>& objects, size_t begin, size_t end,
+                 const ViewMapping& view, bool overPaperAlone) {
+  cairo_new_path(cr);
+  Outline outline;
+  for (size_t i = begin; i < end; ++i) {
+    if (BuildOutline(*objects[i]->layout, objects[i]->record, &outline)) TraceOutline(cr, outline, view);
+  }
+  SavedState inverting(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  if (overPaperAlone) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  } else {
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+}
+
+// True when `next` covers every pixel that `object` draws with an opaque
+// copy: the same closed outline, `object` without a stroke. Such an object
+// is not drawn at all (a run of paintSameRect costs one fill).
+bool HiddenByNext(const StoredObject& object, const StoredObject& next) {
+  const ObjectLayout& layout = *object.layout;
+  if (next.layout != object.layout || !layout.filled || layout.image || layout.clip) return false;
+  if ((PenOf(object.record, layout)->style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL) return false;
+  const VectorBrush* brush = BrushOf(next.record, layout);
+  if (brush == nullptr || brush->style == VECTOR_BRUSH_HOLLOW || brush->style == VECTOR_BRUSH_INVERT) return false;
+  const Paint paint = PaintOfBrush(*brush);
+  if (!PaintIsCopy(paint) || (paint.patterned && paint.mode != VECTOR_MODE_COPY)) return false;
+  Outline first, second;
+  if (!BuildOutline(layout, object.record, &first) || !BuildOutline(layout, next.record, &second)) return false;
+  if (first.types != second.types || first.points.size() != second.points.size()) return false;
+  for (size_t i = 0; i < first.points.size(); ++i) {
+    if (first.points[i].x != second.points[i].x || first.points[i].y != second.points[i].y) return false;
+  }
+  return true;
+}
+
 // The view in drawing units: the camera, or the drawing's extent.
 Box ViewBox(Store* store) {
   if (store->hasCamera) {
@@ -352,12 +402,27 @@ int32_t DrawView(cairo_t* cr, Store* store, bool crisp, const RECT& viewport, do
     mapping.offsetY = viewport.top + (height - mapping.scale * viewHeight) / 2 + store->pan.y;
     mapping.shiftX = store->translation.x - store->origin.x;
     mapping.shiftY = store->translation.y - store->origin.y;
+    // Nothing but the white paper drawn yet (a clip object draws nothing).
+    bool paperAlone = (flags & QX_RENDER_PAPER) != 0;
     for (const auto& layer : store->layers) {
       if (layer->description.visible == 0) continue;
       // A clip object holds until the next one or the end of its layer.
       bool clipped = false;
       DrawState state;
-      for (const auto& object : layer->objects) {
+      const auto& objects = layer->objects;
+      for (size_t i = 0; i < objects.size(); ++i) {
+        const auto& object = objects[i];
+        if (IsPlainInvert(*object)) {
+          // A run of inverting fills is one even-odd fill: a pixel inverted
+          // an even number of times is as it was.
+          size_t end = i;
+          while (end < objects.size() && IsPlainInvert(*objects[end])) ++end;
+          DrawInverts(cr, objects, i, end, mapping, paperAlone);
+          paperAlone = false;
+          i = end - 1;
+          continue;
+        }
+        if (i + 1 < objects.size() && HiddenByNext(*object, *objects[i + 1])) continue;
         if (object->layout->clip) {
           if (clipped) cairo_restore(cr);
           cairo_save(cr);
@@ -371,6 +436,7 @@ int32_t DrawView(cairo_t* cr, Store* store, bool crisp, const RECT& viewport, do
           continue;
         }
         DrawObject(cr, store, *object, mapping, crisp, state);
+        paperAlone = false;
       }
       if (clipped) cairo_restore(cr);
     }
@@ -464,6 +530,10 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
     ~SurfaceGuard() { cairo_surface_destroy(surface); }
   } surfaceGuard{surface};
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return QX_ERROR_RENDER;
+  // What SVG and PDF cannot say (inverting, the pixel modes) falls back to
+  // pixels at one pixel a point, not at cairo's 300 dpi: a full-page invert
+  // of a large drawing stays an image of the page's own size.
+  if (format != QX_EXPORT_PNG) cairo_surface_set_fallback_resolution(surface, 72, 72);
 
   int32_t result = QX_SUCCESS;
   {

@@ -84,5 +84,67 @@ TEST(SeamlessFills, AbuttingShapesLeaveNoSeam) {
   }
 }
 
+// Runs of the same verb: inverts of one rectangle an odd and an even number
+// of times, over a frame half black; a paintRect then paintSameRects in
+// other colours, the last one's colour left.
+Bytes InvertRun(int times) {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 10, 20);
+  p.Op(0x31).Rect(0, 0, 10, 10);
+  for (int i = 0; i < times; ++i) p.Op(0x33).Rect(0, 5, 10, 15);
+  return p.EndPic().bytes();
+}
+
+std::vector<uint8_t> PixelOf(const std::string& name, const Bytes& picture, int x, int y) {
+  const std::string path = WriteTempFile(name + ".pict", picture);
+  const std::string out = TempDir() + "/" + name + ".ppm";
+  const RunResult run = RunPict({"convert", path, out});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image;
+  if (!ReadNetpbm(out, &image)) return {};
+  return image.Pixel(x, y);
+}
+
+TEST(RunsOfOneVerb, InvertsCancelInPairs) {
+  const std::vector<uint8_t> black{0, 0, 0}, white{255, 255, 255};
+  EXPECT_EQ(PixelOf("invert-3", InvertRun(3), 7, 5), white) << "black inverted three times";
+  EXPECT_EQ(PixelOf("invert-3b", InvertRun(3), 12, 5), black) << "white inverted three times";
+  EXPECT_EQ(PixelOf("invert-4", InvertRun(4), 7, 5), black) << "black inverted four times";
+  EXPECT_EQ(PixelOf("invert-4b", InvertRun(4), 12, 5), white) << "white inverted four times";
+  EXPECT_EQ(PixelOf("invert-4c", InvertRun(4), 2, 5), black) << "outside the inverts";
+}
+
+TEST(RunsOfOneVerb, TheLastPaintOfTheSameShapeShows) {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 10, 20);
+  p.Op(0x1A).U16(0xFFFF).U16(0).U16(0);
+  p.Op(0x31).Rect(2, 2, 8, 8);
+  for (int i = 0; i < 50; ++i) p.Op(0x39);
+  p.Op(0x1A).U16(0).U16(0).U16(0xFFFF);
+  p.Op(0x39);
+  p.Op(0x1A).U16(0).U16(0xFFFF).U16(0);
+  p.Op(0x38);  // frameSameRect in green: a stroke, drawn over the blue
+  const Bytes picture = p.EndPic().bytes();
+  EXPECT_EQ(PixelOf("same-rects", picture, 5, 5), (std::vector<uint8_t>{0, 0, 255}));
+  EXPECT_EQ(PixelOf("same-rects-frame", picture, 2, 5), (std::vector<uint8_t>{0, 255, 0}));
+  EXPECT_EQ(PixelOf("same-rects-out", picture, 12, 5), (std::vector<uint8_t>{255, 255, 255}));
+}
+
+// A full-frame invertRect of a 4096 frame as SVG: black paint over the paper,
+// no image of the page.
+TEST(RunsOfOneVerb, SvgOfAFullFrameInvertHoldsNoImage) {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 4096, 4096);
+  p.Op(0x33).Rect(0, 0, 4096, 4096);
+  const std::string picture = WriteTempFile("full-invert.pict", p.EndPic().bytes());
+  const std::string out = TempDir() + "/full-invert.svg";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string svg = Text(ReadFileBytes(out));
+  EXPECT_EQ(svg.find("<image"), std::string::npos);
+  EXPECT_LT(svg.size(), 2000u);
+  EXPECT_NE(svg.find("fill:rgb(0%,0%,0%)"), std::string::npos) << svg;
+}
+
 }  // namespace
 }  // namespace pict_test
