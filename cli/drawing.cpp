@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/messages.h"
+
 namespace pict_cli {
 namespace {
 
@@ -33,6 +35,7 @@ constexpr ObjectKind kObjectKinds[] = {
     {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
     {VECTOR_IMAGE, "image", sizeof(VectorImageObject)},
     {VECTOR_CLIP, "clip", sizeof(VectorClipObject)},
+    {VECTOR_REGION, "region", sizeof(VectorRegionObject)},
 };
 
 const ObjectKind* FindKind(int32_t type) {
@@ -219,6 +222,11 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
     case VECTOR_CLIP:
       out->geometry = ClipText(object.clip);
       return;
+    case VECTOR_REGION:
+      out->geometry = std::to_string(object.region.bytes) + " bytes, " + Number(object.region.spans) + " spans";
+      SetPen(out, object.region.pen);
+      SetBrush(out, object.region.brush);
+      return;
     default:  // splines
       AddPoints(out, object.spline.points, object.spline.count);
       SetPen(out, object.spline.pen);
@@ -304,6 +312,47 @@ int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* object
   const int32_t result = Qx_VecEnumLayers(drawing->get(), OnLayer, &enumeration);
   if (enumeration.failure != SUCCESS) return enumeration.failure;
   return result;
+}
+
+namespace {
+
+struct Counts {
+  int32_t objects = 0, images = 0;
+};
+
+int32_t CountObject(VectorHandle*, VectorObjectRef object, void* userData) {
+  auto* counts = static_cast<Counts*>(userData);
+  int32_t type = 0;
+  std::memcpy(&type, static_cast<const uint8_t*>(object) + 4, sizeof type);
+  if (type == VECTOR_IMAGE) ++counts->images;
+  if (type != VECTOR_IMAGE && type != VECTOR_CLIP) ++counts->objects;
+  return SUCCESS;
+}
+
+int32_t CountLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
+  return Qx_VecEnumObjectsInLayer(drawing, layer, CountObject, userData, 0);
+}
+
+}  // namespace
+
+int32_t CountObjects(Drawing* drawing, int32_t* objects, int32_t* images) {
+  Counts counts;
+  const int32_t result = Qx_VecEnumLayers(drawing->get(), CountLayer, &counts);
+  if (result != SUCCESS) return result;
+  *objects = counts.objects;
+  *images = counts.images;
+  return SUCCESS;
+}
+
+bool DrawingIsTooMuchWork(const FilterModule& filter, const PictureInput& input) {
+  Drawing drawing;
+  if (LoadDrawing(filter, input.filterName(), &drawing) != SUCCESS) return false;
+  return Qx_VecCheckRenderWork(drawing.get()) == QX_ERROR_TOO_MUCH_WORK;
+}
+
+std::string TooMuchWorkMessage() {
+  return Message(MessageCode::kTooMuchWork, {std::to_string(QX_MAX_RENDER_OBJECTS),
+                                             std::to_string(QX_MAX_RENDER_POINTS), std::to_string(QX_MAX_RENDER_TEXT)});
 }
 
 std::string ColourText(uint32_t colour) {

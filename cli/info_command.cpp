@@ -55,8 +55,10 @@ std::string FailureText(const FileReport& report) { return pict_cli::FailureText
 void CountDrawing(const std::vector<ObjectDescription>& objects, FileReport* report) {
   report->drawingObjects = 0;
   report->drawingImages = 0;
-  for (const ObjectDescription& object : objects)
+  for (const ObjectDescription& object : objects) {
+    if (object.type == "clip") continue;  // draws nothing of its own
     ++(object.type == "image" ? report->drawingImages : report->drawingObjects);
+  }
 }
 
 // What the filter reports as compression names a QuickTime image's codec
@@ -104,10 +106,10 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
   }
   report.described = true;
   if (report.facts.drawing && !options.objects) {
+    // Counted by their types alone: their descriptions are not printed.
     Drawing drawing;
-    std::vector<ObjectDescription> objects;
-    if (LoadDrawing(filter, input.filterName(), &drawing) == SUCCESS && DescribeObjects(&drawing, &objects) == SUCCESS)
-      CountDrawing(objects, &report);
+    if (LoadDrawing(filter, input.filterName(), &drawing) == SUCCESS)
+      (void)CountObjects(&drawing, &report.drawingObjects, &report.drawingImages);
   }
   if (options.objects) {
     Drawing drawing;

@@ -580,12 +580,24 @@ Status AddRegionPath(VectorReader* reader, RegionRects& rects, const VectorBrush
   return AddToDrawing(reader, VECTOR_PATH, &path);
 }
 
-Status AddRegion(VectorReader* reader, Verb verb) {
+// A region that covers its area: a region object of its own bytes, which
+// costs what the file holds however many spans its bands make.
+Status AddRegionObject(VectorReader* reader, size_t bytes, Verb verb) {
+  VectorRegionObject region;
+  PrepareObject(*reader, region, VECTOR_REGION);
+  region.data = reader->stream.data;
+  region.bytes = static_cast<int32_t>(bytes);
+  region.pen = reader->invisiblePen;
+  region.brush = AreaBrush(*reader, verb);
+  return AddToDrawing(reader, VECTOR_REGION, &region);
+}
+
+Status AddRegion(VectorReader* reader, Verb verb, size_t size) {
   BigEndianReader scanLines = OpcodeDataReader(reader->stream);
   if (!scanLines.Skip(kRegionHeaderBytes)) return kSuccess;
+  if (verb != Verb::kFrame) return AddRegionObject(reader, std::min(size, DataLength(*reader)), verb);
   RegionRects rects;
   RETURN_IF_FAILED(DecodeRegionRects(scanLines, rects));
-  if (verb != Verb::kFrame) return AddRegionPath(reader, rects, AreaBrush(*reader, verb));
   RegionRects frame;
   RETURN_IF_FAILED(FrameRegionRects(*reader, rects, frame));
   // The frame covers its pixels in the pen, as painting them would.
@@ -604,7 +616,7 @@ Status HandleRegion(VectorReader* reader) {
                 static_cast<double>(-bounds.bottom)};
   if (!Draws(*reader, box, verb)) return kSuccess;
   if (size <= kRegionHeaderBytes) return AddBoxShape(reader, box, verb);
-  return AddRegion(reader, verb);
+  return AddRegion(reader, verb, size);
 }
 
 }  // namespace pict

@@ -81,3 +81,51 @@ Status WriteClip(VectorWriter& writer, const VectorClipObject& clip) {
 }
 
 }  // namespace pict
+
+namespace pict {
+namespace {
+
+constexpr uint16_t kOpFillRgn = 0x0084;
+constexpr uint16_t kOpInvertRgn = 0x0083;
+constexpr int16_t kRegionEnd = 0x7FFF;
+constexpr int32_t kRegionHeaderBytes = 10;
+
+int16_t Load16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
+void Store16(uint8_t* p, int32_t value) {
+  p[0] = static_cast<uint8_t>(value >> 8);
+  p[1] = static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+// The region's bytes moved to where the drawing's origin lies in the
+// picture: every v by the same amount, every h by the same amount.
+Status WriteRegion(VectorWriter& writer, const VectorRegionObject& region) {
+  if (!region.data || region.bytes < kRegionHeaderBytes || region.brush.style == VECTOR_BRUSH_HOLLOW) return kSuccess;
+  const int32_t bytes = region.bytes & ~1;
+  if (bytes > 0x7FFE || kOpcodeBytes + bytes > kWorkBufferSize) return kSuccess;  // no record holds it
+  const PicturePoint origin = MapPoint(writer, region.origin);
+  KernelBlock block;
+  RETURN_IF_FAILED(block.Allocate(bytes));
+  uint8_t* data = block.bytes();
+  std::memcpy(data, region.data, static_cast<size_t>(bytes));
+  Store16(data, bytes);
+  for (int i = 0; i < 4; ++i) Store16(data + 2 + 2 * i, Load16(data + 2 + 2 * i) + (i % 2 == 0 ? origin.v : origin.h));
+  bool atLineStart = true;
+  for (int32_t at = kRegionHeaderBytes; at + 1 < bytes; at += 2) {
+    const int16_t value = Load16(data + at);
+    if (value == kRegionEnd) {
+      atLineStart = true;
+      continue;
+    }
+    Store16(data + at, value + (atLineStart ? origin.v : origin.h));
+    atLineStart = false;
+  }
+  const bool inverts = region.brush.style == VECTOR_BRUSH_INVERT;
+  if (!inverts) RETURN_IF_FAILED(WriteBrushColor(writer, region.brush));
+  return AppendRecord(writer, kOpcodeBytes + bytes, [&](BigEndianWriter& out) {
+    return out.PutU16(inverts ? kOpInvertRgn : kOpFillRgn) && out.PutBytes(data, static_cast<size_t>(bytes));
+  });
+}
+
+}  // namespace pict

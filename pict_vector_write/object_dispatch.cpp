@@ -160,6 +160,8 @@ Status WriteImageObject(ObjectContext& c) { return WriteImage(c.writer, c.descri
 
 Status WriteClipObject(ObjectContext& c) { return WriteClip(c.writer, c.description.clip); }
 
+Status WriteRegionObject(ObjectContext& c) { return WriteRegion(c.writer, c.description.region); }
+
 // Curves through points: the library turns them into a point list, which the
 // writer releases after the description.
 Status WriteSplineObject(ObjectContext& c) {
@@ -198,6 +200,7 @@ constexpr ObjectRule kObjectRules[] = {
     {VECTOR_CLOSED_SPLINE, VECTOR_CLOSED_SPLINE, WriteSplineObject},
     {VECTOR_IMAGE, VECTOR_IMAGE, WriteImageObject},
     {VECTOR_CLIP, VECTOR_CLIP, WriteClipObject},
+    {VECTOR_REGION, VECTOR_REGION, WriteRegionObject},
 };
 
 const ObjectRule* FindObjectRule(int32_t type) {

@@ -104,6 +104,8 @@ Status WriteImage(VectorWriter& writer, const VectorImageObject& image);
 Status WriteTextSize(VectorWriter& writer, int32_t size);
 // A clip object as a Clip record (clip_records.cpp).
 Status WriteClip(VectorWriter& writer, const VectorClipObject& clip);
+// A region object as a fillRgn record in its brush's colour or pattern.
+Status WriteRegion(VectorWriter& writer, const VectorRegionObject& region);
 
 // Curves and paths.
 inline constexpr int32_t kBezierSteps = 11;

@@ -173,6 +173,9 @@ void TransformRecord(const ObjectLayout& layout, void* record, const VectorTrans
       turnAngles(&o->startAngle, &o->sweep);
       break;
     }
+    case VECTOR_REGION:  // moved, not scaled: its bands stay whole units
+      map(&reinterpret_cast<VectorRegionObject*>(bytes)->origin);
+      break;
     case VECTOR_CLIP: {  // its rectangles stay upright: the box of each turned one
       auto* o = reinterpret_cast<VectorClipObject*>(bytes);
       for (int32_t i = 0; o->rects != nullptr && i < o->count; ++i) {

@@ -53,6 +53,8 @@ constexpr ObjectLayout kLayouts[] = {
      true},
     {VECTOR_CLIP, sizeof(VectorClipObject), "clip", -1, -1, -1, -1, offsetof(VectorClipObject, pen), -1, false, false,
      true},
+    {VECTOR_REGION, sizeof(VectorRegionObject), "region", -1, -1, -1, -1, offsetof(VectorRegionObject, pen),
+     offsetof(VectorRegionObject, brush), true, false, false, true},
 };
 
 template <typename T>
@@ -121,6 +123,7 @@ const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout) {
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
   if (layout.image) return ValidateImage(record);
   if (layout.clip) return ValidateClip(record);
+  if (layout.region) return ValidateRegion(const_cast<void*>(record));
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(record, layout);
     if (count < 0) return QX_ERROR_BAD_RECORD;
@@ -139,6 +142,7 @@ int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
   if (layout.image) ReleaseImageArrays(record);
   if (layout.clip) ReleaseClipArrays(record);
+  if (layout.region) ReleaseRegionArrays(record);
   if (layout.pointsOffset >= 0) {
     ReleaseBlock(LoadField<void*>(record, layout.pointsOffset));
     StoreField<void*>(record, layout.pointsOffset, nullptr);
@@ -161,6 +165,7 @@ int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* des
   if (layout.textOffset >= 0) StoreField<void*>(destination, layout.textOffset, nullptr);
   if (layout.image) return CopyImageArrays(source, destination);
   if (layout.clip) return CopyClipArrays(source, destination);
+  if (layout.region) return CopyRegionArrays(source, destination);
 
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(source, layout);

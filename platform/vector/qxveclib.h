@@ -50,7 +50,8 @@ enum VectorObjectType {
   VECTOR_SPLINE = 18,        /* open curve through its points */
   VECTOR_CLOSED_SPLINE = 19, /* closed curve through its points */
   VECTOR_IMAGE = 20,         /* pixels placed on a destination rectangle */
-  VECTOR_CLIP = 21           /* the clip of the objects after it in its layer */
+  VECTOR_CLIP = 21,          /* the clip of the objects after it in its layer */
+  VECTOR_REGION = 22         /* a QuickDraw region: bands of spans */
 };
 
 /* Pen and brush styles. */
@@ -318,6 +319,25 @@ typedef struct VectorClipObject { /* type 21, 100 bytes (104 with 64-bit pointer
   VectorPen pen; /* not drawn; every record has one */
 } VectorClipObject;
 
+/* A region as QuickDraw stores it, kept so: its size (2 bytes), bounding box
+ * (top, left, bottom, right) and scan lines (a v, the h values where the
+ * rows begin to differ from the rows above, 0x7FFF; 0x7FFF at the end), all
+ * big-endian 16-bit values. A region of 10 bytes is its bounding box.
+ * Picture point (v, h) is the drawing point (origin.x + h, origin.y - v).
+ * Its area is filled by the brush (the pen is not drawn). Its work when
+ * rendered is its spans, whatever its bytes. */
+#define VECTOR_REGION_MAX_BYTES (1 << 24)
+
+typedef struct VectorRegionObject { /* type 22 */
+  VectorObjectHeader header;
+  uint8_t* data; /* `bytes` bytes; the library keeps its own copy */
+  int32_t bytes;
+  VectorPoint origin;
+  VectorPen pen;
+  VectorBrush brush;
+  double spans; /* the library's: the spans of its bands, set when it is added */
+} VectorRegionObject;
+
 /* Storage that holds the record of any object type, for example for
  * Qx_VecGetObject when the type is known only at run time. */
 typedef union VectorAnyObject {
@@ -336,6 +356,7 @@ typedef union VectorAnyObject {
   VectorSplineObject spline;
   VectorImageObject image;
   VectorClipObject clip;
+  VectorRegionObject region;
 } VectorAnyObject;
 
 typedef struct VectorPolyPoint {
@@ -436,6 +457,7 @@ QX_STATIC_ASSERT(offsetof(VectorClipObject, rects) == 32 &&
                      offsetof(VectorClipObject, count) == 32 + sizeof(VectorClipRect*) &&
                      sizeof(VectorClipObject) == 100 + sizeof(VectorClipRect*),
                  "clip object");
+QX_STATIC_ASSERT(offsetof(VectorRegionObject, data) == 32 && sizeof(VectorRegionObject) <= 384, "region object");
 QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 384, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&
                      offsetof(VectorPolyPoint, segmentTypes) == 8,
@@ -672,6 +694,11 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
 #define QX_MAX_RENDER_OBJECTS (1 << 18)
 #define QX_MAX_RENDER_POINTS (1 << 17)
 #define QX_MAX_RENDER_TEXT (1 << 20)
+
+/* The library's own: QX_SUCCESS, or QX_ERROR_TOO_MUCH_WORK when rendering
+ * the drawing would pass one of the limits above (what Qx_VecRenderDC and
+ * Qx_VecExportFile check first). */
+QXVEC_API int32_t Qx_VecCheckRenderWork(VectorHandle* drawing);
 
 /* Flags of Qx_VecGetObjectParallelogram. */
 #define QX_EXTENT_GEOMETRY 1 /* the shape's own bounds, pens not included */

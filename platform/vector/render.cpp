@@ -211,6 +211,37 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
   }
 }
 
+// A region's bands as rectangles, covered by its brush in whole pixels.
+void DrawRegion(cairo_t* cr, const void* record, const ViewMapping& view, const DrawState& state) {
+  const auto& region = *static_cast<const VectorRegionObject*>(record);
+  if (region.brush.style == VECTOR_BRUSH_HOLLOW) return;
+  const Paint fill = PaintOfBrush(region.brush);
+  const auto trace = [&](cairo_t* c, const ViewMapping& v) {
+    cairo_new_path(c);
+    TraceRegion(c, record, v);
+  };
+  const auto cover = [](cairo_t* c) {
+    cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(c);
+  };
+  if (PaintIsCopy(fill)) {
+    SavedState filling(cr);
+    SetPaintSource(cr, fill, view);
+    trace(cr, view);
+    cover(cr);
+    return;
+  }
+  const Box box = RegionBounds(record);
+  if (box.empty) return;
+  DrawInMode(cr, fill, view, state, trace, cover, [&](double* x1, double* y1, double* x2, double* y2) {
+    *x1 = std::min(view.X(box.lowX), view.X(box.highX));
+    *x2 = std::max(view.X(box.lowX), view.X(box.highX));
+    *y1 = std::min(view.Y(box.lowY), view.Y(box.highY));
+    *y2 = std::max(view.Y(box.lowY), view.Y(box.highY));
+  });
+}
+
 void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const ViewMapping& view, bool crisp,
                 const DrawState& state) {
   const ObjectLayout& layout = *object.layout;
@@ -220,6 +251,10 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   }
   if (layout.image) {
     DrawImage(cr, object.record, view);
+    return;
+  }
+  if (layout.region) {
+    DrawRegion(cr, object.record, view, state);
     return;
   }
   Outline outline;
@@ -469,6 +504,12 @@ using namespace qxvec;
 
 extern "C" {
 
+QXVEC_API int32_t Qx_VecCheckRenderWork(VectorHandle* drawing) {
+  Store* store = StoreOf(drawing);
+  if (store == nullptr) return QX_ERROR_NO_DRAWING;
+  return CheckRenderWork(store);
+}
+
 QXVEC_API int32_t Qx_VecRenderDC(HDC context, VectorHandle* drawing, int32_t flags) {
   if (StoreOf(drawing) == nullptr) return QX_ERROR_NO_DRAWING;
   if (context == nullptr || context->magic != DRAWING_CONTEXT_MAGIC || context->cairoContext == nullptr)
@@ -531,9 +572,15 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
   } surfaceGuard{surface};
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return QX_ERROR_RENDER;
   // What SVG and PDF cannot say (inverting, the pixel modes) falls back to
-  // pixels at one pixel a point, not at cairo's 300 dpi: a full-page invert
-  // of a large drawing stays an image of the page's own size.
-  if (format != QX_EXPORT_PNG) cairo_surface_set_fallback_resolution(surface, 72, 72);
+  // pixels: at cairo's 300 dpi for pages of up to 16 million pixels there,
+  // at less for larger pages (a 4096-point page at one pixel a point), so
+  // that a full-page invert stays an image of bounded size.
+  if (format != QX_EXPORT_PNG) {
+    constexpr double kFallbackPixels = 16.0 * 1024 * 1024;
+    const double atFull = (300.0 / 72) * (300.0 / 72) * static_cast<double>(width) * height;
+    const double dpi = atFull <= kFallbackPixels ? 300.0 : std::max(72.0, 300.0 * std::sqrt(kFallbackPixels / atFull));
+    cairo_surface_set_fallback_resolution(surface, dpi, dpi);
+  }
 
   int32_t result = QX_SUCCESS;
   {

@@ -47,6 +47,8 @@ int64_t OutlinePoints(const ObjectLayout& layout, const void* record) {
       return 3 + kCurvesPerEllipse * kPointsPerCurve;
     case VECTOR_TEXT:
       return 0;
+    case VECTOR_REGION:  // a span costs what a rectangle's corner does
+      return static_cast<int64_t>(std::min(static_cast<const VectorRegionObject*>(record)->spans, 1e15));
     case VECTOR_CLIP:  // a rectangle of a clip costs about as much as a point of a path
       return std::max<int64_t>(1, static_cast<const VectorClipObject*>(record)->count);
     case VECTOR_IMAGE:  // its rectangle, and the rectangles of its clip

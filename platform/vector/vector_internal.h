@@ -58,6 +58,7 @@ struct ObjectLayout {
   bool filled;          // a closed shape that its brush fills
   bool image = false;   // an image object: pixels and palette (image_object.cpp)
   bool clip = false;    // a clip object: its rectangles (clip_object.cpp)
+  bool region = false;  // a region object: its bytes (region_object.cpp)
 };
 
 // Null for a type that the library does not know.
@@ -111,6 +112,18 @@ int32_t ValidateClip(const void* record);
 int32_t CopyClipArrays(const void* source, void* destination);
 void ReleaseClipArrays(void* record);
 void ApplyClip(void* cairoContext, const void* record, const ViewMapping& view);
+
+// Region objects: their bytes checked (and their spans counted), copied
+// and released; their bounding box; their bands' rectangles traced into a
+// cairo path (TraceRegion) or called out one by one.
+int32_t ValidateRegion(void* record);
+int32_t CopyRegionArrays(const void* source, void* destination);
+void ReleaseRegionArrays(void* record);
+Box RegionBounds(const void* record);
+void TraceRegion(void* cairoContext, const void* record, const ViewMapping& view);
+// The rectangles of the region's bands in drawing units (x1 < x2, y1 > y2),
+// at most `limit` of them; their number.
+int64_t RegionRectangles(const void* record, int64_t limit, const std::function<void(const VectorClipRect&)>& emit);
 
 // A pen's or brush's paint: its colour or bit pattern and its transfer mode
 // (transfer_modes.cpp).

@@ -146,5 +146,48 @@ TEST(RunsOfOneVerb, SvgOfAFullFrameInvertHoldsNoImage) {
   EXPECT_NE(svg.find("fill:rgb(0%,0%,0%)"), std::string::npos) << svg;
 }
 
+// paintRgn of a region whose line v toggles h = 2v and 2v + 1: band v has
+// v + 1 spans, `rows` lines make rows (rows - 1) / 2 of them from 8 bytes a
+// line.
+Bytes GrowingRegion(int rows) {
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, rows, 2 * rows);
+  p.Op(0x81).U16(10 + 8 * rows + 2).Rect(0, 0, rows, 2 * rows);
+  for (int v = 0; v < rows; ++v) p.U16(v).U16(2 * v).U16(2 * v + 1).U16(0x7FFF);
+  p.U16(0x7FFF);
+  return p.EndPic().bytes();
+}
+
+TEST(Regions, KeptAsTheirSpansWhateverTheirRectangles) {
+  const std::string picture = WriteTempFile("growing-region.pict", GrowingRegion(100));
+  const RunResult info = RunPict({"info", "--objects", picture});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("1. region 812 bytes, 4950 spans; pen null 1 #000000; brush solid #000000"),
+            std::string::npos)
+      << info.out;
+  const std::string out = TempDir() + "/growing-region.ppm";
+  const RunResult run = RunPict({"convert", picture, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage image;
+  ASSERT_TRUE(ReadNetpbm(out, &image));
+  // Row 50 holds the spans [0, 1), [2, 3) ... [100, 101): even columns black.
+  EXPECT_EQ(image.Pixel(0, 50), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_EQ(image.Pixel(1, 50), (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(image.Pixel(100, 50), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_EQ(image.Pixel(102, 50), (std::vector<uint8_t>{255, 255, 255}));
+}
+
+// 600 lines of 8 bytes make 179,700 spans: more than a render allows, said so.
+TEST(Regions, ARegionOfMoreSpansThanARenderAllowsIsTooMuchWork) {
+  const std::string picture = WriteTempFile("huge-region.pict", GrowingRegion(600));
+  const RunResult info = RunPict({"info", picture});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("a drawing with 1 object"), std::string::npos) << info.out;
+  const RunResult run = RunPict({"convert", picture, TempDir() + "/huge-region.png"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("too much work"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("memory"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace pict_test

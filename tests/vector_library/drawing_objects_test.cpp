@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     BadRecords, VectorObjectRefusal,
     ::testing::Values(Refusal{"UnknownType", 16, 280, 16, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"TypeZero", 0, 280, 0, 2, false, QX_ERROR_UNKNOWN_TYPE},
-                      Refusal{"TypeTwentyTwo", 22, 280, 22, 2, false, QX_ERROR_UNKNOWN_TYPE},
+                      Refusal{"TypeTwentyThree", 23, 280, 23, 2, false, QX_ERROR_UNKNOWN_TYPE},
                       Refusal{"ClipCountBelowNone", VECTOR_CLIP, sizeof(VectorClipObject), VECTOR_CLIP, -2, false,
                               QX_ERROR_BAD_RECORD},
                       Refusal{"ClipWithoutRectangles", VECTOR_CLIP, sizeof(VectorClipObject), VECTOR_CLIP, 2, true,
