@@ -108,10 +108,10 @@ struct PatternFields {
 
 PatternFields FieldsOf(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode) {
   // A pattern of one kind of bit is drawn solid in copy, as cairo's own fill.
-  const bool patterned = !pattern.hasColour && (!UniformBits(pattern) || mode != VECTOR_MODE_PATTERN);
   // patCopy and srcCopy are one copy to the library.
-  return {patterned, PatternColour(reader, pattern), reader.foreground, reader.background,
-          mode == VECTOR_MODE_PATTERN ? VECTOR_MODE_COPY : mode};
+  const int32_t copyOr = mode == VECTOR_MODE_PATTERN ? VECTOR_MODE_COPY : mode;
+  const bool patterned = !pattern.hasColour && (!UniformBits(pattern) || copyOr != VECTOR_MODE_COPY);
+  return {patterned, PatternColour(reader, pattern), reader.foreground, reader.background, copyOr};
 }
 
 }  // namespace
@@ -147,6 +147,8 @@ void SetPenPattern(const VectorReader& reader, const ReaderPattern& pattern, int
 
 void RefreshPens(VectorReader* reader) {
   reader->outlinePen.width = StrokeWidth(*reader);
+  // SetLineWidth scales the pen by its fraction.
+  reader->outlinePen.fineWidth = reader->lineWidthScale != 1 ? StrokeWidth(*reader) * reader->lineWidthScale : 0;
   SetPenPattern(*reader, reader->penPattern, reader->penMode, reader->outlinePen);
   reader->fillBrush.colour = PatternColour(*reader, reader->fillPattern);
 }

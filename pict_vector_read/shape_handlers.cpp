@@ -281,6 +281,7 @@ Status AddToDrawing(VectorReader* reader, int32_t type, const void* record) {
   }
   // HiliteMode holds for one drawing.
   if (type != VECTOR_CLIP) reader->hiliteNext = false;
+  MoveByOrigin(*reader, type, const_cast<void*>(record));
   return reader->binding.addObject(reader->drawing, nullptr, type, record, 0);
 }
 

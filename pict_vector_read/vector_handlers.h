@@ -64,6 +64,12 @@ bool ClassicColour(uint32_t number, COLORREF& colour);
 
 // Clip: the clip region becomes a clip object for what is drawn after it.
 Status HandleClip(VectorReader* reader);
+// ShortComment and LongComment: the comments that change what is drawn.
+Status HandleComment(VectorReader* reader);
+// Origin: later coordinates moved by its offset.
+Status HandleOrigin(VectorReader* reader);
+// The record moved by the picture's Origin, just before it is added.
+void MoveByOrigin(const VectorReader& reader, int32_t type, void* record);
 
 // Shapes.
 Status HandleLine(VectorReader* reader);

@@ -51,6 +51,7 @@ constexpr DispatchRange kDispatchRanges[] = {
     {0x08, 0x08, HandlePenMode},            // PnMode
     {0x09, 0x0A, HandlePattern},            // PnPat, FillPat
     {0x0B, 0x0B, HandleOvalSize},           // OvSize
+    {0x0C, 0x0C, HandleOrigin},             // Origin
     {0x0D, 0x0D, HandleTextSize},           // TxSize
     {0x0E, 0x0E, HandleClassicForeground},  // FgColor
     {0x0F, 0x0F, HandleClassicBackground},  // BkColor
@@ -78,6 +79,7 @@ constexpr DispatchRange kDispatchRanges[] = {
     {0x70, 0x74, HandlePoly},               // ... Poly
     {0x80, 0x84, HandleRegion},             // ... Rgn
     {0x90, 0x91, HandleBitMap},             // BitsRect, BitsRgn
+    {0xA0, 0xA1, HandleComment},            // ShortComment, LongComment
     {0x98, 0x9B, HandleBitMap},             // PackBitsRect, PackBitsRgn, DirectBitsRect, DirectBitsRgn
 };
 

@@ -125,6 +125,17 @@ struct VectorReader {
   COLORREF opColour = 0;                  // black
   COLORREF hiliteColour = 0;              // set by ResetVectorReader
   bool hiliteNext = false;
+  // Picture comments: text turned by TextBegin about the point TextCenter
+  // gives, until TextEnd; text that is PostScript code for printers
+  // (TextIsPostScript until PostScriptEnd), not drawn; SetLineWidth's
+  // fraction that the pen's width is scaled by.
+  bool textTurned = false;
+  double textAngle = 0;  // degrees, clockwise
+  double textCentreX = 0, textCentreY = 0;
+  bool textIsPostScript = false;
+  double lineWidthScale = 1;
+  // Origin: what the picture's coordinates are moved by.
+  int32_t originH = 0, originV = 0;
   // A clip object of the drawing holds: a Clip opcode left part of the frame
   // out. Until then the picture draws unclipped.
   bool clipped = false;

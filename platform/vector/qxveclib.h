@@ -127,7 +127,8 @@ typedef struct VectorPen {
   int32_t mode;          /* 36: VECTOR_MODE_* */
   COLORREF opColour;     /* 40: blend weight, pin limit */
   COLORREF hiliteColour; /* 44 */
-  uint8_t reserved48[12];
+  double fineWidth;      /* 48: a width in drawing units finer than `width` (0: none) */
+  uint8_t reserved56[4];
   int32_t reserved60;
 } VectorPen;
 
@@ -245,6 +246,12 @@ typedef struct VectorFontRecord {
   int32_t size; /* 64 when filled, 0 when empty */
   LOGFONTA font;
 } VectorFontRecord;
+
+/* Text flags of the library's own: QuickDraw's outline style (the glyphs'
+ * outlines drawn, their insides left as they are) and shadow style (the
+ * outline with a shadow below and to the right). */
+#define VECTOR_TEXT_OUTLINE 0x100
+#define VECTOR_TEXT_SHADOW 0x200
 
 typedef struct VectorTextObject { /* type 14, 384 bytes */
   VectorObjectHeader header;

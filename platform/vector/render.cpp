@@ -86,12 +86,18 @@ void TraceOutline(cairo_t* cr, const Outline& outline, const ViewMapping& view, 
   }
 }
 
+// A pen's width on the surface: its fine width when it has one.
+double StrokeWidth(const VectorPen& pen, const ViewMapping& view) {
+  const double units = pen.fineWidth > 0 && std::isfinite(pen.fineWidth) ? pen.fineWidth : std::max(pen.width, 0);
+  return std::max(1.0, units * view.scale);
+}
+
 // Pens wider than nothing keep at least one pixel, so that hairlines and
 // strongly reduced drawings stay visible. Styles 1 to 4 are dashed.
 bool ApplyPen(cairo_t* cr, const VectorPen& pen, const ViewMapping& view) {
   const int32_t style = pen.style & VECTOR_PEN_STYLE_MASK;
   if (style == VECTOR_PEN_NULL) return false;
-  const double width = std::max(1.0, std::max(pen.width, 0) * view.scale);
+  const double width = StrokeWidth(pen, view);
   cairo_set_line_width(cr, width);
   const Paint paint = PaintOfPen(pen);
   if (PaintIsCopy(paint)) {
@@ -199,7 +205,29 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
   const std::string utf8 = TextAsUtf8(text);
   double startX = 0, startY = 0, endX = 0, endY = 0;
   cairo_get_current_point(cr, &startX, &startY);
-  cairo_show_text(cr, utf8.c_str());
+  if (text.flags & (VECTOR_TEXT_OUTLINE | VECTOR_TEXT_SHADOW)) {
+    // The glyphs' outlines a pixel wide; the shadow the same outline again,
+    // thicker, a pixel and a half below and to the right.
+    double px = 1, py = 0;
+    cairo_device_to_user_distance(cr, &px, &py);
+    const double pixel = std::hypot(px, py);
+    if (text.flags & VECTOR_TEXT_SHADOW) {
+      cairo_save(cr);
+      cairo_move_to(cr, startX + 1.5 * pixel, startY + 1.5 * pixel);
+      cairo_text_path(cr, utf8.c_str());
+      cairo_set_line_width(cr, 2 * pixel);
+      cairo_stroke(cr);
+      cairo_restore(cr);
+    }
+    cairo_move_to(cr, startX, startY);
+    cairo_text_path(cr, utf8.c_str());
+    cairo_get_current_point(cr, &endX, &endY);
+    cairo_set_line_width(cr, pixel);
+    cairo_stroke(cr);
+    cairo_move_to(cr, endX, endY);
+  } else {
+    cairo_show_text(cr, utf8.c_str());
+  }
   if (text.font.size != 0 && text.font.font.lfUnderline != 0) {
     // Along the baseline from its start to where the text ended, a little below it.
     cairo_get_current_point(cr, &endX, &endY);
@@ -305,7 +333,7 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
   if (!PaintIsCopy(stroke) && (pen.style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL) {
     // The stroke's coverage in the pen's mode: the pen's width, ends and
     // joins as below, then the mode applied once over the whole stroke.
-    const double width = std::max(1.0, std::max(pen.width, 0) * view.scale);
+    const double width = StrokeWidth(pen, view);
     const bool square = layout.type == VECTOR_POINT || (pen.style & VECTOR_PEN_ENDCAP_SQUARE);
     const auto setStroke = [&](cairo_t* c) {
       cairo_set_line_width(c, width);
