@@ -300,6 +300,8 @@ Status HandleLine(VectorReader* reader) {
     end = DrawingPoint(v + dv, h + dh);
   }
   reader->penPosition = end;
+  const VectorPoint ends[2] = {start, end};
+  if (Status gathered; GatheredForSmoothing(reader, ends, 2, &gathered)) return gathered;
   return AddLine(reader, start, end);
 }
 
@@ -316,6 +318,11 @@ Status HandleLineFrom(VectorReader* reader) {
     end.x = start.x + dh;
     end.y = start.y - dv;
     end.z = 0.0;
+  }
+  const VectorPoint ends[2] = {start, end};
+  if (Status gathered; GatheredForSmoothing(reader, ends, 2, &gathered)) {
+    reader->penPosition = end;
+    return gathered;
   }
   // A line to where the pen stands is a dot of the pen's size.
   const Status result = AddLine(reader, start, end);
@@ -420,6 +427,7 @@ Status HandlePoly(VectorReader* reader) {
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadPoint(data, reader->polygonPoints[i])) return kSuccess;
   }
+  if (Status gathered; GatheredForSmoothing(reader, reader->polygonPoints, count, &gathered)) return gathered;
   if (verb == Verb::kFrame) {
     // The lines between the points as the pen draws them; the last point is
     // joined to the first only when the polygon repeats it.

@@ -66,6 +66,9 @@ bool ClassicColour(uint32_t number, COLORREF& colour);
 Status HandleClip(VectorReader* reader);
 // ShortComment and LongComment: the comments that change what is drawn.
 Status HandleComment(VectorReader* reader);
+// True while a smoothed polygon's lines and polygons are being gathered (or
+// passed over after PolyIgnore): `points` are then kept, not drawn.
+bool GatheredForSmoothing(VectorReader* reader, const VectorPoint* points, int32_t count, Status* status);
 // Origin: later coordinates moved by its offset.
 Status HandleOrigin(VectorReader* reader);
 // The record moved by the picture's Origin, just before it is added.

@@ -144,6 +144,8 @@ void ReleaseVectorReader(VectorReader* reader) {
   }
   if (reader->polygonPoints) KernelFree(reader->polygonPoints);
   reader->polygonPoints = nullptr;
+  if (reader->smoothPoints) KernelFree(reader->smoothPoints);
+  reader->smoothPoints = nullptr;
   reader->polygonCapacity = 0;
   ReleaseOpcodeStream(&reader->stream);
   ResetVectorReader(reader);

@@ -134,6 +134,17 @@ struct VectorReader {
   double textCentreX = 0, textCentreY = 0;
   bool textIsPostScript = false;
   double lineWidthScale = 1;
+  // PolyBegin ... PolyEnd with PolySmooth: the points of the lines and
+  // polygons between them (up to PolyIgnore) are the control polygon of a
+  // smooth curve drawn at PolyEnd in place of them; PolySmooth's verb (1
+  // frame, 2 fill, 4 close), PolyClose closes it too.
+  bool polyOpen = false;
+  bool polyIgnoring = false;
+  int32_t polySmoothVerb = 0;
+  bool polyClosed = false;
+  VectorPoint* smoothPoints = nullptr;  // a block of the reader's, grown as needed
+  int32_t smoothCount = 0;
+  int32_t smoothCapacity = 0;
   // Origin: what the picture's coordinates are moved by.
   int32_t originH = 0, originV = 0;
   // A clip object of the drawing holds: a Clip opcode left part of the frame

@@ -103,6 +103,32 @@ TEST(PictureComments, SetLineWidthGivesAFractionalPen) {
   }
 }
 
+// fillPoly of a square between PolyBegin, PolySmooth (fill, close) and
+// PolyEnd: the smooth curve through the middles of its sides, its corners
+// left out; a polygon after PolyIgnore (the square's stand-in) not drawn.
+TEST(PictureComments, PolySmoothDrawsTheSmoothCurve) {
+  for (const bool smooth : {false, true}) {
+    PictureBuilder p = Frame(60, 60);
+    if (smooth) {
+      p.Op(0xA0).U16(160);                     // PolyBegin
+      p.Op(0xA1).U16(164).U16(1).U8(6).U8(0);  // PolySmooth: fill, close
+    }
+    p.Op(0x74).U16(10 + 5 * 4).Rect(10, 10, 50, 50);  // fillPoly of the square
+    for (const auto& [v, h] : {std::pair{10, 10}, {10, 50}, {50, 50}, {50, 10}, {10, 10}}) p.U16(v).U16(h);
+    if (smooth) {
+      p.Op(0xA0).U16(163);  // PolyIgnore
+      p.Op(0x74).U16(10 + 4 * 4).Rect(0, 0, 60, 60);
+      for (const auto& [v, h] : {std::pair{0, 0}, {0, 60}, {60, 60}, {60, 0}}) p.U16(v).U16(h);
+      p.Op(0xA0).U16(161);  // PolyEnd
+    }
+    const NetpbmImage image = Render(smooth ? "poly-smooth" : "poly-plain", p.EndPic().bytes());
+    EXPECT_EQ(image.Pixel(30, 30)[0], 0) << "the middle";
+    EXPECT_EQ(image.Pixel(12, 12)[0], smooth ? 255 : 0) << "a corner of the square";
+    EXPECT_EQ(image.Pixel(30, 12)[0], 0) << "near the middle of a side";
+    EXPECT_EQ(image.Pixel(3, 3)[0], 255) << "outside: the stand-in after PolyIgnore is not drawn";
+  }
+}
+
 // TxFace outline (8) and shadow (16): the glyphs' outlines, fewer dark
 // pixels than the plain glyphs but some; the shadow more than the outline.
 TEST(TextStyles, OutlineAndShadowAreDrawn) {
