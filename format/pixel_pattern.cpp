@@ -21,8 +21,8 @@ constexpr int32_t kOneByteCountRows = 250;
 // for nothing.
 class ColourSum {
  public:
-  ColourSum(const uint8_t* table, uint32_t entries, int32_t pixelSize, int32_t width)
-      : table_(table), entries_(entries), pixelSize_(pixelSize), width_(width) {}
+  ColourSum(const uint8_t* table, uint32_t entries, int32_t pixelSize, int32_t width, uint32_t* grid = nullptr)
+      : table_(table), entries_(entries), pixelSize_(pixelSize), width_(width), grid_(grid) {}
 
   void Byte(uint8_t value) {
     if (pixelSize_ <= 8) {
@@ -47,7 +47,11 @@ class ColourSum {
       Add(pending_[1], pending_[2], pending_[3]);
     }
   }
-  void EndRow() { column_ = 0; }
+  void EndRow() {
+    column_ = 0;
+    x_ = 0;
+    ++row_;
+  }
 
   bool empty() const { return count_ == 0; }
   uint8_t Average(uint64_t sum) const { return static_cast<uint8_t>((sum + count_ / 2) / count_); }
@@ -68,13 +72,20 @@ class ColourSum {
     green += g;
     blue += b;
     ++count_;
+    // The pixel kept where it lies, for patterns small enough to keep.
+    if (grid_ != nullptr && x_ < width_ && row_ < kPixelPatternGridSide)
+      grid_[row_ * width_ + x_] = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    ++x_;
   }
 
   const uint8_t* table_;
   uint32_t entries_;
   int32_t pixelSize_;
   int32_t width_;
+  uint32_t* grid_;
   uint32_t column_ = 0;
+  int32_t x_ = 0;
+  int32_t row_ = 0;
   uint8_t pending_[4] = {};
   uint64_t count_ = 0;
 };
@@ -158,7 +169,8 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   const uint8_t* table = in.current();
   if (!in.Skip(entries * kColourEntrySize)) return ERROR_FILE_READ;
 
-  ColourSum sum(table, entries, pixelSize, width);
+  const bool keep = width > 0 && height > 0 && width <= kPixelPatternGridSide && height <= kPixelPatternGridSide;
+  ColourSum sum(table, entries, pixelSize, width, keep ? out.pixels : nullptr);
   for (int32_t row = 0; row < height; ++row) {
     std::span<const uint8_t> bytes;
     if (rowBytes < kPlainRowBytes) {
@@ -195,6 +207,7 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   out.width = width;
   out.height = height;
   out.pixelSize = pixelSize;
+  out.hasPixels = keep && !sum.empty();
   out.size = static_cast<uint32_t>(in.position());
   pattern = out;
   return kSuccess;

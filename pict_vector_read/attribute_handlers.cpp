@@ -123,6 +123,13 @@ void SetBrushPattern(const VectorReader& reader, const ReaderPattern& pattern, i
     brush.style = VECTOR_BRUSH_PATTERN;
     std::memcpy(brush.pattern, pattern.bits, sizeof brush.pattern);
   }
+  if (pattern.hasColour && pattern.pixelWidth > 0) {
+    // The pixels themselves; the library copies them with the object.
+    brush.style = VECTOR_BRUSH_PIXEL_PATTERN;
+    brush.pixelWidth = pattern.pixelWidth;
+    brush.pixelHeight = pattern.pixelHeight;
+    brush.pixels = const_cast<COLORREF*>(pattern.pixels);
+  }
   brush.patternFore = pattern.hasColour ? f.colour : f.fore;
   brush.patternBack = f.back;
   brush.mode = f.mode;
@@ -205,8 +212,9 @@ Status HandlePattern(VectorReader* reader) {
   return kSuccess;
 }
 
-// A pixel pattern draws in its own colour: the average of its pixels, or a
-// dither pattern's RGB, whatever the port's colours.
+// A pixel pattern draws in its own pixels (up to 64 a side; larger ones in
+// the average of their pixels), a dither pattern in its RGB, whatever the
+// port's colours. Pens frame in the pattern's average.
 Status HandlePixelPattern(VectorReader* reader) {
   const PixelPattern& source = reader->stream.pixelPattern;
   const int32_t opcode = reader->stream.opcode;
@@ -217,6 +225,14 @@ Status HandlePixelPattern(VectorReader* reader) {
   std::memcpy(pattern.bits, source.bits, sizeof pattern.bits);
   pattern.hasColour = true;
   pattern.colour = RGB(source.red, source.green, source.blue);
+  if (source.hasPixels) {
+    pattern.pixelWidth = source.width;
+    pattern.pixelHeight = source.height;
+    for (int32_t i = 0; i < source.width * source.height; ++i) {
+      const uint32_t p = source.pixels[i];
+      pattern.pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+  }
   RefreshPens(reader);
   return kSuccess;
 }

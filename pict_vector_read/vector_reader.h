@@ -75,6 +75,9 @@ struct ReaderPattern {
   uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   bool hasColour = false;  // a pixel pattern: `colour` whatever the port's colours
   COLORREF colour = 0;
+  // A pixel pattern of at most 64 pixels a side: its pixels, rows top first.
+  int32_t pixelWidth = 0, pixelHeight = 0;
+  COLORREF pixels[kPixelPatternGridSide * kPixelPatternGridSide] = {};
 };
 
 // A font number that a FontName record named.

@@ -304,6 +304,58 @@ Status WritePenMode(VectorWriter& writer, int32_t mode) {
                       [&](BigEndianWriter& out) { return out.PutU16(kOpPnMode) && out.PutU16(value); });
 }
 
+constexpr uint16_t kOpPnPixPat = 0x0013;
+constexpr uint16_t kOpFillPixPat = 0x0014;
+
+// A pixel pattern as PnPixPat and FillPixPat: 8-bit pixels of a colour table
+// of its colours (rows under 8 bytes plain, others one PackBits literal
+// each). False when it has more than 256 colours: it is then written as its
+// mean colour.
+Status WritePixelPatterns(VectorWriter& writer, const VectorBrush& brush, bool* written) {
+  *written = false;
+  const int32_t w = brush.pixelWidth, h = brush.pixelHeight;
+  if (!brush.pixels || w < 1 || h < 1 || w > 64 || h > 64) return kSuccess;
+  COLORREF table[256];
+  int32_t colours = 0;
+  uint8_t index[64 * 64];
+  for (int32_t i = 0; i < w * h; ++i) {
+    const COLORREF c = brush.pixels[i] & 0xFFFFFFu;
+    int32_t k = 0;
+    while (k < colours && table[k] != c) ++k;
+    if (k == colours) {
+      if (colours == 256) return kSuccess;
+      table[colours++] = c;
+    }
+    index[i] = static_cast<uint8_t>(k);
+  }
+  const bool plain = w < 8;
+  const int32_t rowData = plain ? w : 1 + 1 + w;  // count byte, literal flag, pixels
+  const int32_t size = 2 + 8 + 46 + 8 + 8 * colours + h * rowData;
+  const int32_t padded = size + (size % 2);
+  for (uint16_t opcode : {kOpPnPixPat, kOpFillPixPat}) {
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + padded, [&](BigEndianWriter& out) {
+      bool ok = out.PutU16(opcode) && out.PutU16(1) && out.PutBytes(brush.pattern, 8);
+      // The pixel map: rowBytes, bounds, version, packing, resolution, 8-bit
+      // indexed pixels, then the colour table.
+      ok = ok && out.PutU16(static_cast<uint16_t>(0x8000 | w)) && out.PutRect(0, 0, h, w) && out.PutU16(0) &&
+           out.PutU16(0) && out.PutU32(0) && out.PutU32(72u << 16) && out.PutU32(72u << 16) && out.PutU16(0) &&
+           out.PutU16(8) && out.PutU16(1) && out.PutU16(8) && out.PutU32(0) && out.PutU32(0) && out.PutU32(0);
+      ok = ok && out.PutU32(0) && out.PutU16(0) && out.PutU16(static_cast<uint16_t>(colours - 1));
+      for (int32_t k = 0; ok && k < colours; ++k) {
+        ok = out.PutU16(static_cast<uint16_t>(k)) && out.PutU16(GetRValue(table[k]) * 257u) &&
+             out.PutU16(GetGValue(table[k]) * 257u) && out.PutU16(GetBValue(table[k]) * 257u);
+      }
+      for (int32_t y = 0; ok && y < h; ++y) {
+        if (!plain) ok = out.PutU8(static_cast<uint8_t>(1 + w)) && out.PutU8(static_cast<uint8_t>(w - 1));
+        ok = ok && out.PutBytes(index + y * w, static_cast<size_t>(w));
+      }
+      return ok && (size % 2 == 0 || out.PutU8(0));
+    }));
+  }
+  *written = true;
+  return kSuccess;
+}
+
 // A bit pattern as the pen and fill patterns in the foreground and
 // background colours; a solid colour as the foreground colour, the patterns
 // made solid again if a pattern was written before.
@@ -336,6 +388,14 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
 }
 
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
+  if (brush.style == VECTOR_BRUSH_PIXEL_PATTERN) {
+    bool written = false;
+    RETURN_IF_FAILED(WritePixelPatterns(writer, brush, &written));
+    if (written) {
+      writer.patternsWritten = true;
+      return kSuccess;
+    }
+  }
   return WritePaint(writer, brush.style == VECTOR_BRUSH_PATTERN, brush.pattern, brush.patternFore, brush.patternBack,
                     LogicalBrush(writer, brush).lbColor);
 }

@@ -114,6 +114,10 @@ typedef struct VectorPoint {
  * `colour` stays the pattern's mean colour, for those who draw it solid. */
 #define VECTOR_PEN_PATTERN 0x200
 #define VECTOR_BRUSH_PATTERN 0x200
+/* Brush style: a pixel pattern, its pixels repeating from the drawing's
+ * (0, 0), one pixel a drawing unit. */
+#define VECTOR_BRUSH_PIXEL_PATTERN 0x400
+#define VECTOR_PIXEL_PATTERN_MAX_SIDE 64
 
 typedef struct VectorPen {
   int32_t size; /* 64 */
@@ -143,7 +147,10 @@ typedef struct VectorBrush {
   int32_t mode;          /* 32: VECTOR_MODE_* */
   COLORREF opColour;     /* 36 */
   COLORREF hiliteColour; /* 40 */
-  uint8_t reserved44[128];
+  int32_t pixelWidth;    /* 44: VECTOR_BRUSH_PIXEL_PATTERN: its pixels a side (1 to 64) */
+  int32_t pixelHeight;   /* 48 */
+  COLORREF* pixels;      /* 52: rows top first; the library keeps its own copy */
+  uint8_t reserved56[172 - 52 - sizeof(COLORREF*)];
 } VectorBrush;
 
 /* The first 32 bytes of every object record. `size` and `type` are the

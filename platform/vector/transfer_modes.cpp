@@ -32,12 +32,12 @@ bool Uniform(const uint8_t bits[8], uint8_t value) {
 // the drawing's point (0, 0), one bit a drawing unit.
 struct PatternGrid {
   double originX = 0, originY = 0, scale = 1;
-  int Row(int y) const { return Wrap(std::floor((y + 0.5 - originY) / scale)); }
-  int Column(int x) const { return Wrap(std::floor((x + 0.5 - originX) / scale)); }
-  static int Wrap(double unit) {
+  int Row(int y, int side = 8) const { return Wrap(std::floor((y + 0.5 - originY) / scale), side); }
+  int Column(int x, int side = 8) const { return Wrap(std::floor((x + 0.5 - originX) / scale), side); }
+  static int Wrap(double unit, int side) {
     if (!std::isfinite(unit)) return 0;
-    const double m = std::fmod(unit, 8.0);
-    return static_cast<int>(m < 0 ? m + 8 : m);
+    const double m = std::fmod(unit, static_cast<double>(side));
+    return static_cast<int>(m < 0 ? m + side : m);
   }
 };
 
@@ -80,8 +80,8 @@ bool IsArithmetic(int32_t mode) { return mode >= VECTOR_MODE_BLEND && mode <= VE
 
 // What the paint makes of pixel `below` (0x00RRGGBB) where the pattern's bit
 // is `set` (always set for a solid paint).
-uint32_t Transfer(const Paint& paint, bool set, uint32_t below) {
-  const uint32_t fore = Cairo(paint.fore), back = Cairo(paint.back);
+uint32_t Transfer(const Paint& paint, bool set, uint32_t below, uint32_t fore) {
+  const uint32_t back = Cairo(paint.back);
   const int32_t mode = paint.mode;
   if (mode == VECTOR_MODE_HILITE) {
     const uint32_t hilite = Cairo(paint.hilite);
@@ -154,6 +154,12 @@ static Paint PaintOf(COLORREF colour, bool patterned, const uint8_t* pattern, CO
 Paint PaintOfBrush(const VectorBrush& brush) {
   Paint paint = PaintOf(brush.colour, brush.style == VECTOR_BRUSH_PATTERN, brush.pattern, brush.patternFore,
                         brush.patternBack, brush.mode, brush.opColour, brush.hiliteColour);
+  if (brush.style == VECTOR_BRUSH_PIXEL_PATTERN && brush.pixels != nullptr) {
+    paint.patterned = true;
+    paint.pixels = brush.pixels;
+    paint.pixelWidth = brush.pixelWidth;
+    paint.pixelHeight = brush.pixelHeight;
+  }
   if (brush.style == VECTOR_BRUSH_INVERT) {
     paint.invert = true;
     if (paint.mode != VECTOR_MODE_HILITE) paint.mode = VECTOR_MODE_XOR;
@@ -180,7 +186,8 @@ void SetPaintSource(cairo_t* cr, const Paint& paint, const ViewMapping& view, bo
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     return;
   }
-  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  const int tileWidth = paint.pixels ? paint.pixelWidth : 8, tileHeight = paint.pixels ? paint.pixelHeight : 8;
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tileWidth, tileHeight);
   if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(tile);
     const COLORREF c = paint.fore;
@@ -190,9 +197,13 @@ void SetPaintSource(cairo_t* cr, const Paint& paint, const ViewMapping& view, bo
   cairo_surface_flush(tile);
   uint8_t* data = cairo_image_surface_get_data(tile);
   const int stride = cairo_image_surface_get_stride(tile);
-  for (int y = 0; y < 8; ++y) {
+  for (int y = 0; y < tileHeight; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < 8; ++x) {
+    for (int x = 0; x < tileWidth; ++x) {
+      if (paint.pixels) {
+        row[x] = 0xFF000000u | Cairo(paint.pixels[y * tileWidth + x]);
+        continue;
+      }
       const bool set = (paint.bits[y] >> (7 - x)) & 1;
       row[x] = set ? 0xFF000000u | Cairo(paint.fore) : clearBitsShow ? 0xFF000000u | Cairo(paint.back) : 0;
     }
@@ -310,13 +321,21 @@ bool CompositeWithMode(cairo_t* cr, const Paint& paint, const ViewMapping& view,
   for (int y = top; y < bottom; ++y) {
     const uint8_t* coverage = maskData + static_cast<size_t>(y - top) * maskStride;
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    const uint8_t bits = paint.patterned ? paint.bits[grid.Row(y - static_cast<int>(ty))] : 0xFF;
+    const bool bitPattern = paint.patterned && paint.pixels == nullptr;
+    const uint8_t bits = bitPattern ? paint.bits[grid.Row(y - static_cast<int>(ty))] : 0xFF;
+    const COLORREF* pixelRow =
+        paint.pixels ? paint.pixels + grid.Row(y - static_cast<int>(ty), paint.pixelHeight) * paint.pixelWidth
+                     : nullptr;
+    const uint32_t fore = Cairo(paint.fore);
     for (int x = left; x < right; ++x) {
       const int c = coverage[x - left];
       if (c == 0) continue;
-      const bool set = paint.patterned ? ((bits >> (7 - grid.Column(x - static_cast<int>(tx)))) & 1) != 0 : true;
+      const bool set = bitPattern ? ((bits >> (7 - grid.Column(x - static_cast<int>(tx)))) & 1) != 0 : true;
+      // A pixel pattern's pixel is the source, every bit of it set.
+      const uint32_t source =
+          pixelRow ? Cairo(pixelRow[grid.Column(x - static_cast<int>(tx), paint.pixelWidth)]) : fore;
       const uint32_t below = row[x] & 0xFFFFFFu;
-      row[x] = (row[x] & 0xFF000000u) | Mix(below, Transfer(paint, set, below), c);
+      row[x] = (row[x] & 0xFF000000u) | Mix(below, Transfer(paint, set, below, source), c);
     }
   }
   cairo_surface_mark_dirty(target);

@@ -136,6 +136,9 @@ struct Paint {
   COLORREF opColour = 0;
   COLORREF hilite = 0;
   bool invert = false;  // VECTOR_BRUSH_INVERT: xor (or hilite) with every bit set
+  // A pixel pattern: its pixels (0x00BBGGRR) repeat in place of the bits.
+  const COLORREF* pixels = nullptr;
+  int32_t pixelWidth = 0, pixelHeight = 0;
 };
 Paint PaintOfBrush(const VectorBrush& brush);
 Paint PaintOfPen(const VectorPen& pen);

@@ -141,8 +141,8 @@ Bytes FramedRegion() {
 }
 
 // FillPixPat of a full 8 by 8 pattern of one-bit pixels, a checkerboard of
-// red and blue: it fills in their average.
-Bytes PixelPatternAverage() {
+// red and blue: it fills in its pixels, aligned to the picture's origin.
+Bytes PixelPatternCheckerboard() {
   PictureBuilder p = Picture(40, 60);
   p.Op(0x14).U16(1).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
   p.U16(0x8001).Rect(0, 0, 8, 8);  // rowBytes 1, bounds
@@ -406,11 +406,14 @@ std::vector<RuleCase> Cases() {
         {19, 30, kBlack, "the lower band's right edge"},
         {50, 30, kWhite, "outside the L"}}},
       {"PixelPattern",
-       PixelPatternAverage(),
+       PixelPatternCheckerboard(),
        60,
        40,
        {},
-       {{30, 20, {128, 0, 128}, "the average of red and blue"}, {5, 5, kWhite, "outside"}}},
+       {{30, 20, kBlue, "row 20 is 0xAA: column 30's pixel is 1, blue"},
+        {31, 20, kRed, "column 31's is 0, red"},
+        {30, 21, kRed, "row 21 is 0x55"},
+        {5, 5, kWhite, "outside"}}},
       {"Version1FgColor", Version1ForegroundColour(), 60, 40, {}, {{30, 20, kRed, "redColor"}, {5, 5, kWhite, ""}}},
       {"FrameAtTheDefaultSize",
        FramedAwayFromTheOrigin(),
