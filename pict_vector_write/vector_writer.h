@@ -34,6 +34,7 @@ struct VectorWriter {
   // copy, was written: the next solid pen or brush writes them back.
   bool patternsWritten = false;
   bool modeWritten = false;
+  bool textModeWritten = false;  // a TxMode other than srcOr was written
 };
 
 // A point as a picture holds it: v then h.

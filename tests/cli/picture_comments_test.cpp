@@ -146,5 +146,36 @@ TEST(TextStyles, OutlineAndShadowAreDrawn) {
   EXPECT_GT(counts[2], counts[1]) << "the shadow adds to the outline";
 }
 
+// Turned text, outline and shadow text and a text mode written again
+// through the drawing (`convert --vector`) render as they did.
+TEST(PictureComments, TextWrittenAgainKeepsItsTurnStyleAndMode) {
+  PictureBuilder p = Frame(80, 80);
+  p.Op(0x31).Rect(40, 0, 80, 80);  // black lower half, for the mode
+  p.Op(0x0D).U16(14);
+  p.Op(0xA1).U16(150).U16(6).U8(0).U8(0).U16(30).U16(0);  // TextBegin, 30 degrees
+  p.Op(0xA1).U16(154).U16(8).U32(0).U32(0);
+  Text(p, 20, 10, "Turn");
+  p.Op(0xA0).U16(151);
+  p.Op(0x04).U8(24);  // outline and shadow
+  Text(p, 36, 10, "Out");
+  p.Op(0x04).U8(0);
+  p.Op(0x05).U16(3);  // TxMode srcBic: white glyphs on the black
+  Text(p, 70, 10, "Bic");
+  const Bytes picture = p.EndPic().bytes();
+  const std::string path = WriteTempFile("text-again.pict", picture);
+  const std::string again = TempDir() + "/text-again-written.pict";
+  const RunResult run = RunPict({"convert", path, again, "--vector"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const NetpbmImage before = Render("text-again-before", picture);
+  const NetpbmImage after = Render("text-again-after", ReadFileBytes(again));
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_EQ(before.height, after.height);
+  int differing = 0;
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x) differing += before.Pixel(x, y) != after.Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(DarkIn(before, 0, 0, 80, 38), 20) << "the turned and outlined text is there";
+}
+
 }  // namespace
 }  // namespace pict_test
