@@ -87,6 +87,8 @@ namespace {
 
 constexpr uint16_t kOpFillRgn = 0x0084;
 constexpr uint16_t kOpInvertRgn = 0x0083;
+constexpr uint16_t kOpPaintRgn = 0x0081;
+constexpr uint16_t kOpHiliteMode = 0x001C;
 constexpr int16_t kRegionEnd = 0x7FFF;
 constexpr int32_t kRegionHeaderBytes = 10;
 
@@ -122,9 +124,18 @@ Status WriteRegion(VectorWriter& writer, const VectorRegionObject& region) {
     atLineStart = false;
   }
   const bool inverts = region.brush.style == VECTOR_BRUSH_INVERT;
-  if (!inverts) RETURN_IF_FAILED(WriteBrushColor(writer, region.brush));
+  if (inverts && region.brush.mode == VECTOR_MODE_HILITE) {
+    RETURN_IF_FAILED(WriteHiliteColour(writer, region.brush.hiliteColour));
+    RETURN_IF_FAILED(AppendRecord(writer, 2, [](BigEndianWriter& out) { return out.PutU16(kOpHiliteMode); }));
+  }
+  if (!inverts) {
+    RETURN_IF_FAILED(WriteBrushColor(writer, region.brush));
+    RETURN_IF_FAILED(WritePenModeRecord(writer, region.brush.mode, region.brush.opColour));
+  }
+  // A mode of its own paints (fills always copy).
+  const uint16_t verb = inverts ? kOpInvertRgn : region.brush.mode != VECTOR_MODE_COPY ? kOpPaintRgn : kOpFillRgn;
   return AppendRecord(writer, kOpcodeBytes + bytes, [&](BigEndianWriter& out) {
-    return out.PutU16(inverts ? kOpInvertRgn : kOpFillRgn) && out.PutBytes(data, static_cast<size_t>(bytes));
+    return out.PutU16(verb) && out.PutBytes(data, static_cast<size_t>(bytes));
   });
 }
 

@@ -294,15 +294,33 @@ Status WritePatterns(VectorWriter& writer, const uint8_t* bits) {
   return kSuccess;
 }
 
+}  // namespace
+
 // PnMode by the library's mode: the pattern forms of the boolean modes, the
 // arithmetic modes and hilite as they are.
-Status WritePenMode(VectorWriter& writer, int32_t mode) {
+Status WriteHiliteColour(VectorWriter& writer, COLORREF colour) {
+  return AppendRecord(writer, 2 + 6, [&](BigEndianWriter& out) {
+    return out.PutU16(0x001D) && out.PutU16(GetRValue(colour) * 257u) && out.PutU16(GetGValue(colour) * 257u) &&
+           out.PutU16(GetBValue(colour) * 257u);
+  });
+}
+
+Status WritePenModeRecord(VectorWriter& writer, int32_t mode, COLORREF opColour) {
+  // The colour of blend, addPin and subPin.
+  if (mode == VECTOR_MODE_BLEND || mode == VECTOR_MODE_ADD_PIN || mode == VECTOR_MODE_SUB_PIN) {
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + 6, [&](BigEndianWriter& out) {
+      return out.PutU16(0x001F) && out.PutU16(GetRValue(opColour) * 257u) && out.PutU16(GetGValue(opColour) * 257u) &&
+             out.PutU16(GetBValue(opColour) * 257u);
+    }));
+  }
   if (mode == VECTOR_MODE_COPY && !writer.modeWritten) return kSuccess;
   const uint16_t value = static_cast<uint16_t>(mode < VECTOR_MODE_PATTERN ? mode + VECTOR_MODE_PATTERN : mode);
   writer.modeWritten = mode != VECTOR_MODE_COPY;
   return AppendRecord(writer, FixedRecordSize(kOpPnMode),
                       [&](BigEndianWriter& out) { return out.PutU16(kOpPnMode) && out.PutU16(value); });
 }
+
+namespace {
 
 constexpr uint16_t kOpPnPixPat = 0x0013;
 constexpr uint16_t kOpFillPixPat = 0x0014;
@@ -380,7 +398,8 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
   const LOGPEN logical = LogicalPen(writer, pen);
   RETURN_IF_FAILED(WritePaint(writer, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore,
                               pen.patternBack, logical.lopnColor));
-  RETURN_IF_FAILED(WritePenMode(writer, pen.mode));
+  if (pen.mode == VECTOR_MODE_HILITE) RETURN_IF_FAILED(WriteHiliteColour(writer, pen.hiliteColour));
+  RETURN_IF_FAILED(WritePenModeRecord(writer, pen.mode, pen.opColour));
   const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
   return AppendRecord(writer, FixedRecordSize(kOpPnSize), [&](BigEndianWriter& out) {
     return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width);

@@ -68,6 +68,11 @@ Status AppendRecord(VectorWriter& writer, int32_t size, Fill&& fill);
 PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point);
 Status WritePen(VectorWriter& writer, const VectorPen& pen);
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush);
+// PnMode of a library mode (and OpColor for the modes that use it), when it
+// is not copy or a mode was written before.
+Status WritePenModeRecord(VectorWriter& writer, int32_t mode, COLORREF opColour);
+// HiliteColor.
+Status WriteHiliteColour(VectorWriter& writer, COLORREF colour);
 LOGPEN LogicalPen(const VectorWriter& writer, const VectorPen& pen);
 LOGBRUSH LogicalBrush(const VectorWriter& writer, const VectorBrush& brush);
 Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to);

@@ -62,12 +62,26 @@ void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class PenModeTest : public testing::TestWithParam<ModeCase> {};
 
+// Written again through the drawing (`convert --vector`): the same pixels.
+Bytes WrittenAgain(const std::string& name, const Bytes& picture) {
+  const std::string path = WriteTempFile(name + ".pict", picture);
+  const std::string again = TempDir() + "/" + name + "-again.pict";
+  const RunResult run = RunPict({"convert", path, again, "--vector"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return ReadFileBytes(again);
+}
+
 TEST_P(PenModeTest, PaintsWhatTheModeMakesOfThePixelsBelow) {
   const ModeCase& c = GetParam();
   const NetpbmImage image = Render(std::string("mode-") + c.name, PaintInMode(c.mode));
   ASSERT_EQ(image.width, 20);
   EXPECT_EQ(At(image, 2, 5), c.overBelow) << "over (64, 128, 192)";
   EXPECT_EQ(At(image, 17, 5), c.overWhite) << "over white";
+  const NetpbmImage again =
+      Render(std::string("mode-again-") + c.name, WrittenAgain(std::string("mode-") + c.name, PaintInMode(c.mode)));
+  ASSERT_EQ(again.width, 20);
+  EXPECT_EQ(At(again, 2, 5), c.overBelow) << "written again, over (64, 128, 192)";
+  EXPECT_EQ(At(again, 17, 5), c.overWhite) << "written again, over white";
 }
 
 // Source (192, 64, 32), OpColor (128, 128, 128), background white; the
@@ -106,6 +120,8 @@ TEST(PatternModes, ClearBitsLeaveThePixelsBelow) {
   }
 }
 
+void ExpectHighlighted(const NetpbmImage& image);
+
 // HiliteMode then invertRect: the background colour becomes the highlight
 // colour (HiliteColor), the highlight colour the background colour, other
 // colours stay; without HiliteMode the same verb inverts.
@@ -119,7 +135,15 @@ TEST(Highlighting, SwapsTheBackgroundAndTheHighlightColour) {
   Rgb16(p, 0x1D, {255, 255, 0});          // HiliteColor yellow
   p.Op(0x1C).Op(0x33).Rect(0, 0, 5, 30);  // HiliteMode, invertRect of the top half
   p.Op(0x33).Rect(5, 0, 10, 30);          // invertRect of the bottom half
-  const NetpbmImage image = Render("hilite", p.EndPic().bytes());
+  const Bytes picture = p.EndPic().bytes();
+  for (const bool again : {false, true}) {
+    const NetpbmImage image =
+        Render(again ? "hilite-again" : "hilite", again ? WrittenAgain("hilite", picture) : picture);
+    ExpectHighlighted(image);
+  }
+}
+
+void ExpectHighlighted(const NetpbmImage& image) {
   EXPECT_EQ(At(image, 5, 2), (Rgb{200, 30, 40})) << "a colour of its own stays";
   EXPECT_EQ(At(image, 15, 2), kWhite) << "the highlight colour becomes the background";
   EXPECT_EQ(At(image, 25, 2), (Rgb{255, 255, 0})) << "the background becomes the highlight colour";
@@ -175,10 +199,10 @@ TEST(BitMapModes, OneBitModesOfABitMapInADrawing) {
     int mode;
     Rgb column1, column5, column12;  // below black / white under set bits, white under clear bits
   };
-  for (const Case& c : {Case{1, kBlack, kBlack, kWhite},  // srcOr
-                        Case{2, kWhite, kBlack, kWhite},  // srcXor
-                        Case{3, kWhite, kWhite, kWhite},  // srcBic
-                        Case{5, kBlack, kWhite, kBlack},  // notSrcOr
+  for (const Case& c : {Case{1, kBlack, kBlack, kWhite},     // srcOr
+                        Case{2, kWhite, kBlack, kWhite},     // srcXor
+                        Case{3, kWhite, kWhite, kWhite},     // srcBic
+                        Case{5, kBlack, kWhite, kBlack},     // notSrcOr
                         Case{4, kWhite, kWhite, kBlack}}) {  // notSrcCopy
     const NetpbmImage image = Render("bit-map-mode-" + std::to_string(c.mode), BitMapInMode(c.mode));
     EXPECT_EQ(At(image, 1, 1), c.column1) << "mode " << c.mode;
