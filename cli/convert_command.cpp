@@ -93,9 +93,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
                                            size.width, size.height);
     if (exported == QX_ERROR_TOO_MUCH_WORK) {
       RemovePartialOutput(out);
-      return Failed(SUCCESS, Message(MessageCode::kTooMuchWork,
-                                     {std::to_string(QX_MAX_RENDER_OBJECTS), std::to_string(QX_MAX_RENDER_POINTS),
-                                      std::to_string(QX_MAX_RENDER_TEXT)}));
+      return Failed(SUCCESS, TooMuchWorkMessage());
     }
     if (exported == QX_ERROR_WRITE) {
       const int reason = errno;
@@ -120,6 +118,10 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, imageOptions);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
+  // The plug-in says "no memory" for a drawing that asks more of a render
+  // than it allows: say which limit.
+  if (!result.ok && result.code == ERROR_NO_MEMORY && facts.drawing && DrawingIsTooMuchWork(filter, input))
+    outcome = Failed(SUCCESS, TooMuchWorkMessage());
   if (result.ok && result.partial) {
     outcome.partial = true;
     outcome.message = result.reason;

@@ -1,7 +1,10 @@
 #include "cli/drawing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "cli/messages.h"
 
 namespace pict_cli {
 namespace {
@@ -31,6 +34,8 @@ constexpr ObjectKind kObjectKinds[] = {
     {VECTOR_SPLINE, "spline", sizeof(VectorSplineObject)},
     {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
     {VECTOR_IMAGE, "image", sizeof(VectorImageObject)},
+    {VECTOR_CLIP, "clip", sizeof(VectorClipObject)},
+    {VECTOR_REGION, "region", sizeof(VectorRegionObject)},
 };
 
 const ObjectKind* FindKind(int32_t type) {
@@ -39,10 +44,19 @@ const ObjectKind* FindKind(int32_t type) {
   return nullptr;
 }
 
+std::string PatternText(const uint8_t* bits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X%02X%02X", bits[0], bits[1], bits[2], bits[3], bits[4],
+                bits[5], bits[6], bits[7]);
+  return text;
+}
+
 std::string PenStyleText(int32_t style) {
   const int32_t kind = style & VECTOR_PEN_STYLE_MASK;
-  const std::string ends = (style & VECTOR_PEN_ENDCAP_SQUARE) ? " square" : "";
-  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE)) != 0) return std::to_string(style);
+  const std::string ends = std::string((style & VECTOR_PEN_ENDCAP_SQUARE) ? " square" : "") +
+                           ((style & VECTOR_PEN_PATTERN) ? " patterned" : "");
+  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE | VECTOR_PEN_PATTERN)) != 0)
+    return std::to_string(style);
   if (kind == VECTOR_PEN_SOLID) return "solid" + ends;
   if (kind == VECTOR_PEN_NULL) return "null" + ends;
   return std::to_string(style);
@@ -51,6 +65,8 @@ std::string PenStyleText(int32_t style) {
 std::string BrushStyleText(int32_t style) {
   if (style == VECTOR_BRUSH_SOLID) return "solid";
   if (style == VECTOR_BRUSH_HOLLOW) return "hollow";
+  if (style == VECTOR_BRUSH_PATTERN) return "pattern";
+  if (style == VECTOR_BRUSH_INVERT) return "invert";
   return std::to_string(style);
 }
 
@@ -64,16 +80,59 @@ void AddPoints(ObjectDescription* out, const VectorPoint* points, int32_t count)
   for (int32_t i = 0; points && i < count; ++i) out->points.emplace_back(points[i].x, points[i].y);
 }
 
+// QuickDraw's names of the transfer modes; empty for copy.
+std::string ModeText(int32_t mode) {
+  static const char* const kBoolean[] = {"copy", "or", "xor", "bic", "notCopy", "notOr", "notXor", "notBic"};
+  static const char* const kArithmetic[] = {"blend",       "addPin", "addOver", "subPin",
+                                            "transparent", "addMax", "subOver", "adMin"};
+  if (mode == VECTOR_MODE_COPY) return "";
+  if (mode > 0 && mode < 8) return std::string("src") + kBoolean[mode];
+  if (mode >= 8 && mode < 16) {
+    std::string name = kBoolean[mode - 8];
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name.rfind("Not", 0) == 0 ? "notPat" + name.substr(3) : "pat" + name;
+  }
+  if (mode >= VECTOR_MODE_BLEND && mode <= VECTOR_MODE_AD_MIN) return kArithmetic[mode - VECTOR_MODE_BLEND];
+  if (mode == VECTOR_MODE_HILITE) return "hilite";
+  return std::to_string(mode);
+}
+
+std::string PaintText(const uint8_t* bits, COLORREF fore, COLORREF back) {
+  return " " + PatternText(bits) + " " + ColourText(fore) + " on " + ColourText(back);
+}
+
 void SetPen(ObjectDescription* out, const VectorPen& pen) {
   out->penStyle = PenStyleText(pen.style);
+  if (pen.style & VECTOR_PEN_PATTERN) out->penStyle += PaintText(pen.pattern, pen.patternFore, pen.patternBack);
   out->penWidth = pen.width;
   out->penColour = pen.colour;
+  if ((pen.style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL) out->mode = ModeText(pen.mode);
 }
 
 void SetBrush(ObjectDescription* out, const VectorBrush& brush) {
   out->hasBrush = true;
   out->brushStyle = BrushStyleText(brush.style);
+  if (brush.style == VECTOR_BRUSH_PATTERN)
+    out->brushStyle += PaintText(brush.pattern, brush.patternFore, brush.patternBack);
   out->brushColour = brush.colour;
+  if (brush.style != VECTOR_BRUSH_HOLLOW && out->mode.empty()) out->mode = ModeText(brush.mode);
+}
+
+// What a clip shows: its rectangles' count and bounding box.
+std::string ClipText(const VectorClipObject& clip) {
+  if (clip.count == VECTOR_CLIP_NONE) return "none";
+  if (clip.count <= 0 || !clip.rects) return "empty";
+  double x1 = clip.rects[0].x1, y1 = clip.rects[0].y1, x2 = clip.rects[0].x2, y2 = clip.rects[0].y2;
+  for (int32_t i = 0; i < clip.count; ++i) {
+    const VectorClipRect& r = clip.rects[i];
+    x1 = std::min({x1, r.x1, r.x2});
+    x2 = std::max({x2, r.x1, r.x2});
+    y1 = std::max({y1, r.y1, r.y2});
+    y2 = std::min({y2, r.y1, r.y2});
+  }
+  const std::string box = "(" + Number(x1) + ", " + Number(y1) + ") (" + Number(x2) + ", " + Number(y2) + ")";
+  if (clip.count == 1) return "rectangle " + box;
+  return std::to_string(clip.count) + " rectangles in " + box;
 }
 
 // Reads the fields of one record into its description.
@@ -145,6 +204,8 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
       out->geometry = "height " + Number(object.text.height);
       SetPen(out, object.text.pen);
       SetBrush(out, object.text.brush);
+      out->mode = ModeText(object.text.pen.mode);
+      if (out->mode == "srcOr") out->mode.clear();  // text's own default
       out->hasText = true;
       out->text = object.text.text ? object.text.text : "";
       return;
@@ -158,6 +219,14 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
         out->geometry += ", clipped to " + std::to_string(object.image.clipCount) +
                          (object.image.clipCount == 1 ? " rectangle" : " rectangles");
       return;
+    case VECTOR_CLIP:
+      out->geometry = ClipText(object.clip);
+      return;
+    case VECTOR_REGION:
+      out->geometry = std::to_string(object.region.bytes) + " bytes, " + Number(object.region.spans) + " spans";
+      SetPen(out, object.region.pen);
+      SetBrush(out, object.region.brush);
+      return;
     default:  // splines
       AddPoints(out, object.spline.points, object.spline.count);
       SetPen(out, object.spline.pen);
@@ -169,6 +238,7 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
 struct Enumeration {
   std::vector<ObjectDescription>* objects;
   int32_t failure = SUCCESS;
+  std::string clip;  // the clip of the objects that follow, within the layer
 };
 
 int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) {
@@ -193,12 +263,18 @@ int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) 
     return result;
   }
   Describe(type, record, &description);
+  if (type == VECTOR_CLIP) {
+    enumeration->clip = description.geometry == "none" ? "" : description.geometry;
+  } else {
+    description.clip = enumeration->clip;
+  }
   Qx_VecFreeObject(type, &record);
   enumeration->objects->push_back(std::move(description));
   return SUCCESS;
 }
 
 int32_t OnLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
+  static_cast<Enumeration*>(userData)->clip.clear();
   return Qx_VecEnumObjectsInLayer(drawing, layer, OnObject, userData, 0);
 }
 
@@ -232,10 +308,51 @@ int32_t ExportDrawing(Drawing* drawing, const std::string& outPath, int32_t form
 }
 
 int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* objects) {
-  Enumeration enumeration{objects};
+  Enumeration enumeration{objects, SUCCESS, {}};
   const int32_t result = Qx_VecEnumLayers(drawing->get(), OnLayer, &enumeration);
   if (enumeration.failure != SUCCESS) return enumeration.failure;
   return result;
+}
+
+namespace {
+
+struct Counts {
+  int32_t objects = 0, images = 0;
+};
+
+int32_t CountObject(VectorHandle*, VectorObjectRef object, void* userData) {
+  auto* counts = static_cast<Counts*>(userData);
+  int32_t type = 0;
+  std::memcpy(&type, static_cast<const uint8_t*>(object) + 4, sizeof type);
+  if (type == VECTOR_IMAGE) ++counts->images;
+  if (type != VECTOR_IMAGE && type != VECTOR_CLIP) ++counts->objects;
+  return SUCCESS;
+}
+
+int32_t CountLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
+  return Qx_VecEnumObjectsInLayer(drawing, layer, CountObject, userData, 0);
+}
+
+}  // namespace
+
+int32_t CountObjects(Drawing* drawing, int32_t* objects, int32_t* images) {
+  Counts counts;
+  const int32_t result = Qx_VecEnumLayers(drawing->get(), CountLayer, &counts);
+  if (result != SUCCESS) return result;
+  *objects = counts.objects;
+  *images = counts.images;
+  return SUCCESS;
+}
+
+bool DrawingIsTooMuchWork(const FilterModule& filter, const PictureInput& input) {
+  Drawing drawing;
+  if (LoadDrawing(filter, input.filterName(), &drawing) != SUCCESS) return false;
+  return Qx_VecCheckRenderWork(drawing.get()) == QX_ERROR_TOO_MUCH_WORK;
+}
+
+std::string TooMuchWorkMessage() {
+  return Message(MessageCode::kTooMuchWork, {std::to_string(QX_MAX_RENDER_OBJECTS),
+                                             std::to_string(QX_MAX_RENDER_POINTS), std::to_string(QX_MAX_RENDER_TEXT)});
 }
 
 std::string ColourText(uint32_t colour) {

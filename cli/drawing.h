@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/picture_input.h"
 #include "platform/kernel/kernel_host.h"
 #include "platform/vector/qxveclib.h"
 
@@ -48,10 +49,22 @@ struct ObjectDescription {
   uint32_t brushColour = 0;
   bool hasText = false;
   std::string text;
+  std::string clip;  // the clip it is drawn in; empty when unclipped
+  std::string mode;  // its transfer mode; empty for copy
 };
 
 // The drawing's objects, layer by layer. SUCCESS or the library's code.
 int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* objects);
+
+// True when the picture reads as a drawing that asks more of a render than
+// the vector library allows (QX_ERROR_TOO_MUCH_WORK).
+bool DrawingIsTooMuchWork(const FilterModule& filter, const PictureInput& input);
+// "too much work: ..." with the render's limits.
+std::string TooMuchWorkMessage();
+
+// The drawing's images and its other objects but clips, by their types
+// alone (nothing copied). SUCCESS or the library's code.
+int32_t CountObjects(Drawing* drawing, int32_t* objects, int32_t* images);
 
 // "#RRGGBB" of a 0x00BBGGRR colour.
 std::string ColourText(uint32_t colour);

@@ -55,8 +55,10 @@ std::string FailureText(const FileReport& report) { return pict_cli::FailureText
 void CountDrawing(const std::vector<ObjectDescription>& objects, FileReport* report) {
   report->drawingObjects = 0;
   report->drawingImages = 0;
-  for (const ObjectDescription& object : objects)
+  for (const ObjectDescription& object : objects) {
+    if (object.type == "clip") continue;  // draws nothing of its own
     ++(object.type == "image" ? report->drawingImages : report->drawingObjects);
+  }
 }
 
 // What the filter reports as compression names a QuickTime image's codec
@@ -104,10 +106,10 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
   }
   report.described = true;
   if (report.facts.drawing && !options.objects) {
+    // Counted by their types alone: their descriptions are not printed.
     Drawing drawing;
-    std::vector<ObjectDescription> objects;
-    if (LoadDrawing(filter, input.filterName(), &drawing) == SUCCESS && DescribeObjects(&drawing, &objects) == SUCCESS)
-      CountDrawing(objects, &report);
+    if (LoadDrawing(filter, input.filterName(), &drawing) == SUCCESS)
+      (void)CountObjects(&drawing, &report.drawingObjects, &report.drawingImages);
   }
   if (options.objects) {
     Drawing drawing;
@@ -154,6 +156,8 @@ std::string ObjectLine(size_t index, const ObjectDescription& object) {
     line += "; pen " + object.penStyle + " " + std::to_string(object.penWidth) + " " + ColourText(object.penColour);
   if (object.hasBrush) line += "; brush " + object.brushStyle + " " + ColourText(object.brushColour);
   if (object.hasText) line += "; text \"" + object.text + "\"";
+  if (!object.mode.empty()) line += "; mode " + object.mode;
+  if (!object.clip.empty()) line += "; clip " + object.clip;
   return line + "\n";
 }
 
@@ -230,6 +234,8 @@ std::string JsonObjects(const std::vector<ObjectDescription>& objects) {
       out += ", \"brush\": {\"style\": " + JsonString(object.brushStyle) +
              ", \"colour\": " + JsonString(ColourText(object.brushColour)) + "}";
     if (object.hasText) out += ", \"text\": " + JsonString(object.text);
+    if (!object.mode.empty()) out += ", \"mode\": " + JsonString(object.mode);
+    if (!object.clip.empty()) out += ", \"clip\": " + JsonString(object.clip);
     out += "}";
   }
   return out + (objects.empty() ? "]" : "\n    ]");

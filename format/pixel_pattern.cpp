@@ -21,9 +21,11 @@ constexpr size_t kPixelSizeOffset = 28;  // in the pixel map, from rowBytes
 class ColourSum {
  public:
   // The colours of the table at `table` (its entries behind its head),
-  // placed by their pixel values as QuickDraw places them.
-  ColourSum(const ColourTableHead& head, const uint8_t* table, int32_t pixelSize, int32_t width)
-      : pixelSize_(pixelSize), width_(width) {
+  // placed by their pixel values as QuickDraw places them; the pixels kept
+  // in `grid` (width x height of them) when it is given.
+  ColourSum(const ColourTableHead& head, const uint8_t* table, int32_t pixelSize, int32_t width,
+            uint32_t* grid = nullptr)
+      : pixelSize_(pixelSize), width_(width), grid_(grid) {
     for (int32_t i = 0; i < head.entries; ++i) {
       const uint8_t* entry = table + i * kColourEntryBytes;
       const int32_t value = ColourEntryValue(head, i, entry);
@@ -57,7 +59,11 @@ class ColourSum {
       Add(pending_[1], pending_[2], pending_[3]);
     }
   }
-  void EndRow() { column_ = 0; }
+  void EndRow() {
+    column_ = 0;
+    x_ = 0;
+    ++row_;
+  }
 
   bool empty() const { return count_ == 0; }
   uint8_t Average(uint64_t sum) const { return static_cast<uint8_t>((sum + count_ / 2) / count_); }
@@ -78,6 +84,10 @@ class ColourSum {
     green += g;
     blue += b;
     ++count_;
+    // The pixel kept where it lies, for patterns small enough to keep.
+    if (grid_ != nullptr && x_ < width_ && row_ < kPixelPatternGridSide)
+      grid_[row_ * width_ + x_] = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    ++x_;
   }
 
   struct Rgb {
@@ -88,7 +98,10 @@ class ColourSum {
   bool known_[kIndexes] = {};
   int32_t pixelSize_;
   int32_t width_;
+  uint32_t* grid_;
   uint32_t column_ = 0;
+  int32_t x_ = 0;
+  int32_t row_ = 0;
   uint8_t pending_[4] = {};
   uint64_t count_ = 0;
 };
@@ -152,7 +165,8 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   const uint8_t* table = in.current();
   if (!in.Skip(tableBytes)) return ERROR_FILE_READ;
 
-  ColourSum sum(head, table, pixelSize, width);
+  const bool keep = width > 0 && height > 0 && width <= kPixelPatternGridSide && height <= kPixelPatternGridSide;
+  ColourSum sum(head, table, pixelSize, width, keep ? out.pixels : nullptr);
   uint8_t unpacked[kRowBytesMask + 1];
   for (int32_t row = 0; row < height; ++row) {
     std::span<const uint8_t> bytes;
@@ -193,6 +207,7 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   out.width = width;
   out.height = height;
   out.pixelSize = pixelSize;
+  out.hasPixels = keep && !sum.empty();
   out.size = static_cast<uint32_t>(in.position());
   pattern = out;
   return kSuccess;

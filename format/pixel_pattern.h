@@ -27,6 +27,7 @@ inline constexpr uint16_t kOpBkPixPat = 0x0012;
 inline constexpr uint16_t kOpPnPixPat = 0x0013;
 inline constexpr uint16_t kOpFillPixPat = 0x0014;
 inline constexpr uint16_t kDitherPatternType = 2;
+inline constexpr int32_t kPixelPatternGridSide = 64;
 
 struct PixelPattern {
   uint16_t type = 0;
@@ -41,6 +42,10 @@ struct PixelPattern {
   int32_t width = 0;
   int32_t height = 0;
   int32_t pixelSize = 0;
+  // Its pixels as 0x00RRGGBB, rows top first, when it has at most
+  // kPixelPatternGridSide pixels a side (a pattern repeats them).
+  bool hasPixels = false;
+  uint32_t pixels[64 * 64] = {};
   // Bytes of the opcode's data, without the pad byte that a version-2
   // picture adds after data of odd length.
   uint32_t size = 0;

@@ -90,9 +90,73 @@ COLORREF PatternColour(const VectorReader& reader, const ReaderPattern& pattern)
 
 int32_t StrokeWidth(const VectorReader& reader) { return (reader.penWidth + reader.penHeight + 1) / 2; }
 
+namespace {
+
+bool UniformBits(const ReaderPattern& pattern) {
+  for (uint8_t row : pattern.bits)
+    if (row != pattern.bits[0] || (row != 0 && row != 0xFF)) return false;
+  return true;
+}
+
+// The fields of a pattern and mode, shared by pens and brushes.
+struct PatternFields {
+  bool patterned;
+  COLORREF colour;
+  COLORREF fore, back;
+  int32_t mode;
+};
+
+PatternFields FieldsOf(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode) {
+  // A pattern of one kind of bit is drawn solid in copy, as cairo's own fill.
+  // patCopy and srcCopy are one copy to the library.
+  const int32_t copyOr = mode == VECTOR_MODE_PATTERN ? VECTOR_MODE_COPY : mode;
+  const bool patterned = !pattern.hasColour && (!UniformBits(pattern) || copyOr != VECTOR_MODE_COPY);
+  return {patterned, PatternColour(reader, pattern), reader.foreground, reader.background, copyOr};
+}
+
+}  // namespace
+
+void SetBrushPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorBrush& brush) {
+  const PatternFields f = FieldsOf(reader, pattern, mode);
+  brush.colour = f.colour;
+  if (f.patterned) {
+    brush.style = VECTOR_BRUSH_PATTERN;
+    std::memcpy(brush.pattern, pattern.bits, sizeof brush.pattern);
+  }
+  if (pattern.hasColour && pattern.pixelWidth > 0) {
+    // The pixels themselves; the library copies them with the object.
+    brush.style = VECTOR_BRUSH_PIXEL_PATTERN;
+    brush.pixelWidth = pattern.pixelWidth;
+    brush.pixelHeight = pattern.pixelHeight;
+    brush.pixels = const_cast<COLORREF*>(pattern.pixels);
+  }
+  brush.patternFore = pattern.hasColour ? f.colour : f.fore;
+  brush.patternBack = f.back;
+  brush.mode = f.mode;
+  brush.opColour = reader.opColour;
+  brush.hiliteColour = reader.hiliteColour;
+}
+
+void SetPenPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorPen& pen) {
+  const PatternFields f = FieldsOf(reader, pattern, mode);
+  pen.colour = f.colour;
+  pen.style &= ~VECTOR_PEN_PATTERN;
+  if (f.patterned) {
+    pen.style |= VECTOR_PEN_PATTERN;
+    std::memcpy(pen.pattern, pattern.bits, sizeof pen.pattern);
+  }
+  pen.patternFore = pattern.hasColour ? f.colour : f.fore;
+  pen.patternBack = f.back;
+  pen.mode = f.mode;
+  pen.opColour = reader.opColour;
+  pen.hiliteColour = reader.hiliteColour;
+}
+
 void RefreshPens(VectorReader* reader) {
   reader->outlinePen.width = StrokeWidth(*reader);
-  reader->outlinePen.colour = PatternColour(*reader, reader->penPattern);
+  // SetLineWidth scales the pen by its fraction.
+  reader->outlinePen.fineWidth = reader->lineWidthScale != 1 ? StrokeWidth(*reader) * reader->lineWidthScale : 0;
+  SetPenPattern(*reader, reader->penPattern, reader->penMode, reader->outlinePen);
   reader->fillBrush.colour = PatternColour(*reader, reader->fillPattern);
 }
 
@@ -148,8 +212,9 @@ Status HandlePattern(VectorReader* reader) {
   return kSuccess;
 }
 
-// A pixel pattern draws in its own colour: the average of its pixels, or a
-// dither pattern's RGB, whatever the port's colours.
+// A pixel pattern draws in its own pixels (up to 64 a side; larger ones in
+// the average of their pixels), a dither pattern in its RGB, whatever the
+// port's colours. Pens frame in the pattern's average.
 Status HandlePixelPattern(VectorReader* reader) {
   const PixelPattern& source = reader->stream.pixelPattern;
   const int32_t opcode = reader->stream.opcode;
@@ -160,6 +225,14 @@ Status HandlePixelPattern(VectorReader* reader) {
   std::memcpy(pattern.bits, source.bits, sizeof pattern.bits);
   pattern.hasColour = true;
   pattern.colour = RGB(source.red, source.green, source.blue);
+  if (source.hasPixels) {
+    pattern.pixelWidth = source.width;
+    pattern.pixelHeight = source.height;
+    for (int32_t i = 0; i < source.width * source.height; ++i) {
+      const uint32_t p = source.pixels[i];
+      pattern.pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+  }
   RefreshPens(reader);
   return kSuccess;
 }
@@ -208,6 +281,64 @@ Status HandleFontName(VectorReader* reader) {
   const size_t kept = length < sizeof entry->name - 1 ? length : sizeof entry->name - 1;
   if (!data.ReadBytes(reinterpret_cast<uint8_t*>(entry->name), kept)) return kSuccess;
   reader->fontNumber = number;
+  return kSuccess;
+}
+
+}  // namespace pict
+
+namespace pict {
+
+namespace {
+
+constexpr size_t kModeBytes = 2;
+
+// A transfer mode of the picture, as the library numbers it: QuickDraw's
+// numbers, the hilite bit (64) of a mode drawn as highlighting.
+bool ReadMode(VectorReader* reader, int32_t& mode) {
+  if (DataLength(*reader) != kModeBytes) return false;
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  uint16_t value = 0;
+  if (!data.ReadU16(value)) return false;
+  if (value == VECTOR_MODE_HILITE || (value & 0x40) != 0) {
+    mode = VECTOR_MODE_HILITE;
+    return true;
+  }
+  mode = value & 0x3F;
+  // Numbers that name no mode draw as copy.
+  if (mode > VECTOR_MODE_AD_MIN || (mode > 15 && mode < VECTOR_MODE_BLEND)) mode = VECTOR_MODE_PATTERN;
+  return true;
+}
+
+}  // namespace
+
+Status HandlePenMode(VectorReader* reader) {
+  if (ReadMode(reader, reader->penMode)) RefreshPens(reader);
+  return kSuccess;
+}
+
+Status HandleTextMode(VectorReader* reader) {
+  int32_t mode = 0;
+  if (ReadMode(reader, mode)) reader->textMode = mode;
+  return kSuccess;
+}
+
+Status HandleHiliteMode(VectorReader* reader) {
+  reader->hiliteNext = true;
+  return kSuccess;
+}
+
+Status HandleHiliteColour(VectorReader* reader) {
+  if (reader->stream.opcode == 0x1E) {
+    reader->hiliteColour = kDefaultHiliteColour;
+  } else if (!ReadRgbColour(reader, reader->hiliteColour)) {
+    return kSuccess;
+  }
+  RefreshPens(reader);
+  return kSuccess;
+}
+
+Status HandleOpColour(VectorReader* reader) {
+  if (ReadRgbColour(reader, reader->opColour)) RefreshPens(reader);
   return kSuccess;
 }
 

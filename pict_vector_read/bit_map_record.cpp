@@ -21,8 +21,6 @@ constexpr int64_t kMaxImageBytes = VECTOR_IMAGE_MAX_BYTES;
 // this, which holds any one-byte count.
 constexpr int32_t kDecodeSlack = 256;
 constexpr int32_t kDitherFlag = 0x40;
-constexpr int32_t kSrcOrMode = 1;
-constexpr int32_t kTransparentMode = 36;
 
 Status ReadFields(int32_t file, uint8_t* buffer, int32_t size, BigEndianReader& reader) {
   RETURN_IF_FAILED(ReadExact(file, buffer, size));
@@ -219,8 +217,8 @@ Status HandleBitMap(VectorReader* reader) {
   // colour out; the other modes copy.
   const int32_t mode = bitMap.mode & ~kDitherFlag;
   image.mode = VECTOR_IMAGE_COPY;
-  if (mode == kSrcOrMode && image.bitsPerPixel == 1) image.mode = VECTOR_IMAGE_OR;
-  if (mode == kTransparentMode) image.mode = VECTOR_IMAGE_TRANSPARENT;
+  if (mode > VECTOR_MODE_COPY && mode <= VECTOR_MODE_NOT_BIC && image.bitsPerPixel == 1) image.mode = mode;
+  if (mode >= VECTOR_MODE_BLEND && mode <= VECTOR_MODE_AD_MIN) image.mode = mode;
   return AddImageObject(reader, bitMap.mask, image);
 }
 
@@ -228,6 +226,7 @@ Status AddImageObject(VectorReader* reader, const ImageMask& mask, VectorImageOb
   image.foreground = reader->foreground;
   image.background = reader->background;
   image.pen = reader->invisiblePen;
+  image.pen.colour = reader->opColour;
   KernelBlock clip;
   RETURN_IF_FAILED(SetImageClip(mask, clip, image));
   return AddToDrawing(reader, VECTOR_IMAGE, &image);

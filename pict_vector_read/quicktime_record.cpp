@@ -4,6 +4,7 @@
 // store behind it for readers without QuickTime is then not drawn over it.
 // Without the service, or a decoder for the codec, the opcode draws nothing
 // and the stand-in is the picture's.
+#include <algorithm>
 #include <cstring>
 
 #include "format/opcode_table.h"
@@ -18,6 +19,10 @@ namespace pict {
 namespace {
 
 constexpr int32_t kImageBytesPerPixel = 4;  // blue, green, red, a byte not used
+// What an image keeps: twice the 4096 pixels a side of a frame's render, and
+// 64 MiB of pixels.
+constexpr int64_t kKeptImageSide = 8192;
+constexpr int64_t kKeptImageBytes = int64_t{64} << 20;
 
 // The decoded pixels of the image's part inside srcRect, its place and its
 // mask region.
@@ -59,25 +64,54 @@ Status DecodeImage(int32_t file, const OpcodeStream& stream, DecodedImage& out) 
   // srcRect misses the image, or the mask shows none of it: nothing drawn.
   if (out.place.Empty() || out.mask.ShowsNothing()) return kSuccess;
   const PictRect& part = out.place.part;
-  const int64_t width = part.right - part.left;
-  const int64_t height = part.bottom - part.top;
+  const int64_t fullWidth = part.right - part.left;
+  const int64_t fullHeight = part.bottom - part.top;
+  // An image larger than any render shows it is kept reduced by a whole
+  // factor, each pixel the mean of its square: it is drawn through its scale
+  // onto its place, never held at full size.
+  int64_t factor = 1;
+  while ((fullWidth + factor - 1) / factor > kKeptImageSide || (fullHeight + factor - 1) / factor > kKeptImageSide ||
+         ((fullWidth + factor - 1) / factor) * ((fullHeight + factor - 1) / factor) * kImageBytesPerPixel >
+             kKeptImageBytes)
+    ++factor;
+  const int64_t width = (fullWidth + factor - 1) / factor;
+  const int64_t height = (fullHeight + factor - 1) / factor;
   const int64_t rowBytes = width * kImageBytesPerPixel;
   if (width > VECTOR_IMAGE_MAX_SIDE || height > VECTOR_IMAGE_MAX_SIDE || rowBytes * height > VECTOR_IMAGE_MAX_BYTES)
     return ERROR_NO_MEMORY;
   const KernelImageInfo& info = decoder.info();
   const int32_t fromSize = info.bitsPerPixel / 8;
-  KernelBlock row;
+  KernelBlock row, sums;
   RETURN_IF_FAILED(row.Allocate(info.rowBytes));
   RETURN_IF_FAILED(out.pixels.Allocate(static_cast<int32_t>(rowBytes * height)));
+  RETURN_IF_FAILED(sums.Allocate(static_cast<int32_t>(width * 3 * sizeof(uint32_t))));
+  auto* sum = reinterpret_cast<uint32_t*>(sums.bytes());
+  std::memset(sum, 0, static_cast<size_t>(width) * 3 * sizeof(uint32_t));
+  int64_t rowsInSum = 0;
+  auto flush = [&](int64_t outY) {
+    uint8_t* to = out.pixels.bytes() + outY * rowBytes;
+    for (int64_t x = 0; x < width; ++x, to += kImageBytesPerPixel) {
+      const int64_t columns = std::min<int64_t>(factor, fullWidth - x * factor);
+      const int64_t count = columns * rowsInSum;
+      for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>((sum[3 * x + c] + count / 2) / count);
+      to[3] = 0;
+    }
+    std::memset(sum, 0, static_cast<size_t>(width) * 3 * sizeof(uint32_t));
+    rowsInSum = 0;
+  };
   for (int32_t y = 0; y < part.bottom; ++y) {
     RETURN_IF_FAILED(decoder.ReadRow(row.bytes(), row.size()));
     if (y < part.top) continue;
     const uint8_t* from = row.bytes() + static_cast<ptrdiff_t>(part.left) * fromSize;
-    uint8_t* to = out.pixels.bytes() + (y - part.top) * rowBytes;
-    for (int64_t x = 0; x < width; ++x, from += fromSize, to += kImageBytesPerPixel) {
-      std::memcpy(to, from, 3);
-      to[3] = 0;
+    for (int64_t x = 0; x < fullWidth; ++x, from += fromSize) {
+      uint32_t* s = sum + 3 * (x / factor);
+      s[0] += from[0];
+      s[1] += from[1];
+      s[2] += from[2];
     }
+    ++rowsInSum;
+    const int64_t inPart = y - part.top;
+    if ((inPart + 1) % factor == 0 || y + 1 == part.bottom) flush(inPart / factor);
   }
   out.width = static_cast<int32_t>(width);
   out.height = static_cast<int32_t>(height);

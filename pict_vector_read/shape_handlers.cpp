@@ -86,21 +86,37 @@ VectorBrush SolidBrush(const VectorReader& reader, COLORREF colour) {
   return brush;
 }
 
-// The brush of the verbs that cover a shape's area.
+// The brush of the verbs that cover a shape's area: paint in the pen's
+// pattern and mode, erase and fill in their patterns as copies, invert
+// (highlight after HiliteMode) over what lies below.
 VectorBrush AreaBrush(const VectorReader& reader, Verb verb) {
+  VectorBrush brush = SolidBrush(reader, 0);
   switch (verb) {
-    case Verb::kInvert: {
-      VectorBrush brush = SolidBrush(reader, 0);
+    case Verb::kInvert:
+      SetBrushPattern(reader, ReaderPattern{}, VECTOR_MODE_PATTERN, brush);
       brush.style = VECTOR_BRUSH_INVERT;
+      brush.colour = 0;
+      if (reader.hiliteNext) brush.mode = VECTOR_MODE_HILITE;
       return brush;
-    }
     case Verb::kPaint:
-      return SolidBrush(reader, PatternColour(reader, reader.penPattern));
+      SetBrushPattern(reader, reader.penPattern, reader.penMode, brush);
+      if (reader.hiliteNext && (brush.mode & 7) == VECTOR_MODE_XOR) brush.mode = VECTOR_MODE_HILITE;
+      return brush;
     case Verb::kErase:
-      return SolidBrush(reader, PatternColour(reader, reader.backPattern));
+      SetBrushPattern(reader, reader.backPattern, VECTOR_MODE_PATTERN, brush);
+      return brush;
     default:
-      return SolidBrush(reader, PatternColour(reader, reader.fillPattern));
+      SetBrushPattern(reader, reader.fillPattern, VECTOR_MODE_PATTERN, brush);
+      return brush;
   }
+}
+
+// The outline pen, highlighting after HiliteMode where it inverts.
+VectorPen OutlinePen(const VectorReader& reader) {
+  VectorPen pen = reader.outlinePen;
+  if (reader.hiliteNext && pen.mode < VECTOR_MODE_BLEND && (pen.mode & 7) == VECTOR_MODE_XOR)
+    pen.mode = VECTOR_MODE_HILITE;
+  return pen;
 }
 
 // A record zeroed, prepared by the library, then given its size and type.
@@ -117,7 +133,7 @@ void PrepareObject(const VectorReader& reader, Record& record, int32_t type) {
 template <typename Record>
 void SetPenAndBrush(const VectorReader& reader, Record& record, Verb verb) {
   if (verb == Verb::kFrame) {
-    record.pen = reader.outlinePen;
+    record.pen = OutlinePen(reader);
     record.brush = reader.hollowBrush;
   } else {
     record.pen = reader.invisiblePen;
@@ -132,7 +148,7 @@ Status AddLine(VectorReader* reader, const VectorPoint& start, const VectorPoint
   const VectorPoint from = PenCentre(*reader, start), to = PenCentre(*reader, end);
   (void)reader->binding.pointCopy(&line.start, &from);
   (void)reader->binding.pointCopy(&line.end, &to);
-  line.pen = reader->outlinePen;
+  line.pen = OutlinePen(*reader);
   return AddToDrawing(reader, VECTOR_LINE, &line);
 }
 
@@ -263,6 +279,9 @@ Status AddToDrawing(VectorReader* reader, int32_t type, const void* record) {
     RETURN_IF_FAILED(reader->binding.setActiveLayer(reader->drawing, layer));
     reader->layerCreated = 1;
   }
+  // HiliteMode holds for one drawing.
+  if (type != VECTOR_CLIP) reader->hiliteNext = false;
+  MoveByOrigin(*reader, type, const_cast<void*>(record));
   return reader->binding.addObject(reader->drawing, nullptr, type, record, 0);
 }
 
@@ -281,6 +300,8 @@ Status HandleLine(VectorReader* reader) {
     end = DrawingPoint(v + dv, h + dh);
   }
   reader->penPosition = end;
+  const VectorPoint ends[2] = {start, end};
+  if (Status gathered; GatheredForSmoothing(reader, ends, 2, &gathered)) return gathered;
   return AddLine(reader, start, end);
 }
 
@@ -297,6 +318,11 @@ Status HandleLineFrom(VectorReader* reader) {
     end.x = start.x + dh;
     end.y = start.y - dv;
     end.z = 0.0;
+  }
+  const VectorPoint ends[2] = {start, end};
+  if (Status gathered; GatheredForSmoothing(reader, ends, 2, &gathered)) {
+    reader->penPosition = end;
+    return gathered;
   }
   // A line to where the pen stands is a dot of the pen's size.
   const Status result = AddLine(reader, start, end);
@@ -365,7 +391,7 @@ Status HandleArc(VectorReader* reader) {
     VectorArcObject arc;
     PrepareObject(*reader, arc, VECTOR_ARC);
     arc.centre = centre;
-    arc.pen = reader->outlinePen;
+    arc.pen = OutlinePen(*reader);
     arc.radius = rx;
     arc.startAngle = start;
     arc.sweep = sweep;
@@ -401,6 +427,7 @@ Status HandlePoly(VectorReader* reader) {
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadPoint(data, reader->polygonPoints[i])) return kSuccess;
   }
+  if (Status gathered; GatheredForSmoothing(reader, reader->polygonPoints, count, &gathered)) return gathered;
   if (verb == Verb::kFrame) {
     // The lines between the points as the pen draws them; the last point is
     // joined to the first only when the polygon repeats it.
@@ -562,12 +589,24 @@ Status AddRegionPath(VectorReader* reader, RegionRects& rects, const VectorBrush
   return AddToDrawing(reader, VECTOR_PATH, &path);
 }
 
-Status AddRegion(VectorReader* reader, Verb verb) {
+// A region that covers its area: a region object of its own bytes, which
+// costs what the file holds however many spans its bands make.
+Status AddRegionObject(VectorReader* reader, size_t bytes, Verb verb) {
+  VectorRegionObject region;
+  PrepareObject(*reader, region, VECTOR_REGION);
+  region.data = reader->stream.data;
+  region.bytes = static_cast<int32_t>(bytes);
+  region.pen = reader->invisiblePen;
+  region.brush = AreaBrush(*reader, verb);
+  return AddToDrawing(reader, VECTOR_REGION, &region);
+}
+
+Status AddRegion(VectorReader* reader, Verb verb, size_t size) {
   BigEndianReader scanLines = OpcodeDataReader(reader->stream);
   if (!scanLines.Skip(kRegionHeaderBytes)) return kSuccess;
+  if (verb != Verb::kFrame) return AddRegionObject(reader, std::min(size, DataLength(*reader)), verb);
   RegionRects rects;
   RETURN_IF_FAILED(DecodeRegionRects(scanLines, rects));
-  if (verb != Verb::kFrame) return AddRegionPath(reader, rects, AreaBrush(*reader, verb));
   RegionRects frame;
   RETURN_IF_FAILED(FrameRegionRects(*reader, rects, frame));
   // The frame covers its pixels in the pen, as painting them would.
@@ -586,7 +625,7 @@ Status HandleRegion(VectorReader* reader) {
                 static_cast<double>(-bounds.bottom)};
   if (!Draws(*reader, box, verb)) return kSuccess;
   if (size <= kRegionHeaderBytes) return AddBoxShape(reader, box, verb);
-  return AddRegion(reader, verb);
+  return AddRegion(reader, verb, size);
 }
 
 }  // namespace pict

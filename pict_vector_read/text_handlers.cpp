@@ -3,6 +3,7 @@
 // of the baseline; the height comes from the text size, the colour from the
 // foreground colour, and the face from the font (TxFont, FontName) and the
 // style (TxFace) in force.
+#include <cmath>
 #include <cstring>
 
 #include "kernel_io/kernel_io.h"
@@ -20,6 +21,8 @@ constexpr uint8_t kFontCharSet = 1;
 constexpr uint8_t kFaceBold = 0x01;
 constexpr uint8_t kFaceItalic = 0x02;
 constexpr uint8_t kFaceUnderline = 0x04;
+constexpr uint8_t kFaceOutline = 0x08;
+constexpr uint8_t kFaceShadow = 0x10;
 constexpr int32_t kBoldWeight = 700;
 constexpr int32_t kRegularWeight = 400;
 
@@ -105,6 +108,12 @@ void FillFontRecord(const VectorReader& reader, VectorFontRecord& font) {
 // Fills the object, adds it and moves the text position there whatever the
 // result.
 Status AddText(VectorReader* reader, const VectorPoint& position, char* characters) {
+  // PostScript code for printers, not text to be seen.
+  if (reader->textIsPostScript) {
+    reader->textPosition.x = position.x;
+    reader->textPosition.y = position.y;
+    return kSuccess;
+  }
   VectorTextObject text;
   std::memset(&text, 0, sizeof text);
   FillFontRecord(*reader, text.font);
@@ -119,6 +128,20 @@ Status AddText(VectorReader* reader, const VectorPoint& position, char* characte
   text.pen = reader->outlinePen;
   text.pen.style = VECTOR_PEN_SOLID;
   text.pen.colour = reader->foreground;
+  text.pen.patternFore = reader->foreground;
+  text.pen.mode = reader->textMode;
+  if (reader->textFace & kFaceOutline) text.flags |= VECTOR_TEXT_OUTLINE;
+  if (reader->textFace & kFaceShadow) text.flags |= VECTOR_TEXT_SHADOW;
+  if (reader->textTurned && reader->textAngle != 0) {
+    // Turned clockwise (on the page) about the centre, which lies at the
+    // comment's offset from the text's own position.
+    const double turn = -reader->textAngle * 3.14159265358979323846 / 180.0;
+    const double cx = position.x + reader->textCentreX, cy = position.y - reader->textCentreY;
+    const double dx = position.x - cx, dy = position.y - cy;
+    text.position.x = cx + dx * std::cos(turn) - dy * std::sin(turn);
+    text.position.y = cy + dx * std::sin(turn) + dy * std::cos(turn);
+    text.font.font.lfEscapement = static_cast<int32_t>(std::lround(-reader->textAngle * 10));
+  }
   const Status result = AddToDrawing(reader, VECTOR_TEXT, &text);
   reader->textPosition.x = position.x;
   reader->textPosition.y = position.y;

@@ -27,6 +27,12 @@ Verb VerbOf(int32_t opcode);
 // The colour a pattern draws in: a pixel pattern's own colour, or the mix of
 // the foreground and background colours by the share of set bits.
 COLORREF PatternColour(const VectorReader& reader, const ReaderPattern& pattern);
+// The highlight colour of a port that no HiliteColor changed.
+inline constexpr COLORREF kDefaultHiliteColour = RGB(0xCC, 0xCC, 0xFF);
+// A brush or pen made to draw `pattern` (a bit pattern in the foreground
+// and background colours; a pixel pattern in its colour) in `mode`.
+void SetBrushPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorBrush& brush);
+void SetPenPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorPen& pen);
 // The width of the strokes that the pen draws.
 int32_t StrokeWidth(const VectorReader& reader);
 // The outline pen and fill brush made again from the port's colours, pen
@@ -46,10 +52,27 @@ Status HandleOvalSize(VectorReader* reader);
 Status HandleTextFont(VectorReader* reader);
 Status HandleTextFace(VectorReader* reader);
 Status HandleFontName(VectorReader* reader);
+Status HandlePenMode(VectorReader* reader);
+Status HandleTextMode(VectorReader* reader);
+Status HandleHiliteMode(VectorReader* reader);
+Status HandleHiliteColour(VectorReader* reader);  // HiliteColor, DefHilite
+Status HandleOpColour(VectorReader* reader);
 
 // The RGB value (0x00BBGGRR) of a classic QuickDraw colour number; false for
 // a number that names none of the eight colours.
 bool ClassicColour(uint32_t number, COLORREF& colour);
+
+// Clip: the clip region becomes a clip object for what is drawn after it.
+Status HandleClip(VectorReader* reader);
+// ShortComment and LongComment: the comments that change what is drawn.
+Status HandleComment(VectorReader* reader);
+// True while a smoothed polygon's lines and polygons are being gathered (or
+// passed over after PolyIgnore): `points` are then kept, not drawn.
+bool GatheredForSmoothing(VectorReader* reader, const VectorPoint* points, int32_t count, Status* status);
+// Origin: later coordinates moved by its offset.
+Status HandleOrigin(VectorReader* reader);
+// The record moved by the picture's Origin, just before it is added.
+void MoveByOrigin(const VectorReader& reader, int32_t type, void* record);
 
 // Shapes.
 Status HandleLine(VectorReader* reader);

@@ -42,18 +42,25 @@ struct DispatchRange {
 };
 
 constexpr DispatchRange kDispatchRanges[] = {
+    {0x01, 0x01, HandleClip},               // Clip
     {0x02, 0x02, HandlePattern},            // BkPat
     {0x03, 0x03, HandleTextFont},           // TxFont
     {0x04, 0x04, HandleTextFace},           // TxFace
+    {0x05, 0x05, HandleTextMode},           // TxMode
     {0x07, 0x07, HandlePenSize},            // PnSize
+    {0x08, 0x08, HandlePenMode},            // PnMode
     {0x09, 0x0A, HandlePattern},            // PnPat, FillPat
     {0x0B, 0x0B, HandleOvalSize},           // OvSize
+    {0x0C, 0x0C, HandleOrigin},             // Origin
     {0x0D, 0x0D, HandleTextSize},           // TxSize
     {0x0E, 0x0E, HandleClassicForeground},  // FgColor
     {0x0F, 0x0F, HandleClassicBackground},  // BkColor
     {0x12, 0x14, HandlePixelPattern},       // BkPixPat, PnPixPat, FillPixPat
     {0x1A, 0x1A, HandleRgbForeground},      // RGBFgCol
     {0x1B, 0x1B, HandleRgbBackground},      // RGBBkCol
+    {0x1C, 0x1C, HandleHiliteMode},         // HiliteMode
+    {0x1D, 0x1E, HandleHiliteColour},       // HiliteColor, DefHilite
+    {0x1F, 0x1F, HandleOpColour},           // OpColor
     {0x20, 0x20, HandleLine},               // Line
     {0x21, 0x21, HandleLineFrom},           // LineFrom
     {0x22, 0x22, HandleLine},               // ShortLine
@@ -72,6 +79,7 @@ constexpr DispatchRange kDispatchRanges[] = {
     {0x70, 0x74, HandlePoly},               // ... Poly
     {0x80, 0x84, HandleRegion},             // ... Rgn
     {0x90, 0x91, HandleBitMap},             // BitsRect, BitsRgn
+    {0xA0, 0xA1, HandleComment},            // ShortComment, LongComment
     {0x98, 0x9B, HandleBitMap},             // PackBitsRect, PackBitsRgn, DirectBitsRect, DirectBitsRgn
 };
 
@@ -123,6 +131,7 @@ void ResetVectorReader(VectorReader* reader) {
   // QuickDraw's pen: square, hanging below and to the right of its point.
   reader->outlinePen.style = VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE;
   std::memset(reader->backPattern.bits, 0, sizeof reader->backPattern.bits);
+  reader->hiliteColour = kDefaultHiliteColour;
   RefreshPens(reader);
 }
 
@@ -135,6 +144,8 @@ void ReleaseVectorReader(VectorReader* reader) {
   }
   if (reader->polygonPoints) KernelFree(reader->polygonPoints);
   reader->polygonPoints = nullptr;
+  if (reader->smoothPoints) KernelFree(reader->smoothPoints);
+  reader->smoothPoints = nullptr;
   reader->polygonCapacity = 0;
   ReleaseOpcodeStream(&reader->stream);
   ResetVectorReader(reader);

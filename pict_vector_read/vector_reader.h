@@ -75,6 +75,9 @@ struct ReaderPattern {
   uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   bool hasColour = false;  // a pixel pattern: `colour` whatever the port's colours
   COLORREF colour = 0;
+  // A pixel pattern of at most 64 pixels a side: its pixels, rows top first.
+  int32_t pixelWidth = 0, pixelHeight = 0;
+  COLORREF pixels[kPixelPatternGridSide * kPixelPatternGridSide] = {};
 };
 
 // A font number that a FontName record named.
@@ -118,6 +121,38 @@ struct VectorReader {
   uint8_t textFace = 0;
   ReaderFontName fontNames[kReaderFontNames];
   int32_t fontNameCount = 0;
+  // Transfer modes (PnMode, TxMode), OpColor and the highlight colour;
+  // HiliteMode makes the next drawing highlight instead of inverting.
+  int32_t penMode = VECTOR_MODE_PATTERN;  // patCopy
+  int32_t textMode = VECTOR_MODE_OR;      // srcOr
+  COLORREF opColour = 0;                  // black
+  COLORREF hiliteColour = 0;              // set by ResetVectorReader
+  bool hiliteNext = false;
+  // Picture comments: text turned by TextBegin about the point TextCenter
+  // gives, until TextEnd; text that is PostScript code for printers
+  // (TextIsPostScript until PostScriptEnd), not drawn; SetLineWidth's
+  // fraction that the pen's width is scaled by.
+  bool textTurned = false;
+  double textAngle = 0;  // degrees, clockwise
+  double textCentreX = 0, textCentreY = 0;
+  bool textIsPostScript = false;
+  double lineWidthScale = 1;
+  // PolyBegin ... PolyEnd with PolySmooth: the points of the lines and
+  // polygons between them (up to PolyIgnore) are the control polygon of a
+  // smooth curve drawn at PolyEnd in place of them; PolySmooth's verb (1
+  // frame, 2 fill, 4 close), PolyClose closes it too.
+  bool polyOpen = false;
+  bool polyIgnoring = false;
+  int32_t polySmoothVerb = 0;
+  bool polyClosed = false;
+  VectorPoint* smoothPoints = nullptr;  // a block of the reader's, grown as needed
+  int32_t smoothCount = 0;
+  int32_t smoothCapacity = 0;
+  // Origin: what the picture's coordinates are moved by.
+  int32_t originH = 0, originV = 0;
+  // A clip object of the drawing holds: a Clip opcode left part of the frame
+  // out. Until then the picture draws unclipped.
+  bool clipped = false;
   // The stand-in behind the last QuickTime image drawn, while it may come.
   QuickTimeStandIn standIn;
 };

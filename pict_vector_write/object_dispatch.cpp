@@ -158,6 +158,10 @@ Status WriteTextObject(ObjectContext& c) { return WriteText(c.writer, c.descript
 
 Status WriteImageObject(ObjectContext& c) { return WriteImage(c.writer, c.description.image); }
 
+Status WriteClipObject(ObjectContext& c) { return WriteClip(c.writer, c.description.clip); }
+
+Status WriteRegionObject(ObjectContext& c) { return WriteRegion(c.writer, c.description.region); }
+
 // Curves through points: the library turns them into a point list, which the
 // writer releases after the description.
 Status WriteSplineObject(ObjectContext& c) {
@@ -195,6 +199,8 @@ constexpr ObjectRule kObjectRules[] = {
     {VECTOR_SPLINE, VECTOR_SPLINE, WriteSplineObject},
     {VECTOR_CLOSED_SPLINE, VECTOR_CLOSED_SPLINE, WriteSplineObject},
     {VECTOR_IMAGE, VECTOR_IMAGE, WriteImageObject},
+    {VECTOR_CLIP, VECTOR_CLIP, WriteClipObject},
+    {VECTOR_REGION, VECTOR_REGION, WriteRegionObject},
 };
 
 const ObjectRule* FindObjectRule(int32_t type) {
@@ -267,11 +273,133 @@ Status WriteForegroundColour(VectorWriter& writer, COLORREF colour) {
   });
 }
 
+constexpr uint16_t kOpPnPat = 0x0009;
+constexpr uint16_t kOpFillPat = 0x000A;
+constexpr uint16_t kOpPnMode = 0x0008;
+constexpr uint16_t kOpRGBBkCol = 0x001B;
+constexpr uint8_t kSolidPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+Status WriteBackgroundColour(VectorWriter& writer, COLORREF colour) {
+  return AppendRecord(writer, FixedRecordSize(kOpRGBBkCol), [&](BigEndianWriter& out) {
+    return out.PutU16(kOpRGBBkCol) && out.PutU16(GetRValue(colour) * 257u) && out.PutU16(GetGValue(colour) * 257u) &&
+           out.PutU16(GetBValue(colour) * 257u);
+  });
+}
+
+Status WritePatterns(VectorWriter& writer, const uint8_t* bits) {
+  for (uint16_t opcode : {kOpPnPat, kOpFillPat}) {
+    RETURN_IF_FAILED(
+        AppendRecord(writer, 2 + 8, [&](BigEndianWriter& out) { return out.PutU16(opcode) && out.PutBytes(bits, 8); }));
+  }
+  return kSuccess;
+}
+
+}  // namespace
+
+// PnMode by the library's mode: the pattern forms of the boolean modes, the
+// arithmetic modes and hilite as they are.
+Status WriteHiliteColour(VectorWriter& writer, COLORREF colour) {
+  return AppendRecord(writer, 2 + 6, [&](BigEndianWriter& out) {
+    return out.PutU16(0x001D) && out.PutU16(GetRValue(colour) * 257u) && out.PutU16(GetGValue(colour) * 257u) &&
+           out.PutU16(GetBValue(colour) * 257u);
+  });
+}
+
+Status WritePenModeRecord(VectorWriter& writer, int32_t mode, COLORREF opColour) {
+  // The colour of blend, addPin and subPin.
+  if (mode == VECTOR_MODE_BLEND || mode == VECTOR_MODE_ADD_PIN || mode == VECTOR_MODE_SUB_PIN) {
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + 6, [&](BigEndianWriter& out) {
+      return out.PutU16(0x001F) && out.PutU16(GetRValue(opColour) * 257u) && out.PutU16(GetGValue(opColour) * 257u) &&
+             out.PutU16(GetBValue(opColour) * 257u);
+    }));
+  }
+  if (mode == VECTOR_MODE_COPY && !writer.modeWritten) return kSuccess;
+  const uint16_t value = static_cast<uint16_t>(mode < VECTOR_MODE_PATTERN ? mode + VECTOR_MODE_PATTERN : mode);
+  writer.modeWritten = mode != VECTOR_MODE_COPY;
+  return AppendRecord(writer, FixedRecordSize(kOpPnMode),
+                      [&](BigEndianWriter& out) { return out.PutU16(kOpPnMode) && out.PutU16(value); });
+}
+
+namespace {
+
+constexpr uint16_t kOpPnPixPat = 0x0013;
+constexpr uint16_t kOpFillPixPat = 0x0014;
+
+// A pixel pattern as PnPixPat and FillPixPat: 8-bit pixels of a colour table
+// of its colours (rows under 8 bytes plain, others one PackBits literal
+// each). False when it has more than 256 colours: it is then written as its
+// mean colour.
+Status WritePixelPatterns(VectorWriter& writer, const VectorBrush& brush, bool* written) {
+  *written = false;
+  const int32_t w = brush.pixelWidth, h = brush.pixelHeight;
+  if (!brush.pixels || w < 1 || h < 1 || w > 64 || h > 64) return kSuccess;
+  COLORREF table[256];
+  int32_t colours = 0;
+  uint8_t index[64 * 64];
+  for (int32_t i = 0; i < w * h; ++i) {
+    const COLORREF c = brush.pixels[i] & 0xFFFFFFu;
+    int32_t k = 0;
+    while (k < colours && table[k] != c) ++k;
+    if (k == colours) {
+      if (colours == 256) return kSuccess;
+      table[colours++] = c;
+    }
+    index[i] = static_cast<uint8_t>(k);
+  }
+  const bool plain = w < 8;
+  const int32_t rowData = plain ? w : 1 + 1 + w;  // count byte, literal flag, pixels
+  const int32_t size = 2 + 8 + 46 + 8 + 8 * colours + h * rowData;
+  const int32_t padded = size + (size % 2);
+  for (uint16_t opcode : {kOpPnPixPat, kOpFillPixPat}) {
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + padded, [&](BigEndianWriter& out) {
+      bool ok = out.PutU16(opcode) && out.PutU16(1) && out.PutBytes(brush.pattern, 8);
+      // The pixel map: rowBytes, bounds, version, packing, resolution, 8-bit
+      // indexed pixels, then the colour table.
+      ok = ok && out.PutU16(static_cast<uint16_t>(0x8000 | w)) && out.PutRect(0, 0, h, w) && out.PutU16(0) &&
+           out.PutU16(0) && out.PutU32(0) && out.PutU32(72u << 16) && out.PutU32(72u << 16) && out.PutU16(0) &&
+           out.PutU16(8) && out.PutU16(1) && out.PutU16(8) && out.PutU32(0) && out.PutU32(0) && out.PutU32(0);
+      ok = ok && out.PutU32(0) && out.PutU16(0) && out.PutU16(static_cast<uint16_t>(colours - 1));
+      for (int32_t k = 0; ok && k < colours; ++k) {
+        ok = out.PutU16(static_cast<uint16_t>(k)) && out.PutU16(GetRValue(table[k]) * 257u) &&
+             out.PutU16(GetGValue(table[k]) * 257u) && out.PutU16(GetBValue(table[k]) * 257u);
+      }
+      for (int32_t y = 0; ok && y < h; ++y) {
+        if (!plain) ok = out.PutU8(static_cast<uint8_t>(1 + w)) && out.PutU8(static_cast<uint8_t>(w - 1));
+        ok = ok && out.PutBytes(index + y * w, static_cast<size_t>(w));
+      }
+      return ok && (size % 2 == 0 || out.PutU8(0));
+    }));
+  }
+  *written = true;
+  return kSuccess;
+}
+
+// A bit pattern as the pen and fill patterns in the foreground and
+// background colours; a solid colour as the foreground colour, the patterns
+// made solid again if a pattern was written before.
+Status WritePaint(VectorWriter& writer, bool patterned, const uint8_t* bits, COLORREF fore, COLORREF back,
+                  COLORREF solid) {
+  if (patterned) {
+    RETURN_IF_FAILED(WriteForegroundColour(writer, fore));
+    RETURN_IF_FAILED(WriteBackgroundColour(writer, back));
+    writer.patternsWritten = true;
+    return WritePatterns(writer, bits);
+  }
+  if (writer.patternsWritten) {
+    RETURN_IF_FAILED(WritePatterns(writer, kSolidPattern));
+    writer.patternsWritten = false;
+  }
+  return WriteForegroundColour(writer, solid);
+}
+
 }  // namespace
 
 Status WritePen(VectorWriter& writer, const VectorPen& pen) {
   const LOGPEN logical = LogicalPen(writer, pen);
-  RETURN_IF_FAILED(WriteForegroundColour(writer, logical.lopnColor));
+  RETURN_IF_FAILED(WritePaint(writer, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore,
+                              pen.patternBack, logical.lopnColor));
+  if (pen.mode == VECTOR_MODE_HILITE) RETURN_IF_FAILED(WriteHiliteColour(writer, pen.hiliteColour));
+  RETURN_IF_FAILED(WritePenModeRecord(writer, pen.mode, pen.opColour));
   const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
   return AppendRecord(writer, FixedRecordSize(kOpPnSize), [&](BigEndianWriter& out) {
     return out.PutU16(kOpPnSize) && out.PutU16(width) && out.PutU16(width);
@@ -279,7 +407,16 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
 }
 
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
-  return WriteForegroundColour(writer, LogicalBrush(writer, brush).lbColor);
+  if (brush.style == VECTOR_BRUSH_PIXEL_PATTERN) {
+    bool written = false;
+    RETURN_IF_FAILED(WritePixelPatterns(writer, brush, &written));
+    if (written) {
+      writer.patternsWritten = true;
+      return kSuccess;
+    }
+  }
+  return WritePaint(writer, brush.style == VECTOR_BRUSH_PATTERN, brush.pattern, brush.patternFore, brush.patternBack,
+                    LogicalBrush(writer, brush).lbColor);
 }
 
 Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to) {

@@ -37,16 +37,34 @@ bool IsInverting(const LOGBRUSH& brush) { return brush.lbStyle == VECTOR_BRUSH_I
 // carry no colour.
 constexpr uint16_t kInvertOffset = 3;
 
-// The brush's colour before a shape that covers its area in it.
+constexpr uint16_t kOpHiliteMode = 0x001C;
+// The paint verbs are the fill verbs - 3: they draw in the pen's mode.
+constexpr uint16_t kPaintBelowFill = 3;
+
+// The brush's colour before a shape that covers its area in it, and its
+// transfer mode as the pen's (paint verbs draw in it); an inverting brush
+// that highlights is preceded by HiliteMode.
 Status WriteAreaColour(VectorWriter& writer, const VectorBrush& brush, const LOGBRUSH& lb) {
+  if (IsInverting(lb) && brush.mode == VECTOR_MODE_HILITE) {
+    RETURN_IF_FAILED(WriteHiliteColour(writer, brush.hiliteColour));
+    return AppendRecord(writer, 2, [](BigEndianWriter& out) { return out.PutU16(kOpHiliteMode); });
+  }
   if (IsHollow(lb) || IsInverting(lb)) return kSuccess;
-  return WriteBrushColor(writer, brush);
+  RETURN_IF_FAILED(WriteBrushColor(writer, brush));
+  if (brush.mode == VECTOR_MODE_HILITE) RETURN_IF_FAILED(WriteHiliteColour(writer, brush.hiliteColour));
+  return WritePenModeRecord(writer, brush.mode, brush.opColour);
+}
+
+// A fill verb, or its paint verb for a brush with a mode of its own (fills
+// always copy).
+uint16_t FillVerb(uint16_t fill, const VectorBrush& brush) {
+  return brush.mode == VECTOR_MODE_COPY ? fill : static_cast<uint16_t>(fill - kPaintBelowFill);
 }
 
 // The verb of rectangles and ovals: a null pen fills whatever the brush.
-uint16_t RectVerb(const LOGPEN& pen, const LOGBRUSH& brush) {
+uint16_t RectVerb(const LOGPEN& pen, const LOGBRUSH& brush, const VectorBrush& record) {
   if (IsInverting(brush)) return kOpFrameRect + kInvertOffset;
-  if (IsNullPen(pen)) return kOpFillRect;
+  if (IsNullPen(pen)) return FillVerb(kOpFillRect, record);
   return IsHollow(brush) ? kOpFrameRect : kOpPaintRect;
 }
 
@@ -289,7 +307,7 @@ Status WriteRect(VectorWriter& writer, const VectorPoint& first, const VectorPoi
   const LOGPEN lp = LogicalPen(writer, pen);
   const LOGBRUSH lb = LogicalBrush(writer, brush);
   RETURN_IF_FAILED(WriteAreaColour(writer, brush, lb));
-  const uint16_t verb = RectVerb(lp, lb);
+  const uint16_t verb = RectVerb(lp, lb, brush);
   // A frame draws in the foreground colour and pen size in force: those of
   // this pen, not of whatever shape came before.
   if (verb == kOpFrameRect) RETURN_IF_FAILED(WritePen(writer, pen));
@@ -325,7 +343,7 @@ Status WriteOval(VectorWriter& writer, const VectorPoint& centre, double radiusX
   const LOGPEN lp = LogicalPen(writer, pen);
   const LOGBRUSH lb = LogicalBrush(writer, brush);
   RETURN_IF_FAILED(WriteAreaColour(writer, brush, lb));
-  const uint16_t verb = RectVerb(lp, lb) + kOvalOffset;
+  const uint16_t verb = RectVerb(lp, lb, brush) + kOvalOffset;
   if (verb == kOpFrameRect + kOvalOffset) RETURN_IF_FAILED(WritePen(writer, pen));
   if (verb == kOpFrameRect + kOvalOffset && IsQuickDrawPen(pen)) {
     const VectorPoint low{centre.x - radiusX, centre.y - radiusY, 0.0, {}};
@@ -339,7 +357,7 @@ Status WriteRoundRect(VectorWriter& writer, const VectorRoundRectObject& rect) {
   const LOGPEN lp = LogicalPen(writer, rect.pen);
   const LOGBRUSH lb = LogicalBrush(writer, rect.brush);
   RETURN_IF_FAILED(WriteAreaColour(writer, rect.brush, lb));
-  const uint16_t verb = RectVerb(lp, lb) + kRoundRectOffset;
+  const uint16_t verb = RectVerb(lp, lb, rect.brush) + kRoundRectOffset;
   const bool frame = verb == kOpFrameRect + kRoundRectOffset;
   if (frame) RETURN_IF_FAILED(WritePen(writer, rect.pen));
   // A square pen's middle runs on the oval inset by half the pen: QuickDraw
@@ -361,7 +379,7 @@ Status WriteWedge(VectorWriter& writer, const VectorClosedArcObject& wedge) {
   const LOGBRUSH lb = LogicalBrush(writer, wedge.brush);
   if (IsHollow(lb)) return kSuccess;
   RETURN_IF_FAILED(WriteAreaColour(writer, wedge.brush, lb));
-  return WriteArcRecord(writer, IsInverting(lb) ? kOpFrameArc + kInvertOffset : kOpFillArc,
+  return WriteArcRecord(writer, IsInverting(lb) ? kOpFrameArc + kInvertOffset : FillVerb(kOpFillArc, wedge.brush),
                         OvalBox(writer, wedge.centre, wedge.radiusX, wedge.radiusY), wedge.startAngle, wedge.sweep);
 }
 

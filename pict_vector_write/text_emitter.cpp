@@ -37,6 +37,15 @@ static_assert(FixedRecordSize(kOpTxFont) && FixedRecordSize(kOpTxFace));
 constexpr uint8_t kFaceBold = 0x01;
 constexpr uint8_t kFaceItalic = 0x02;
 constexpr uint8_t kFaceUnderline = 0x04;
+constexpr uint8_t kFaceOutline = 0x08;
+constexpr uint8_t kFaceShadow = 0x10;
+
+constexpr uint16_t kOpTxMode = 0x0005;
+constexpr uint16_t kOpShortComment = 0x00A0;
+constexpr uint16_t kOpLongComment = 0x00A1;
+constexpr uint16_t kTextBegin = 150;
+constexpr uint16_t kTextEnd = 151;
+constexpr uint16_t kTextCenter = 154;
 constexpr int32_t kBoldWeight = 600;
 
 // The classic fonts that stand for the installed faces; any other face is
@@ -56,7 +65,7 @@ constexpr uint16_t kOwnFontNumber = 1024;
 
 // FontName, TxFont and TxFace of a text's font record, so that the text reads
 // back in its face and style. A text without a font record writes none.
-Status WriteFont(VectorWriter& writer, const VectorFontRecord& font) {
+Status WriteFont(VectorWriter& writer, const VectorFontRecord& font, int32_t flags) {
   if (font.size == 0) return kSuccess;
   const size_t faceLength = strnlen(font.font.lfFaceName, sizeof font.font.lfFaceName);
   uint16_t number = kOwnFontNumber;
@@ -85,6 +94,8 @@ Status WriteFont(VectorWriter& writer, const VectorFontRecord& font) {
   if (font.font.lfWeight >= kBoldWeight) face |= kFaceBold;
   if (font.font.lfItalic) face |= kFaceItalic;
   if (font.font.lfUnderline) face |= kFaceUnderline;
+  if (flags & VECTOR_TEXT_OUTLINE) face |= kFaceOutline;
+  if (flags & VECTOR_TEXT_SHADOW) face |= kFaceShadow;
   // One byte of data and the pad that keeps the next opcode even.
   return AppendRecord(writer, FixedRecordSize(kOpTxFace) + 1,
                       [&](BigEndianWriter& out) { return out.PutU16(kOpTxFace) && out.PutU8(face) && out.PutU8(0); });
@@ -104,7 +115,28 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text) {
   if (text.flags & kTextUsesBrushColour) RETURN_IF_FAILED(WriteBrushColor(writer, text.brush));
   RETURN_IF_FAILED(WritePen(writer, text.pen));
   RETURN_IF_FAILED(WriteTextSize(writer, size));
-  RETURN_IF_FAILED(WriteFont(writer, text.font));
+  RETURN_IF_FAILED(WriteFont(writer, text.font, text.flags));
+  // TxMode: srcOr unless the text has a mode of its own.
+  const int32_t mode = text.pen.mode == VECTOR_MODE_COPY ? VECTOR_MODE_OR : text.pen.mode;
+  if (mode != VECTOR_MODE_OR || writer.textModeWritten) {
+    RETURN_IF_FAILED(AppendRecord(writer, 4, [&](BigEndianWriter& out) {
+      return out.PutU16(kOpTxMode) && out.PutU16(static_cast<uint16_t>(mode));
+    }));
+    writer.textModeWritten = mode != VECTOR_MODE_OR;
+  }
+  // A turned text: TextBegin with its angle (clockwise), turned about its
+  // own position (TextCenter 0, 0), then TextEnd.
+  const int32_t escapement = text.font.size != 0 ? text.font.font.lfEscapement : 0;
+  const int16_t angle = static_cast<int16_t>(-escapement / 10);
+  if (angle != 0) {
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + 4 + 6, [&](BigEndianWriter& out) {
+      return out.PutU16(kOpLongComment) && out.PutU16(kTextBegin) && out.PutU16(6) && out.PutU16(0) &&
+             out.PutU16(static_cast<uint16_t>(angle)) && out.PutU16(0);
+    }));
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + 4 + 8, [&](BigEndianWriter& out) {
+      return out.PutU16(kOpLongComment) && out.PutU16(kTextCenter) && out.PutU16(8) && out.PutU32(0) && out.PutU32(0);
+    }));
+  }
 
   const char* bytes = text.text ? text.text : "";
   const size_t length = std::strlen(bytes);
@@ -120,6 +152,10 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text) {
     count = static_cast<int32_t>(std::min<size_t>(length - done, kMaxTextRecordBytes));
     RETURN_IF_FAILED(WriteTextRecord(writer, 4, bytes + done, count,
                                      [](BigEndianWriter& out) { return out.PutU16(kOpDHText) && out.PutU8(0); }));
+  }
+  if (angle != 0) {
+    RETURN_IF_FAILED(AppendRecord(
+        writer, 4, [&](BigEndianWriter& out) { return out.PutU16(kOpShortComment) && out.PutU16(kTextEnd); }));
   }
   return kSuccess;
 }

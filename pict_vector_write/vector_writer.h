@@ -30,6 +30,11 @@ struct VectorWriter {
   PictRect frameOnFile{};    // the picFrame that the file holds
   VectorPoint objectLow{};   // the last object extent
   VectorPoint objectHigh{};
+  // A pen or fill pattern other than solid black, or a pen mode other than
+  // copy, was written: the next solid pen or brush writes them back.
+  bool patternsWritten = false;
+  bool modeWritten = false;
+  bool textModeWritten = false;  // a TxMode other than srcOr was written
 };
 
 // A point as a picture holds it: v then h.
@@ -63,6 +68,11 @@ Status AppendRecord(VectorWriter& writer, int32_t size, Fill&& fill);
 PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point);
 Status WritePen(VectorWriter& writer, const VectorPen& pen);
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush);
+// PnMode of a library mode (and OpColor for the modes that use it), when it
+// is not copy or a mode was written before.
+Status WritePenModeRecord(VectorWriter& writer, int32_t mode, COLORREF opColour);
+// HiliteColor.
+Status WriteHiliteColour(VectorWriter& writer, COLORREF colour);
 LOGPEN LogicalPen(const VectorWriter& writer, const VectorPen& pen);
 LOGBRUSH LogicalBrush(const VectorWriter& writer, const VectorBrush& brush);
 Status WriteLineRecord(VectorWriter& writer, PicturePoint from, PicturePoint to);
@@ -98,6 +108,10 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text);
 // An image object as a bit-map record (image_records.cpp).
 Status WriteImage(VectorWriter& writer, const VectorImageObject& image);
 Status WriteTextSize(VectorWriter& writer, int32_t size);
+// A clip object as a Clip record (clip_records.cpp).
+Status WriteClip(VectorWriter& writer, const VectorClipObject& clip);
+// A region object as a fillRgn record in its brush's colour or pattern.
+Status WriteRegion(VectorWriter& writer, const VectorRegionObject& region);
 
 // Curves and paths.
 inline constexpr int32_t kBezierSteps = 11;

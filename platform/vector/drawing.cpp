@@ -173,6 +173,30 @@ void TransformRecord(const ObjectLayout& layout, void* record, const VectorTrans
       turnAngles(&o->startAngle, &o->sweep);
       break;
     }
+    case VECTOR_REGION:  // moved, not scaled: its bands stay whole units
+      map(&reinterpret_cast<VectorRegionObject*>(bytes)->origin);
+      break;
+    case VECTOR_CLIP: {  // its rectangles stay upright: the box of each turned one
+      auto* o = reinterpret_cast<VectorClipObject*>(bytes);
+      for (int32_t i = 0; o->rects != nullptr && i < o->count; ++i) {
+        VectorClipRect& r = o->rects[i];
+        VectorPoint corners[4] = {};
+        corners[0].x = corners[3].x = r.x1;
+        corners[1].x = corners[2].x = r.x2;
+        corners[0].y = corners[1].y = r.y1;
+        corners[2].y = corners[3].y = r.y2;
+        for (VectorPoint& corner : corners) map(&corner);
+        r.x1 = r.x2 = corners[0].x;
+        r.y1 = r.y2 = corners[0].y;
+        for (const VectorPoint& corner : corners) {
+          r.x1 = std::min(r.x1, corner.x);
+          r.x2 = std::max(r.x2, corner.x);
+          r.y1 = std::min(r.y1, corner.y);
+          r.y2 = std::max(r.y2, corner.y);
+        }
+      }
+      break;
+    }
     case VECTOR_TEXT: {
       auto* o = reinterpret_cast<VectorTextObject*>(bytes);
       map(&o->position);

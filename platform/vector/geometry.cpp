@@ -273,6 +273,14 @@ bool BuildOutline(const ObjectLayout& layout, const void* record, Outline* outli
       AppendPolyline(outline, corners, 4, true);
       return true;
     }
+    case VECTOR_REGION: {  // its bands' rectangles, as many as a point list may hold
+      RegionRectangles(record, kMaxPoints / 5, [&](const VectorClipRect& r) {
+        const VectorPoint corners[4] = {MakePoint(r.x1, r.y1), MakePoint(r.x2, r.y1), MakePoint(r.x2, r.y2),
+                                        MakePoint(r.x1, r.y2)};
+        AppendPolyline(outline, corners, 4, true);
+      });
+      return true;
+    }
     case VECTOR_IMAGE: {  // its destination rectangle
       const auto& o = As<VectorImageObject>(record);
       const VectorPoint corners[4] = {o.corner1, MakePoint(o.corner2.x, o.corner1.y), o.corner2,
@@ -397,6 +405,8 @@ Box ObjectBounds(Store* store, const ObjectLayout& layout, const void* record) {
       if (layout.type == VECTOR_PIE) box.Add(o.centre.x, o.centre.y);
       return box;
     }
+    case VECTOR_REGION:
+      return RegionBounds(record);
     case VECTOR_TEXT: {
       const auto& o = As<VectorTextObject>(record);
       const TextMetrics metrics = MeasureText(&store->fonts, o);

@@ -67,9 +67,18 @@ uint32_t PixelAt(const VectorImageObject& image, const uint8_t* row, int32_t x, 
     const uint32_t index = image.bitsPerPixel == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
     colour = PaletteColour(image, index);
     *shown = true;
-    if (image.mode == VECTOR_IMAGE_OR && image.bitsPerPixel == 1) {
-      *shown = index != 0;
-      colour = Cairo(image.foreground);
+    if (image.bitsPerPixel == 1 && image.mode > VECTOR_MODE_COPY && image.mode <= VECTOR_MODE_NOT_BIC) {
+      // The boolean modes of a 1-bit bit map: its set pixels (the clear
+      // ones in the not forms) in the foreground colour (or), inverting
+      // (xor, drawn as white through a difference) or in the background
+      // colour (bic); notSrcCopy swaps the two colours.
+      const int32_t base = image.mode & 3;
+      const bool set = (image.mode >= VECTOR_MODE_NOT_COPY) != (index != 0);
+      *shown = base == VECTOR_MODE_COPY || set;
+      colour = base == VECTOR_MODE_OR    ? Cairo(image.foreground)
+               : base == VECTOR_MODE_XOR ? 0xFFFFFFu
+               : base == VECTOR_MODE_BIC ? Cairo(image.background)
+                                         : Cairo(set ? image.foreground : image.background);
     }
   }
   if (image.mode == VECTOR_IMAGE_TRANSPARENT && colour == Cairo(image.background)) *shown = false;
@@ -88,7 +97,8 @@ int32_t ValidateImage(const void* record) {
   if (image.pixels == nullptr) return QX_ERROR_BAD_RECORD;
   if (image.paletteCount < 0 || image.paletteCount > 256) return QX_ERROR_BAD_RECORD;
   if (image.paletteCount > 0 && image.palette == nullptr) return QX_ERROR_BAD_RECORD;
-  if (image.mode != VECTOR_IMAGE_COPY && image.mode != VECTOR_IMAGE_OR && image.mode != VECTOR_IMAGE_TRANSPARENT)
+  if (!(image.mode >= VECTOR_MODE_COPY && image.mode <= VECTOR_MODE_NOT_BIC) &&
+      !(image.mode >= VECTOR_MODE_BLEND && image.mode <= VECTOR_MODE_AD_MIN))
     return QX_ERROR_BAD_RECORD;
   if (image.clipCount < 0) return QX_ERROR_BAD_RECORD;
   if (image.clipCount > VECTOR_IMAGE_MAX_CLIP_RECTS) return QX_ERROR_TOO_LARGE;
@@ -173,7 +183,22 @@ void DrawImage(void* cairoContext, const void* record, const ViewMapping& view) 
   cairo_set_source_surface(cr, surface, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_paint(cr);
+  // The arithmetic modes by cairo's operators: addMax and adMin exactly
+  // (lighten, darken), addPin and addOver as a sum pinned at white, subPin
+  // and subOver as a difference, blend at the mean share of its colour.
+  const int32_t mode = image.mode;
+  const bool xorMode = image.bitsPerPixel == 1 && (mode & 3) == VECTOR_MODE_XOR && mode <= VECTOR_MODE_NOT_BIC;
+  if (xorMode || mode == VECTOR_MODE_SUB_PIN || mode == VECTOR_MODE_SUB_OVER)
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  if (mode == VECTOR_MODE_ADD_MAX) cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
+  if (mode == VECTOR_MODE_AD_MIN) cairo_set_operator(cr, CAIRO_OPERATOR_DARKEN);
+  if (mode == VECTOR_MODE_ADD_PIN || mode == VECTOR_MODE_ADD_OVER) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+  if (mode == VECTOR_MODE_BLEND) {
+    const COLORREF o = image.pen.colour;  // the blend weight (OpColor) rides on the pen
+    cairo_paint_with_alpha(cr, (GetRValue(o) + GetGValue(o) + GetBValue(o)) / (3 * 255.0));
+  } else {
+    cairo_paint(cr);
+  }
   cairo_restore(cr);
   cairo_surface_destroy(surface);
 }

@@ -51,6 +51,10 @@ constexpr ObjectLayout kLayouts[] = {
      offsetof(VectorSplineObject, brush), true},
     {VECTOR_IMAGE, sizeof(VectorImageObject), "image", -1, -1, -1, -1, offsetof(VectorImageObject, pen), -1, false,
      true},
+    {VECTOR_CLIP, sizeof(VectorClipObject), "clip", -1, -1, -1, -1, offsetof(VectorClipObject, pen), -1, false, false,
+     true},
+    {VECTOR_REGION, sizeof(VectorRegionObject), "region", -1, -1, -1, -1, offsetof(VectorRegionObject, pen),
+     offsetof(VectorRegionObject, brush), true, false, false, true},
 };
 
 template <typename T>
@@ -116,8 +120,29 @@ const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout) {
   return reinterpret_cast<const VectorBrush*>(static_cast<const uint8_t*>(record) + layout.brushOffset);
 }
 
+namespace {
+
+VectorBrush* PixelPatternBrush(const ObjectLayout& layout, void* record) {
+  if (layout.brushOffset < 0) return nullptr;
+  auto* brush = reinterpret_cast<VectorBrush*>(static_cast<uint8_t*>(record) + layout.brushOffset);
+  return brush->style == VECTOR_BRUSH_PIXEL_PATTERN ? brush : nullptr;
+}
+
+size_t PixelPatternBytes(const VectorBrush& brush) {
+  return static_cast<size_t>(brush.pixelWidth) * static_cast<size_t>(brush.pixelHeight) * sizeof(COLORREF);
+}
+
+}  // namespace
+
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
+  if (const VectorBrush* brush = PixelPatternBrush(layout, const_cast<void*>(record))) {
+    if (brush->pixelWidth < 1 || brush->pixelHeight < 1 || brush->pixelWidth > VECTOR_PIXEL_PATTERN_MAX_SIDE ||
+        brush->pixelHeight > VECTOR_PIXEL_PATTERN_MAX_SIDE || brush->pixels == nullptr)
+      return QX_ERROR_BAD_RECORD;
+  }
   if (layout.image) return ValidateImage(record);
+  if (layout.clip) return ValidateClip(record);
+  if (layout.region) return ValidateRegion(const_cast<void*>(record));
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(record, layout);
     if (count < 0) return QX_ERROR_BAD_RECORD;
@@ -134,7 +159,13 @@ int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
 }
 
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
+  if (VectorBrush* brush = PixelPatternBrush(layout, record)) {
+    ReleaseBlock(brush->pixels);
+    brush->pixels = nullptr;
+  }
   if (layout.image) ReleaseImageArrays(record);
+  if (layout.clip) ReleaseClipArrays(record);
+  if (layout.region) ReleaseRegionArrays(record);
   if (layout.pointsOffset >= 0) {
     ReleaseBlock(LoadField<void*>(record, layout.pointsOffset));
     StoreField<void*>(record, layout.pointsOffset, nullptr);
@@ -149,13 +180,46 @@ void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
   }
 }
 
+int32_t DeepCopyRecordArrays(const ObjectLayout& layout, const void* source, void* destination);
+
+// A pixel pattern's pixels copied into the copy's brush; null on failure.
+int32_t CopyPixelPattern(const ObjectLayout& layout, const void* source, void* destination) {
+  VectorBrush* brush = PixelPatternBrush(layout, destination);
+  if (brush == nullptr) return QX_SUCCESS;
+  const COLORREF* from = PixelPatternBrush(layout, const_cast<void*>(source))->pixels;
+  brush->pixels = nullptr;
+  if (from == nullptr) {
+    brush->style = VECTOR_BRUSH_SOLID;  // a record that was never valid draws its colour
+    return QX_SUCCESS;
+  }
+  brush->pixels = static_cast<COLORREF*>(AllocateBlock(PixelPatternBytes(*brush)));
+  if (brush->pixels == nullptr) return QX_ERROR_NO_MEMORY;
+  std::memcpy(brush->pixels, from, PixelPatternBytes(*brush));
+  return QX_SUCCESS;
+}
+
 int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination) {
+  const int32_t copied = DeepCopyRecordArrays(layout, source, destination);
+  if (copied != QX_SUCCESS) return copied;
+  const int32_t pattern = CopyPixelPattern(layout, source, destination);
+  if (pattern != QX_SUCCESS) {
+    if (VectorBrush* brush = PixelPatternBrush(layout, destination)) brush->style = VECTOR_BRUSH_SOLID;
+    ReleaseRecordArrays(layout, destination);
+  }
+  return pattern;
+}
+
+int32_t DeepCopyRecordArrays(const ObjectLayout& layout, const void* source, void* destination) {
   std::memmove(destination, source, layout.size);
+  // The pattern's pixels are the source's until CopyPixelPattern copies them.
+  if (VectorBrush* brush = PixelPatternBrush(layout, destination)) brush->pixels = nullptr;
   // The source's pointers must not survive in the copy, even on failure.
   if (layout.pointsOffset >= 0) StoreField<void*>(destination, layout.pointsOffset, nullptr);
   if (layout.segmentsOffset >= 0) StoreField<void*>(destination, layout.segmentsOffset, nullptr);
   if (layout.textOffset >= 0) StoreField<void*>(destination, layout.textOffset, nullptr);
   if (layout.image) return CopyImageArrays(source, destination);
+  if (layout.clip) return CopyClipArrays(source, destination);
+  if (layout.region) return CopyRegionArrays(source, destination);
 
   if (layout.pointsOffset >= 0) {
     const int32_t count = CountOf(source, layout);

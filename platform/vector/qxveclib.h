@@ -49,7 +49,9 @@ enum VectorObjectType {
   VECTOR_ROUND_RECT = 15,    /* a rectangle whose corners are quarters of an oval */
   VECTOR_SPLINE = 18,        /* open curve through its points */
   VECTOR_CLOSED_SPLINE = 19, /* closed curve through its points */
-  VECTOR_IMAGE = 20          /* pixels placed on a destination rectangle */
+  VECTOR_IMAGE = 20,         /* pixels placed on a destination rectangle */
+  VECTOR_CLIP = 21,          /* the clip of the objects after it in its layer */
+  VECTOR_REGION = 22         /* a QuickDraw region: bands of spans */
 };
 
 /* Pen and brush styles. */
@@ -82,13 +84,55 @@ typedef struct VectorPoint {
   uint8_t reserved[4];
 } VectorPoint;
 
+/* The library's own: how a pen or brush puts its colour on what lies below,
+ * by QuickDraw's transfer modes. 0 to 7 are the source modes of text and
+ * images, 8 to 15 the same for patterns (patCopy, patOr, patXor, patBic,
+ * notPatCopy ...), 32 to 39 the arithmetic modes, 50 highlighting. Records
+ * that leave the field 0 draw as copy. */
+#define VECTOR_MODE_COPY 0
+#define VECTOR_MODE_OR 1
+#define VECTOR_MODE_XOR 2
+#define VECTOR_MODE_BIC 3
+#define VECTOR_MODE_NOT_COPY 4
+#define VECTOR_MODE_NOT_OR 5
+#define VECTOR_MODE_NOT_XOR 6
+#define VECTOR_MODE_NOT_BIC 7
+#define VECTOR_MODE_PATTERN 8 /* added to the source modes: the pattern forms */
+#define VECTOR_MODE_BLEND 32  /* weighted by opColour */
+#define VECTOR_MODE_ADD_PIN 33
+#define VECTOR_MODE_ADD_OVER 34
+#define VECTOR_MODE_SUB_PIN 35
+#define VECTOR_MODE_TRANSPARENT 36 /* the back colour leaves what lies below */
+#define VECTOR_MODE_ADD_MAX 37
+#define VECTOR_MODE_SUB_OVER 38
+#define VECTOR_MODE_AD_MIN 39
+#define VECTOR_MODE_HILITE 50 /* the back colour and hiliteColour swap places */
+
+/* Pen style bit and brush style: an 8 x 8 bit pattern, set bits in
+ * patternFore and clear bits in patternBack, aligned to the drawing's point
+ * (0, 0) with one bit a drawing unit, its rows downward from y = 0. The
+ * `colour` stays the pattern's mean colour, for those who draw it solid. */
+#define VECTOR_PEN_PATTERN 0x200
+#define VECTOR_BRUSH_PATTERN 0x200
+/* Brush style: a pixel pattern, its pixels repeating from the drawing's
+ * (0, 0), one pixel a drawing unit. */
+#define VECTOR_BRUSH_PIXEL_PATTERN 0x400
+#define VECTOR_PIXEL_PATTERN_MAX_SIDE 64
+
 typedef struct VectorPen {
   int32_t size; /* 64 */
   int32_t style;
   int32_t width;
   int32_t reserved12;
   COLORREF colour;
-  uint8_t reserved20[40];
+  uint8_t pattern[8];    /* 20: VECTOR_PEN_PATTERN: rows top first, bit 7 leftmost */
+  COLORREF patternFore;  /* 28 */
+  COLORREF patternBack;  /* 32: also the back colour of the modes */
+  int32_t mode;          /* 36: VECTOR_MODE_* */
+  COLORREF opColour;     /* 40: blend weight, pin limit */
+  COLORREF hiliteColour; /* 44 */
+  double fineWidth;      /* 48: a width in drawing units finer than `width` (0: none) */
+  uint8_t reserved56[4];
   int32_t reserved60;
 } VectorPen;
 
@@ -97,7 +141,16 @@ typedef struct VectorBrush {
   int32_t reserved4;
   int32_t style;
   COLORREF colour;
-  uint8_t reserved16[156];
+  uint8_t pattern[8];    /* 16: VECTOR_BRUSH_PATTERN */
+  COLORREF patternFore;  /* 24 */
+  COLORREF patternBack;  /* 28: also the back colour of the modes */
+  int32_t mode;          /* 32: VECTOR_MODE_* */
+  COLORREF opColour;     /* 36 */
+  COLORREF hiliteColour; /* 40 */
+  int32_t pixelWidth;    /* 44: VECTOR_BRUSH_PIXEL_PATTERN: its pixels a side (1 to 64) */
+  int32_t pixelHeight;   /* 48 */
+  COLORREF* pixels;      /* 52: rows top first; the library keeps its own copy */
+  uint8_t reserved56[172 - 52 - sizeof(COLORREF*)];
 } VectorBrush;
 
 /* The first 32 bytes of every object record. `size` and `type` are the
@@ -201,6 +254,12 @@ typedef struct VectorFontRecord {
   LOGFONTA font;
 } VectorFontRecord;
 
+/* Text flags of the library's own: QuickDraw's outline style (the glyphs'
+ * outlines drawn, their insides left as they are) and shadow style (the
+ * outline with a shadow below and to the right). */
+#define VECTOR_TEXT_OUTLINE 0x100
+#define VECTOR_TEXT_SHADOW 0x200
+
 typedef struct VectorTextObject { /* type 14, 384 bytes */
   VectorObjectHeader header;
   VectorPoint position; /* left end of the baseline */
@@ -223,7 +282,9 @@ typedef struct VectorSplineObject { /* types 18 and 19, 288 bytes */
   int32_t reserved284;
 } VectorSplineObject;
 
-/* Transfer modes of an image object, by QuickDraw's numbers. */
+/* Transfer modes of an image object, by QuickDraw's numbers: these three,
+ * and the other VECTOR_MODE_ source and arithmetic modes (the boolean ones
+ * for 1-bit images; blend takes its weight from the pen's colour). */
 #define VECTOR_IMAGE_COPY 0         /* srcCopy: the image replaces what lies below */
 #define VECTOR_IMAGE_OR 1           /* srcOr: set pixels of a 1-bit image in `foreground`, the rest left alone */
 #define VECTOR_IMAGE_TRANSPARENT 36 /* transparent: pixels of `background` leave what lies below */
@@ -258,6 +319,39 @@ typedef struct VectorImageObject { /* type 20, 200 bytes */
   int32_t clipCount;    /* 0: the whole destination rectangle. The library keeps its own copy */
 } VectorImageObject;
 
+/* The clip: the objects that follow it in its layer are drawn only within
+ * the union of its rectangles, until the next clip object. A count of 0 is a
+ * clip of no area (nothing shows); VECTOR_CLIP_NONE lifts the clip. A clip
+ * has no extent of its own and draws nothing. */
+#define VECTOR_CLIP_NONE (-1)
+#define VECTOR_CLIP_MAX_RECTS (1 << 20)
+
+typedef struct VectorClipObject { /* type 21, 100 bytes (104 with 64-bit pointers) */
+  VectorObjectHeader header;
+  VectorClipRect* rects; /* `count` rectangles; the library keeps its own copy */
+  int32_t count;
+  VectorPen pen; /* not drawn; every record has one */
+} VectorClipObject;
+
+/* A region as QuickDraw stores it, kept so: its size (2 bytes), bounding box
+ * (top, left, bottom, right) and scan lines (a v, the h values where the
+ * rows begin to differ from the rows above, 0x7FFF; 0x7FFF at the end), all
+ * big-endian 16-bit values. A region of 10 bytes is its bounding box.
+ * Picture point (v, h) is the drawing point (origin.x + h, origin.y - v).
+ * Its area is filled by the brush (the pen is not drawn). Its work when
+ * rendered is its spans, whatever its bytes. */
+#define VECTOR_REGION_MAX_BYTES (1 << 24)
+
+typedef struct VectorRegionObject { /* type 22 */
+  VectorObjectHeader header;
+  uint8_t* data; /* `bytes` bytes; the library keeps its own copy */
+  int32_t bytes;
+  VectorPoint origin;
+  VectorPen pen;
+  VectorBrush brush;
+  double spans; /* the library's: the spans of its bands, set when it is added */
+} VectorRegionObject;
+
 /* Storage that holds the record of any object type, for example for
  * Qx_VecGetObject when the type is known only at run time. */
 typedef union VectorAnyObject {
@@ -275,6 +369,8 @@ typedef union VectorAnyObject {
   VectorTextObject text;
   VectorSplineObject spline;
   VectorImageObject image;
+  VectorClipObject clip;
+  VectorRegionObject region;
 } VectorAnyObject;
 
 typedef struct VectorPolyPoint {
@@ -319,7 +415,12 @@ QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
                      offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
                  "VectorPen layout");
-QX_STATIC_ASSERT(sizeof(VectorBrush) == 172, "VectorBrush is 172 bytes");
+QX_STATIC_ASSERT(sizeof(VectorBrush) == 172 && offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12,
+                 "VectorBrush layout");
+QX_STATIC_ASSERT(offsetof(VectorPen, pattern) == 20 && offsetof(VectorPen, mode) == 36 &&
+                     offsetof(VectorPen, hiliteColour) == 44 && offsetof(VectorBrush, pattern) == 16 &&
+                     offsetof(VectorBrush, mode) == 32 && offsetof(VectorBrush, hiliteColour) == 40,
+                 "pattern and mode fields");
 QX_STATIC_ASSERT(offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12, "VectorBrush layout");
 QX_STATIC_ASSERT(sizeof(VectorObjectHeader) == 32, "object header is 32 bytes");
 QX_STATIC_ASSERT(sizeof(VectorPointObject) == 124 && offsetof(VectorPointObject, pen) == 60, "point object");
@@ -368,6 +469,11 @@ QX_STATIC_ASSERT(sizeof(VectorImageObject) == 200 && offsetof(VectorImageObject,
                      offsetof(VectorImageObject, pen) == 128 && offsetof(VectorImageObject, clip) == 192 &&
                      offsetof(VectorImageObject, clipCount) == 196,
                  "image object");
+QX_STATIC_ASSERT(offsetof(VectorClipObject, rects) == 32 &&
+                     offsetof(VectorClipObject, count) == 32 + sizeof(VectorClipRect*) &&
+                     sizeof(VectorClipObject) == 100 + sizeof(VectorClipRect*),
+                 "clip object");
+QX_STATIC_ASSERT(offsetof(VectorRegionObject, data) == 32 && sizeof(VectorRegionObject) <= 384, "region object");
 QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 384, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 12 && offsetof(VectorPolyPoint, points) == 4 &&
                      offsetof(VectorPolyPoint, segmentTypes) == 8,
@@ -591,6 +697,9 @@ typedef struct VectorTransform {
  * draw nothing. The colour is the pen's (nothing for a null pen),
  * or the brush's with flag 0x20; lfUnderline draws a line under the text. renderOption QX_RENDER_CRISP (1) turns
  * antialiasing off for shapes and text; any other value draws smoothly.
+ * A clip object (type 21) clips the objects after it in its layer to the
+ * union of its rectangles until the next clip object (VECTOR_CLIP_NONE lifts
+ * it); SVG files hold it as a clipPath, PDF files as a clip path.
  *
  * Point lists. Qx_VecObjectGetPolyPoint gives the outline of any object but
  * text (null then, or for a foreign object), as moves, lines and cubic
@@ -673,6 +782,11 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
 #define QX_MAX_RENDER_OBJECTS (1 << 18)
 #define QX_MAX_RENDER_POINTS (1 << 17)
 #define QX_MAX_RENDER_TEXT (1 << 20)
+
+/* The library's own: QX_SUCCESS, or QX_ERROR_TOO_MUCH_WORK when rendering
+ * the drawing would pass one of the limits above (what Qx_VecRenderDC and
+ * Qx_VecExportFile check first). */
+QXVEC_API int32_t Qx_VecCheckRenderWork(VectorHandle* drawing);
 
 /* Flags of Qx_VecGetObjectParallelogram. */
 #define QX_EXTENT_GEOMETRY 1 /* the shape's own bounds, pens not included */

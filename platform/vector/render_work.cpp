@@ -4,6 +4,7 @@
 // more than a render allows is refused as a whole with
 // QX_ERROR_TOO_MUCH_WORK, so that a small file cannot hold the renderer for
 // minutes or fill the memory with an SVG document.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/vector/vector_internal.h"
@@ -46,6 +47,10 @@ int64_t OutlinePoints(const ObjectLayout& layout, const void* record) {
       return 3 + kCurvesPerEllipse * kPointsPerCurve;
     case VECTOR_TEXT:
       return 0;
+    case VECTOR_REGION:  // a span costs what a rectangle's corner does
+      return static_cast<int64_t>(std::min(static_cast<const VectorRegionObject*>(record)->spans, 1e15));
+    case VECTOR_CLIP:  // a rectangle of a clip costs about as much as a point of a path
+      return std::max<int64_t>(1, static_cast<const VectorClipObject*>(record)->count);
     case VECTOR_IMAGE:  // its rectangle, and the rectangles of its clip
       return 5 + int64_t{5} * static_cast<const VectorImageObject*>(record)->clipCount;
     default:  // points, lines, rectangles, polylines and polygons: their points

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,8 @@ struct ObjectLayout {
   int32_t brushOffset;  // -1 when the type has no brush
   bool filled;          // a closed shape that its brush fills
   bool image = false;   // an image object: pixels and palette (image_object.cpp)
+  bool clip = false;    // a clip object: its rectangles (clip_object.cpp)
+  bool region = false;  // a region object: its bytes (region_object.cpp)
 };
 
 // Null for a type that the library does not know.
@@ -100,6 +103,61 @@ int32_t ValidateImage(const void* record);
 int32_t CopyImageArrays(const void* source, void* destination);
 void ReleaseImageArrays(void* record);
 void DrawImage(void* cairoContext, const void* record, const ViewMapping& view);
+
+// The rectangles of clip objects: checked, copied and released as the other
+// types' arrays are. ApplyClip makes the clip of a clip object the context's
+// clip (within the view's own); the caller saves the context's state before
+// and restores it when the clip ends.
+int32_t ValidateClip(const void* record);
+int32_t CopyClipArrays(const void* source, void* destination);
+void ReleaseClipArrays(void* record);
+void ApplyClip(void* cairoContext, const void* record, const ViewMapping& view);
+
+// Region objects: their bytes checked (and their spans counted), copied
+// and released; their bounding box; their bands' rectangles traced into a
+// cairo path (TraceRegion) or called out one by one.
+int32_t ValidateRegion(void* record);
+int32_t CopyRegionArrays(const void* source, void* destination);
+void ReleaseRegionArrays(void* record);
+Box RegionBounds(const void* record);
+void TraceRegion(void* cairoContext, const void* record, const ViewMapping& view);
+// The rectangles of the region's bands in drawing units (x1 < x2, y1 > y2),
+// at most `limit` of them; their number.
+int64_t RegionRectangles(const void* record, int64_t limit, const std::function<void(const VectorClipRect&)>& emit);
+
+// A pen's or brush's paint: its colour or bit pattern and its transfer mode
+// (transfer_modes.cpp).
+struct Paint {
+  bool patterned = false;
+  uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  COLORREF fore = 0;  // the solid colour, or the set bits'
+  COLORREF back = 0;  // the clear bits', and the back colour of the modes
+  int32_t mode = VECTOR_MODE_COPY;
+  COLORREF opColour = 0;
+  COLORREF hilite = 0;
+  bool invert = false;  // VECTOR_BRUSH_INVERT: xor (or hilite) with every bit set
+  // A pixel pattern: its pixels (0x00BBGGRR) repeat in place of the bits.
+  const COLORREF* pixels = nullptr;
+  int32_t pixelWidth = 0, pixelHeight = 0;
+};
+Paint PaintOfBrush(const VectorBrush& brush);
+Paint PaintOfPen(const VectorPen& pen);
+// True when cairo draws the paint as it is: copy, or or without a pattern.
+bool PaintIsCopy(const Paint& paint);
+// The paint as the cairo source: its colour, or its pattern repeating from
+// the drawing's (0, 0); the clear bits transparent unless `clearBitsShow`.
+void SetPaintSource(cairo_t* cr, const Paint& paint, const ViewMapping& view, bool clearBitsShow = true);
+// Operator and source nearest to the paint's mode, for vector surfaces.
+void ApproximateMode(cairo_t* cr, const Paint& paint, const ViewMapping& view);
+// Draws the shape's coverage (opaque) into a context whose pixel (0, 0) is
+// where the shifted view puts it.
+using MaskPainter = std::function<void(cairo_t*, const ViewMapping&)>;
+// The paint in its mode on an image surface, exact: the pixels that the
+// shape covers within the device box (x1, y1)-(x2, y2), the context's clip
+// and the clip object (null: none), each become what the mode makes of the
+// source and the pixel below. False when the target is no image surface.
+bool CompositeWithMode(cairo_t* cr, const Paint& paint, const ViewMapping& view, const void* clipRecord, double x1,
+                       double y1, double x2, double y2, const MaskPainter& painter);
 
 // A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
 struct Outline {

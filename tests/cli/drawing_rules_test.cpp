@@ -141,8 +141,8 @@ Bytes FramedRegion() {
 }
 
 // FillPixPat of a full 8 by 8 pattern of one-bit pixels, a checkerboard of
-// red and blue: it fills in their average.
-Bytes PixelPatternAverage() {
+// red and blue: it fills in its pixels, aligned to the picture's origin.
+Bytes PixelPatternCheckerboard() {
   PictureBuilder p = Picture(40, 60);
   p.Op(0x14).U16(1).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});
   p.U16(0x8001).Rect(0, 0, 8, 8);  // rowBytes 1, bounds
@@ -190,6 +190,33 @@ Bytes BitMapLineAndText() {
   p.Op(0x20).U16(5).U16(5).U16(37).U16(37);  // Line
   p.Op(0x0D).U16(12);                        // TxSize
   p.Op(0x28).U16(12).U16(48).U8(2).Raw({'M', 'M'}).Align();
+  return Done(p);
+}
+
+// paintRect of the whole frame after a Clip: to a rectangle, to an empty
+// rectangle, to the L of RegionOfSpans, and to a rectangle and then back to
+// the frame (a second paintRect in red, which covers everything).
+Bytes PaintAfterClip(int top, int left, int bottom, int right) {
+  PictureBuilder p = Picture(40, 60);
+  p.ClipRect(top, left, bottom, right);
+  p.Op(0x31).Rect(0, 0, 40, 60);
+  return Done(p);
+}
+
+Bytes PaintAfterRegionClip() {
+  PictureBuilder p = Picture(40, 60);
+  p.Op(0x01).Region(0, 0, 40, 60, {{0, 0, 60}, {20, 20, 60}, {40, 0, 20}});
+  p.Op(0x31).Rect(0, 0, 40, 60);
+  return Done(p);
+}
+
+Bytes ClipLiftedAgain() {
+  PictureBuilder p = Picture(40, 60);
+  p.ClipRect(10, 10, 20, 20);
+  p.Op(0x31).Rect(0, 0, 40, 60);         // black, clipped
+  p.ClipRect(0, 0, 40, 60);              // the frame: clips nothing
+  p.Op(0x1A).U16(0xFFFF).U16(0).U16(0);  // RGBFgCol red
+  p.Op(0x31).Rect(30, 0, 40, 60);        // the bottom rows in red, unclipped
   return Done(p);
 }
 
@@ -304,7 +331,11 @@ std::vector<RuleCase> Cases() {
        60,
        40,
        {},
-       {{30, 20, {128, 128, 128}, "half the pattern's bits: the middle of black and white"},
+       {{30, 20, kBlack, "a set bit: row 20 is 0xAA, column 30 its bit 1"},
+        {31, 20, kWhite, "a clear bit beside it"},
+        {30, 21, kWhite, "row 21 is 0x55"},
+        {31, 21, kBlack, "its bit 0"},
+        {10, 10, kBlack, "the first pixel: the pattern starts at the picture's origin"},
         {5, 5, kWhite, "outside"}}},
       {"Erase",
        EraseInTheBackground(),
@@ -375,11 +406,14 @@ std::vector<RuleCase> Cases() {
         {19, 30, kBlack, "the lower band's right edge"},
         {50, 30, kWhite, "outside the L"}}},
       {"PixelPattern",
-       PixelPatternAverage(),
+       PixelPatternCheckerboard(),
        60,
        40,
        {},
-       {{30, 20, {128, 0, 128}, "the average of red and blue"}, {5, 5, kWhite, "outside"}}},
+       {{30, 20, kBlue, "row 20 is 0xAA: column 30's pixel is 1, blue"},
+        {31, 20, kRed, "column 31's is 0, red"},
+        {30, 21, kRed, "row 21 is 0x55"},
+        {5, 5, kWhite, "outside"}}},
       {"Version1FgColor", Version1ForegroundColour(), 60, 40, {}, {{30, 20, kRed, "redColor"}, {5, 5, kWhite, ""}}},
       {"FrameAtTheDefaultSize",
        FramedAwayFromTheOrigin(),
@@ -468,6 +502,38 @@ std::vector<RuleCase> Cases() {
         {50, 10, kBlue, "its right half"},
         {6, 6, kBlack, "the line's start"},
         {36, 26, kBlack, "the line, over the blue half"}}},
+      {"ClipToARectangle",
+       PaintAfterClip(10, 10, 20, 20),
+       60,
+       40,
+       {},
+       {{10, 10, kBlack, "the clip's first pixel"},
+        {19, 19, kBlack, "the clip's last pixel"},
+        {9, 15, kWhite, "left of the clip"},
+        {20, 15, kWhite, "right of the clip"},
+        {15, 20, kWhite, "below the clip"},
+        {40, 30, kWhite, "far outside"}}},
+      {"ClipToAnEmptyRectangle",
+       PaintAfterClip(0, 0, 0, 0),
+       60,
+       40,
+       {},
+       {{0, 0, kWhite, "nothing shows"}, {30, 20, kWhite, "nothing shows"}, {59, 39, kWhite, "nothing shows"}}},
+      {"ClipToARegion",
+       PaintAfterRegionClip(),
+       60,
+       40,
+       {},
+       {{50, 10, kBlack, "the upper band"}, {10, 30, kBlack, "the lower band"}, {50, 30, kWhite, "outside the L"}}},
+      {"ClipLiftedByTheFrame",
+       ClipLiftedAgain(),
+       60,
+       40,
+       {},
+       {{15, 15, kBlack, "inside the first clip"},
+        {5, 5, kWhite, "outside the first clip"},
+        {5, 35, kRed, "the second paint, unclipped"},
+        {55, 35, kRed, "the second paint, unclipped"}}},
       {"FrameAtAGivenSize",
        FramedAwayFromTheOrigin(),
        120,

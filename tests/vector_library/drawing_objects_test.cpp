@@ -239,7 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"UnknownType", 16, kPolygonSize, 16, 2, false, QX_ERROR_UNKNOWN_TYPE},
         Refusal{"TypeZero", 0, kPolygonSize, 0, 2, false, QX_ERROR_UNKNOWN_TYPE},
-        Refusal{"TypeTwentyOne", 21, kPolygonSize, 21, 2, false, QX_ERROR_UNKNOWN_TYPE},
+        Refusal{"TypeTwentyThree", 23, kPolygonSize, 23, 2, false, QX_ERROR_UNKNOWN_TYPE},
+        Refusal{"ClipCountBelowNone", VECTOR_CLIP, static_cast<int32_t>(sizeof(VectorClipObject)), VECTOR_CLIP, -2, false,
+                QX_ERROR_BAD_RECORD},
+        Refusal{"ClipWithoutRectangles", VECTOR_CLIP, static_cast<int32_t>(sizeof(VectorClipObject)), VECTOR_CLIP, 2, true,
+                QX_ERROR_BAD_RECORD},
         Refusal{"RecordTooSmall", VECTOR_POLYGON, kPolygonSize - 4, VECTOR_POLYGON, 2, false, QX_ERROR_BAD_RECORD},
         Refusal{"TypeDiffersFromRecord", VECTOR_POLYGON, kPolygonSize, VECTOR_LINE, 2, false, QX_ERROR_BAD_RECORD},
         Refusal{"NegativeCount", VECTOR_POLYGON, kPolygonSize, VECTOR_POLYGON, -1, false, QX_ERROR_BAD_RECORD},

@@ -127,7 +127,7 @@ TEST(VectorImage, RecordsThatCannotBeDrawnAreRefused) {
          r.paletteCount = 2;
        },
        QX_ERROR_BAD_RECORD},
-      {"another mode", [](VectorImageObject& r) { r.mode = 3; }, QX_ERROR_BAD_RECORD},
+      {"a mode QuickDraw does not have", [](VectorImageObject& r) { r.mode = 16; }, QX_ERROR_BAD_RECORD},
       {"clip missing", [](VectorImageObject& r) { r.clipCount = 1; }, QX_ERROR_BAD_RECORD},
       {"clip count below 0",
        [](VectorImageObject& r) {

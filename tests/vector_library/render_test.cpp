@@ -99,13 +99,21 @@ int DistinctColours(Canvas& canvas, int width, int height) {
   return static_cast<int>(colours.size());
 }
 
+// Fills cover whole pixels whatever the render option (shapes that share an
+// edge leave no seam); strokes are smooth unless the option asks for crisp
+// edges.
 TEST(VectorRender, RenderOptionOneGivesCrispEdges) {
   Drawing d;
   ASSERT_EQ(d.Add(Ellipse(Pt(0, 0), 50, 50, Pen(0, 1, VECTOR_PEN_NULL), Brush(RGB(0, 0, 255)))), QX_SUCCESS);
-  Canvas smooth(64, 64), crisp(64, 64);
+  Canvas smoothFill(64, 64), smooth(64, 64), crisp(64, 64);
   SetRect(&d.get()->viewport, 2, 2, 62, 62);
-  ASSERT_EQ(Qx_VecRenderDC(&smooth.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
-  EXPECT_GT(DistinctColours(smooth, 64, 64), 3);
+  ASSERT_EQ(Qx_VecRenderDC(&smoothFill.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_EQ(DistinctColours(smoothFill, 64, 64), 3) << "a fill alone has no edge colours";
+  Drawing stroked;
+  ASSERT_EQ(stroked.Add(Ellipse(Pt(0, 0), 50, 50, Pen(RGB(0, 0, 0), 3), Brush(RGB(0, 0, 255)))), QX_SUCCESS);
+  SetRect(&stroked.get()->viewport, 2, 2, 62, 62);
+  ASSERT_EQ(Qx_VecRenderDC(&smooth.context, stroked.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  EXPECT_GT(DistinctColours(smooth, 64, 64), 4) << "a stroke is smooth";
   d.get()->renderOption = QX_RENDER_CRISP;
   ASSERT_EQ(Qx_VecRenderDC(&crisp.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
   EXPECT_EQ(DistinctColours(crisp, 64, 64), 3);  // the black margin, the paper, the fill

@@ -371,18 +371,12 @@ TEST(Regions, RectangularRegionIsItsBoxAndScanLinesTheUnionOfTheirSpans) {
   EXPECT_EQ(objects[0].As<VectorRectObject>().pen.style, VECTOR_PEN_NULL);
   ASSERT_EQ(objects[1].type, VECTOR_RECTANGLE);
   EXPECT_EQ(XY(objects[1].As<VectorRectObject>().corner1), PenAt(20, -10));
-  ASSERT_EQ(objects[2].type, VECTOR_PATH);
-  const auto path = objects[2].As<VectorPathObject>();
-  ASSERT_EQ(path.count, 10);
-  EXPECT_EQ(path.pen.style, VECTOR_PEN_NULL);
-  EXPECT_EQ(path.brush.style, VECTOR_BRUSH_SOLID);
-  std::vector<Point2> corners;
-  for (size_t i = 0; i < objects[2].points.size(); i += 5) {
-    corners.push_back(XY(objects[2].points[i]));
-    corners.push_back(XY(objects[2].points[i + 2]));
-  }
-  EXPECT_EQ(corners, (std::vector<Point2>{{0, 0}, {30, -10}, {0, -10}, {10, -20}}));
-  EXPECT_EQ(objects[2].segmentTypes, (std::vector<uint8_t>{6, 2, 2, 2, 3, 6, 2, 2, 2, 3}));
+  // The L is a region object of its own bytes: its bands are drawn from them.
+  ASSERT_EQ(objects[2].type, VECTOR_REGION);
+  const auto region = objects[2].As<VectorRegionObject>();
+  EXPECT_EQ(region.bytes, 10 + 2 * 13);
+  EXPECT_EQ(region.pen.style, VECTOR_PEN_NULL);
+  EXPECT_EQ(region.brush.style, VECTOR_BRUSH_SOLID);
 }
 
 // --- Colours --------------------------------------------------------------
