@@ -118,6 +118,16 @@ std::vector<ExactCase> ExactCases() {
       {"raw 32 argb", KERNEL_CODEC_RAW, 2, 1, 32, {0x80, 1, 2, 3, 0xFF, 4, 5, 6}, 32, {1, 2, 3, 0x80, 4, 5, 6, 0xFF}});
   cases.push_back({"raw 16", KERNEL_CODEC_RAW, 2, 1, 16, {0x7C, 0x00, 0x00, 0x1F}, 24, {255, 0, 0, 0, 0, 255}});
   cases.push_back({"raw grey 8", KERNEL_CODEC_RAW, 2, 1, 40, {0x00, 0xFF}, 24, {255, 255, 255, 0, 0, 0}});
+  // Indexed pixels without a description take the system's table (through
+  // libavcodec): entry 0 is white, 35 red, 215 a ramp's first red, 255 black.
+  cases.push_back({"raw 8 system colours",
+                   KERNEL_CODEC_RAW,
+                   4,
+                   1,
+                   8,
+                   {0, 35, 215, 255},
+                   24,
+                   {255, 255, 255, 255, 0, 0, 0xEE, 0, 0, 0, 0, 0}});
   cases.push_back({"raw 1 bit", KERNEL_CODEC_RAW, 3, 1, 1, {0x40}, 24, {255, 255, 255, 0, 0, 0, 255, 255, 255}});
   return cases;
 }
@@ -223,9 +233,8 @@ TEST(KernelImage, CutShortLyingOrUnknownImagesAreRefused) {
       {"jpeg bytes as png", jpeg, KERNEL_CODEC_PNG, 40, 30, 24, ERROR_FILE_READ},
       {"jpeg bytes as tiff", jpeg, KERNEL_CODEC_TIFF, 40, 30, 24, ERROR_FILE_READ},
       {"nothing at all", {}, KERNEL_CODEC_JPEG, 40, 30, 24, ERROR_FILE_READ},
-      {"a codec without a decoder", jpeg, KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd'), 40, 30, 24,
+      {"a codec without a decoder", jpeg, KERNEL_CODEC_FOURCC('k', 'p', 'c', 'd'), 40, 30, 24,
        ERROR_UNSUPPORTED_COMPRESSION},
-      {"indexed raw pixels", Bytes(16), KERNEL_CODEC_RAW, 4, 4, 8, ERROR_UNSUPPORTED_COMPRESSION},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
