@@ -18,6 +18,7 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
+#include "cli/image_attempts.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/pict_save.h"
@@ -75,9 +76,28 @@ int CoresAvailable() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A picture written whole but for QuickTime images that could not be
+// decoded (their stand-ins drawn instead) is partial, and says which.
+FileOutcome WithUndecodedImages(FileOutcome outcome) {
+  const std::string undecoded = UndecodedImagesText(TakeImageAttempts());
+  if (!outcome.ok || undecoded.empty()) return outcome;
+  outcome.message = outcome.partial ? outcome.message + "; " + undecoded : undecoded;
+  outcome.partial = true;
+  return outcome;
+}
+
+FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& options, const std::string& in,
+                               const std::string& choice, const std::string& out, OutputFormat format);
+
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
                            const std::string& choice, const std::string& out, OutputFormat format) {
+  ForgetImageAttempts();
+  return WithUndecodedImages(PictureToImageOnce(filter, options, in, choice, out, format));
+}
+
+FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& options, const std::string& in,
+                               const std::string& choice, const std::string& out, OutputFormat format) {
   PictureInput input;
   std::string error;
   if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);

@@ -229,9 +229,12 @@ TEST(CliInfoTest, SaysWhatThePictureHolds) {
       mixed + "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
   EXPECT_CONTAINS(text.out,
                   mixedQuickTime +
-                      "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
+                      "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image; a "
+                      "QuickTime image: PNG ('png ') of 5 x 3\n");
   const RunResult json = RunPict({"info", "--json", quickTime, drawing});
-  EXPECT_CONTAINS(json.out, "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\"}");
+  EXPECT_CONTAINS(json.out,
+                  "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\", \"quicktime\": [{\"codec\": \"PNG\", "
+                  "\"type\": \"png \", \"width\": 5, \"height\": 3, \"offset\": ");
   EXPECT_CONTAINS(json.out,
                   "\"holds\": {\"content\": \"drawing\", \"objects\": " + std::to_string(count) + ", \"images\": 0}");
 }

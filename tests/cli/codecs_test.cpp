@@ -87,5 +87,85 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FfmpegCodec,
                                          "gif"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// For the length of a scope, the kernels of the pict runs it starts open
+// no libavcodec: a machine without it.
+class WithoutLibavcodec {
+ public:
+  WithoutLibavcodec() { setenv("PICT_LIBAVCODEC", "/nonexistent/libavcodec.so.59", 1); }
+  ~WithoutLibavcodec() { unsetenv("PICT_LIBAVCODEC"); }
+};
+
+// The Cinepak fixture with the plain bit map that writers leave behind it
+// for readers without QuickTime: grey levels by row.
+Bytes CinepakWithStandIn(std::vector<Bytes>* standIn) {
+  Bytes description, data;
+  if (!SplitQuickTimeImage(ReadFileBytes(FixturePath("cinepak.qtif")), &description, &data)) return {};
+  QuickTimeFields fields;
+  fields.codec = U32At(description, 4);
+  fields.width = 64;
+  fields.height = 48;
+  fields.description = description;
+  fields.data = data;
+  for (int y = 0; y < fields.height; ++y) standIn->push_back(Bytes(64, static_cast<uint8_t>(4 * y)));
+  return QuickTimePicture(fields, *standIn);
+}
+
+TEST(FfmpegCodecs, WithoutLibavcodecOtherImagesStillDecode) {
+  WithoutLibavcodec without;
+  const std::string in = std::string(PICT_SOURCE_DIR) + "/tests/data/quicktime/qt_jpeg_37x23.pict";
+  const std::string out = TempDir() + "/jpeg.ppm";
+  const RunResult run = RunPict({"convert", in, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  NetpbmImage converted, source;
+  ASSERT_TRUE(ReadNetpbm(out, &converted));
+  ASSERT_TRUE(ReadNetpbm(std::string(PICT_SOURCE_DIR) + "/tests/data/quicktime/qt_jpeg_37x23.ppm", &source));
+  ASSERT_EQ(converted.samples.size(), source.samples.size());
+  EXPECT_LT(MeanDifference(converted.samples, source.samples), 10.0);
+}
+
+// An image that cannot be decoded: the stand-in is the picture, pict says
+// which image and why and exits 3; info lists the image either way.
+TEST(FfmpegCodecs, AnImageThatCannotBeDecodedIsReported) {
+  std::vector<Bytes> standIn;
+  const std::string in = WriteTempFile("cinepak-stand-in.pict", CinepakWithStandIn(&standIn));
+  const std::string out = TempDir() + "/stand-in.ppm";
+  {
+    WithoutLibavcodec without;
+    const RunResult run = RunPict({"convert", in, out});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("QuickTime image at byte"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Cinepak ('cvid') of 64 x 48, could not be decoded: FFmpeg's libavcodec is not installed"),
+              std::string::npos)
+        << run.err;
+    NetpbmImage converted;
+    ASSERT_TRUE(ReadNetpbm(out, &converted));
+    ASSERT_EQ(converted.height, 48);
+    for (int y = 0; y < 48; ++y) EXPECT_EQ(converted.Pixel(10, y), Bytes(3, static_cast<uint8_t>(4 * y))) << y;
+
+    const RunResult info = RunPict({"info", in});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.out.find("holds:       a bit map; a QuickTime image: Cinepak ('cvid') of 64 x 48 (not decoded: "),
+              std::string::npos)
+        << info.out;
+    const RunResult json = RunPict({"info", "--json", in});
+    EXPECT_NE(json.out.find("\"holds\": {\"content\": \"bitmap\", \"quicktime\": [{\"codec\": \"Cinepak\", "
+                            "\"type\": \"cvid\", \"width\": 64, \"height\": 48"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"decoded\": false, \"reason\": \"FFmpeg's libavcodec is not installed"),
+              std::string::npos)
+        << json.out;
+  }
+  // With libavcodec the same picture is its image.
+  const RunResult run = RunPict({"convert", in, out});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const RunResult json = RunPict({"info", "--json", in});
+  EXPECT_NE(json.out.find("\"holds\": {\"content\": \"quicktime\", \"codec\": \"Cinepak\", \"quicktime\": "
+                          "[{\"codec\": \"Cinepak\", \"type\": \"cvid\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"decoded\": true"), std::string::npos) << json.out;
+}
+
 }  // namespace
 }  // namespace pict_test
