@@ -32,6 +32,8 @@ struct FileReport {
   int32_t drawingImages = 0;
   // The QuickTime images that reading the picture met, decoded or not.
   std::vector<QuickTimeImageNote> quickTimeImages;
+  // A QuickTime image or MacPaint file, described as the picture that draws it.
+  ForeignKind foreign = ForeignKind::kNone;
   // The first failure: the filter's code, or SUCCESS for an error of our own.
   bool failed = false;
   int32_t code = SUCCESS;
@@ -112,6 +114,7 @@ FileReport Describe(const FilterModule& filter, const Options& options, const st
   ForgetImageAttempts();
   FileReport report = DescribeReading(filter, options, label, input);
   report.quickTimeImages = TakeImageAttempts();
+  report.foreign = input.foreign();
   return report;
 }
 
@@ -188,6 +191,8 @@ std::string TextBlock(const FileReport& report) {
   const FileInfo& info = report.facts.info;
   if (!report.described) return out;
   const bool drawing = report.facts.drawing;
+  if (report.foreign != ForeignKind::kNone)
+    out += "  format:      " + std::string(ForeignKindName(report.foreign)) + " file (no picture: read as one)\n";
   out += "  kind:        " + KindText(report) + "\n";
   out += "  holds:       " + HoldsText(report) + "\n";
   out += "  version:     " + (header.version ? std::to_string(header.version) : std::string("unknown")) + "\n";
@@ -295,6 +300,7 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
   if (report.described) {
     const PictureHeader& header = report.header;
     const FileInfo& info = report.facts.info;
+    if (report.foreign != ForeignKind::kNone) out += ",\n    \"format\": " + JsonString(ForeignKindKey(report.foreign));
     out += ",\n    \"kind\": " + JsonString(report.facts.drawing ? "drawing" : "raster");
     out += ",\n    \"version\": " + (header.version ? std::to_string(header.version) : std::string("null"));
     out += ",\n    \"preamble\": " + std::string(header.hasPreamble ? "true" : "false");

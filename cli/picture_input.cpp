@@ -143,6 +143,8 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
     isFile_ = false;
     std::vector<uint8_t> picture;
     if (!ReadFileBytes(path, &picture, error)) return false;
+    const ForeignKind foreign = ExamineHeader(picture).recognised ? ForeignKind::kNone : RecogniseForeign(picture);
+    if (foreign != ForeignKind::kNone) return OpenForeign("stdin", picture, foreign, error);
     return OpenMemory("stdin", picture, ExamineHeader(picture).hasPreamble, error);
   }
   std::vector<uint8_t> start(kPreambleSize + kHeaderBytes);
@@ -157,11 +159,34 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
   }
   header_ = ExamineHeader(start);
   filterName_ = path;
+  if (!header_.recognised) {
+    bool foreign = false;
+    const bool opened = OpenIfForeign(path, &foreign, error);
+    if (foreign) return opened;
+  }
   if (header_.hasPreamble) return true;
 
   std::vector<uint8_t> picture;
   if (!ReadWholeFile(path, &picture, error)) return false;
   return OpenMemory(path, std::move(picture), false, error);
+}
+
+bool PictureInput::OpenIfForeign(const std::string& path, bool* foreign, std::string* error) {
+  std::vector<uint8_t> file;
+  std::string ignored;
+  if (!ReadWholeFile(path, &file, &ignored)) return false;
+  const ForeignKind kind = RecogniseForeign(file);
+  *foreign = kind != ForeignKind::kNone;
+  return *foreign && OpenForeign(path, file, kind, error);
+}
+
+bool PictureInput::OpenForeign(const std::string& path, std::span<const uint8_t> file, ForeignKind kind,
+                               std::string* error) {
+  std::vector<uint8_t> picture;
+  if (!PictureOfForeign(file, kind, &picture, error)) return false;
+  if (!OpenMemory(path, std::move(picture), true, error)) return false;
+  foreign_ = kind;
+  return true;
 }
 
 bool PictureInput::OpenMemory(const std::string& path, std::vector<uint8_t> picture, bool hasPreamble,
