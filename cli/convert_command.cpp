@@ -136,6 +136,7 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
   ImageOptions imageOptions;
   imageOptions.png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
+  imageOptions.keepAlpha = options.keepAlpha;
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, imageOptions);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   if (result.ok && result.partial) {

@@ -120,6 +120,13 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 9, &o->pngLevel) || Refuse(MessageCode::kBadPngLevel, v, e);
      }},
+    {"--alpha", 0, "keep|opaque", kForConvert,
+     "the fourth channel of 32-bit pixels: opaque (default, as\nQuickDraw drew it) or kept as alpha in PNG and PAM",
+     [](const std::string& v, Options* o, std::string* e) {
+       if (v != "keep" && v != "opaque") return Refuse(MessageCode::kBadAlpha, v, e);
+       o->keepAlpha = v == "keep";
+       return true;
+     }},
     {"--filter", 0, "PATH", kForEvery,
      "the filter plug-in to use (also $PICT_FILTER; default:\n../lib/pict/libpictfilter.so beside the program)",
      [](const std::string& v, Options* o, std::string*) {

@@ -31,9 +31,10 @@ struct Options {
   int depth = 0;  // 0: the smallest exact depth
   bool vector = false;
   std::string outDir;
-  std::string format;  // --format
-  int jobs = 0;        // 0: as many as the cores this process may run on
-  int pngLevel = 0;    // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  std::string format;      // --format
+  int jobs = 0;            // 0: as many as the cores this process may run on
+  int pngLevel = 0;        // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  bool keepAlpha = false;  // --alpha keep: 32-bit pixels' fourth channel as alpha
   // thumbnail
   int thumbnailSize = 256;  // -s, --size
 };
