@@ -25,6 +25,7 @@
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
 #include "cli/picture_to_image.h"
+#include "cli/render_size.h"
 #include "cli/source_image.h"
 #include "cli/standard_output.h"
 
@@ -106,7 +107,7 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
-    const DrawingSize size = RenderSize(input, options.size);
+    const DrawingSize size = ExportSize(input, options.size, options.dpi);
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            size.width, size.height);
     if (exported == QX_ERROR_TOO_MUCH_WORK) {
@@ -128,7 +129,7 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
   }
 
   PictureFacts facts;
-  const int32_t queried = QueryPicture(filter, input, options.page, options.size, &facts);
+  const int32_t queried = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &facts);
   if (queried != SUCCESS) return Failed(queried, RasterModeReason(queried, input.header().recognised));
   const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
                                   : format == OutputFormat::kPpm ? ImageFormat::kPpm

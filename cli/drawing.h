@@ -48,6 +48,8 @@ struct ObjectDescription {
   uint32_t brushColour = 0;
   bool hasText = false;
   std::string text;
+  int32_t pixelWidth = 0;  // an image's pixels
+  int32_t pixelHeight = 0;
 };
 
 // The drawing's objects, layer by layer. SUCCESS or the library's code.

@@ -11,6 +11,7 @@
 #include "cli/messages.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
+#include "cli/render_size.h"
 
 namespace pict_cli {
 namespace {
@@ -124,7 +125,7 @@ FileReport DescribeReading(const FilterModule& filter, const Options& options, c
   report.file = label;
   report.opened = true;
   report.header = input.header();
-  const int32_t result = QueryPicture(filter, input, options.page, options.size, &report.facts);
+  const int32_t result = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &report.facts);
   if (result != SUCCESS) {
     SetFailure(&report, result, RasterModeReason(result, input.header().recognised));
     return report;

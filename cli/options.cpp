@@ -77,9 +77,14 @@ constexpr OptionRule kOptionRules[] = {
        return ParseInt(v, 1, 1 << 20, &o->page) || Refuse(MessageCode::kBadPage, v, e);
      }},
     {"--size", 0, "WxH", kForInfo | kForConvert,
-     "size at which a drawing is rendered (default: its\nframe's size at 72 dpi)",
+     "size at which a drawing is rendered (default: its\nframe's size at 72 dpi, or finer for its bit maps)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
+     }},
+    {"--dpi", 0, "N", kForInfo | kForConvert,
+     "resolution at which a drawing is rendered (default: 72,\nor finer to keep its finest bit map's pixels)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 9600, &o->dpi) || Refuse(MessageCode::kBadDpi, v, e);
      }},
     {"--resource", 0, "ID", kForEvery,
      "the picture of a resource fork, AppleDouble or\nMacBinary file: its 'PICT' resource ID, or 'data'",

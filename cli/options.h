@@ -27,6 +27,7 @@ struct Options {
   int page = 1;
   std::string resource;  // --resource: a picture of a Macintosh container, by ID or "data"
   DrawingSize size;
+  int dpi = 0;  // --dpi: a drawing rendered at this resolution; 0: 72, or its finest bit map's
   // convert
   int depth = 0;  // 0: the smallest exact depth
   bool vector = false;
