@@ -25,6 +25,7 @@
 #include <string>
 
 #include "format/big_endian.h"
+#include "format/picture_format.h"
 #include "format/quicktime_codecs.h"
 #include "platform/kernel/image_codecs.h"
 
@@ -335,6 +336,12 @@ class FfmpegDecoder final : public ImageDecoder {
     const uint8_t* described = descriptionBytes.bytes();
     if (!ReadDescription(described, descriptionSize, description))
       return Refuse(ERROR_FILE_READ, "its image description's colour table is cut short");
+
+    // Uncompressed pixels are held to their rows, as the kernel's own reader
+    // holds them (libavcodec would read its padding).
+    if (source_.codec == KERNEL_CODEC_RAW &&
+        bytes_.size() < pict::PixelRowBytes(description.depth & 0x1F, source_.width) * source_.height)
+      return Refuse(ERROR_FILE_READ, "its pixels are cut short");
 
     std::unique_ptr<AVCodecContext, ContextDeleter> context(api.avcodec_alloc_context3(codec));
     if (!context) return ERROR_NO_MEMORY;

@@ -5,6 +5,7 @@
 // with the frame as FFmpeg decodes it from the movie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,6 +87,112 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FfmpegCodec,
                                          "h261", "h263", "dv_ntsc", "dv_pal", "yuvs", "jpeg2000", "targa", "sgi",
                                          "gif"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Converts a picture of one QuickTime image to RGB through pict.
+bool ConvertQuickTime(const std::string& name, const Bytes& description, const Bytes& data, NetpbmImage* image) {
+  QuickTimeFields fields;
+  fields.codec = U32At(description, 4);
+  fields.width = description[32] << 8 | description[33];
+  fields.height = description[34] << 8 | description[35];
+  fields.description = description;
+  fields.data = data;
+  const std::string in = WriteTempFile(name + ".pict", QuickTimePicture(fields));
+  const std::string out = TempDir() + "/" + name + ".ppm";
+  const RunResult run = RunPict({"convert", in, out});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.exitCode == 0 && ReadNetpbm(out, image);
+}
+
+void PutU16(Bytes& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value));
+}
+
+// A description of 86 bytes, and the colour table behind it when given
+// (clutID 0), as QuickTime writes them.
+Bytes Description(const char* codec, int width, int height, int depth, const std::vector<uint32_t>& table = {}) {
+  Bytes d(4, 0);  // the size, set at the end
+  for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(codec[i]));
+  d.insert(d.end(), 8, 0);
+  d.insert(d.end(), 16, 0);  // version, revision, vendor, qualities
+  PutU16(d, static_cast<uint32_t>(width)), PutU16(d, static_cast<uint32_t>(height));
+  d.insert(d.end(), {0, 0x48, 0, 0, 0, 0x48, 0, 0, 0, 0, 0, 0, 0, 1});
+  d.insert(d.end(), 32, 0);
+  PutU16(d, static_cast<uint32_t>(depth)), PutU16(d, table.empty() ? 0xFFFF : 0);
+  if (!table.empty()) {
+    d.insert(d.end(), {0, 0, 0, 0, 0, 0});
+    PutU16(d, static_cast<uint32_t>(table.size() - 1));
+    for (size_t i = 0; i < table.size(); ++i) {
+      PutU16(d, static_cast<uint32_t>(i));
+      for (int shift : {16, 8, 0}) PutU16(d, ((table[i] >> shift) & 0xFF) * 0x101);
+    }
+  }
+  const uint32_t size = static_cast<uint32_t>(d.size());
+  for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  return d;
+}
+
+// Planar RGB ('8BPS'): a table of each plane's packed row lengths, then the
+// rows plane by plane, packed as literals.
+Bytes EightBps(const std::vector<Bytes>& planes, int width, int height) {
+  Bytes lengths, rows;
+  for (const Bytes& plane : planes) {
+    for (int y = 0; y < height; ++y) {
+      size_t length = 0;
+      for (int x = 0; x < width; x += 128) {
+        const int count = std::min(128, width - x);
+        rows.push_back(static_cast<uint8_t>(count - 1));
+        rows.insert(rows.end(), plane.begin() + y * width + x, plane.begin() + y * width + x + count);
+        length += static_cast<size_t>(count) + 1;
+      }
+      PutU16(lengths, static_cast<uint32_t>(length));
+    }
+  }
+  lengths.insert(lengths.end(), rows.begin(), rows.end());
+  return lengths;
+}
+
+// Codecs that FFmpeg decodes but does not encode, from frames made here:
+// the pixels they were made of.
+TEST(FfmpegCodecs, PlanarRgbDecodesExactly) {
+  constexpr int kWidth = 150, kHeight = 7;  // rows longer than one literal
+  std::vector<Bytes> planes(3, Bytes(kWidth * kHeight));
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    for (int c = 0; c < 3; ++c) planes[c][i] = static_cast<uint8_t>(i * (c + 3) + c * 50);
+  NetpbmImage image;
+  ASSERT_TRUE(
+      ConvertQuickTime("8bps24", Description("8BPS", kWidth, kHeight, 24), EightBps(planes, kWidth, kHeight), &image));
+  Bytes expected;
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    for (int c = 0; c < 3; ++c) expected.push_back(planes[c][i]);
+  EXPECT_EQ(image.samples, expected);
+
+  // 8 bits through the colour table in the description.
+  std::vector<uint32_t> table;
+  for (uint32_t i = 0; i < 256; ++i) table.push_back((255 - i) << 16 | (i / 2) << 8 | ((i * 7) & 0xFF));
+  ASSERT_TRUE(ConvertQuickTime("8bps8", Description("8BPS", kWidth, kHeight, 8, table),
+                               EightBps({planes[0]}, kWidth, kHeight), &image));
+  expected.clear();
+  for (uint8_t index : planes[0])
+    for (int shift : {16, 8, 0}) expected.push_back(static_cast<uint8_t>(table[index] >> shift));
+  EXPECT_EQ(image.samples, expected);
+}
+
+// Component Video ('yuv2') is 'yuvs' with signed chroma: the yuvs frame with
+// its chroma's top bits flipped decodes to what FFmpeg made of the movie.
+TEST(FfmpegCodecs, ComponentVideoIsSignedChroma) {
+  Bytes description, data;
+  ASSERT_TRUE(SplitQuickTimeImage(ReadFileBytes(FixturePath("yuvs.qtif")), &description, &data));
+  const char yuv2[] = "yuv2";
+  std::copy(yuv2, yuv2 + 4, description.begin() + 4);
+  for (size_t i = 1; i < data.size(); i += 2) data[i] ^= 0x80;  // Y U Y V: chroma at odd bytes
+  NetpbmImage image;
+  ASSERT_TRUE(ConvertQuickTime("yuv2", description, data, &image));
+  RgbImage expected;
+  ASSERT_TRUE(ReadPngRgb(FixturePath("yuvs.png"), &expected));
+  ASSERT_EQ(image.samples.size(), expected.rgb.size());
+  EXPECT_LT(MeanDifference(image.samples, expected.rgb), 3.0);
+}
 
 // For the length of a scope, the kernels of the pict runs it starts open
 // no libavcodec: a machine without it.

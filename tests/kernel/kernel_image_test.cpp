@@ -235,6 +235,12 @@ TEST(KernelImage, CutShortLyingOrUnknownImagesAreRefused) {
       {"nothing at all", {}, KERNEL_CODEC_JPEG, 40, 30, 24, ERROR_FILE_READ},
       {"a codec without a decoder", jpeg, KERNEL_CODEC_FOURCC('k', 'p', 'c', 'd'), 40, 30, 24,
        ERROR_UNSUPPORTED_COMPRESSION},
+      // What libavcodec refuses is a codec it cannot decode, not a broken
+      // picture: the picture keeps its stand-in.
+      {"jpeg bytes as cinepak", jpeg, KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd'), 40, 30, 24,
+       ERROR_UNSUPPORTED_COMPRESSION},
+      {"indexed pixels cut short", Bytes(15), KERNEL_CODEC_RAW, 4, 4, 8, ERROR_FILE_READ},
+      {"nothing as animation", {}, KERNEL_CODEC_FOURCC('r', 'l', 'e', ' '), 4, 4, 24, ERROR_UNSUPPORTED_COMPRESSION},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,16 +268,21 @@ TEST(KernelImage, AllocationFailuresAndShortReadsReleaseEverything) {
   const Bytes datas[] = {pict_test::EncodeJpeg(rgb, 20, 20, 80), pict_test::EncodePng(rgb, 20, 20, 3, true),
                          pict_test::EncodeTiff(rgb, 20, 20, 3, 5), Bmp(20, 20, 24, 0, {}, Bytes(60 * 20, 1))};
   const uint32_t codecs[] = {KERNEL_CODEC_JPEG, KERNEL_CODEC_PNG, KERNEL_CODEC_TIFF, KERNEL_CODEC_BMP};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 5; ++k) {
+    // The fifth: 8-bit uncompressed pixels, read through libavcodec.
+    const Bytes indexed(400, 7);
+    const Bytes& data = k < 4 ? datas[k] : indexed;
+    const uint32_t codec = k < 4 ? codecs[k] : KERNEL_CODEC_RAW;
+    const int depth = k < 4 ? 24 : 8;
     for (int n = 1; n <= 8; ++n) {
       SCOPED_TRACE(std::to_string(k) + " fault " + std::to_string(n));
       KernelLeakCheck leaks;
       KernelArmAllocFailure(n);
-      const int32_t allocFailed = DecodeWithKernel(datas[k], codecs[k], 20, 20).status;
+      const int32_t allocFailed = DecodeWithKernel(data, codec, 20, 20, depth).status;
       EXPECT_TRUE(allocFailed == SUCCESS || allocFailed == ERROR_NO_MEMORY) << allocFailed;
       KernelDisarmFaults();
       KernelArmShortRead(n);
-      const int32_t readFailed = DecodeWithKernel(datas[k], codecs[k], 20, 20).status;
+      const int32_t readFailed = DecodeWithKernel(data, codec, 20, 20, depth).status;
       EXPECT_TRUE(readFailed == SUCCESS || readFailed == ERROR_FILE_READ) << readFailed;
       KernelDisarmFaults();
     }
