@@ -178,6 +178,68 @@ TEST(FfmpegCodecs, PlanarRgbDecodesExactly) {
   EXPECT_EQ(image.samples, expected);
 }
 
+// Animation ('rle ') at 2, 4 and 8 bits: the chunk's size and a header of
+// 0 (every line), then each line as a skip byte of 1 and literals of up to
+// 127 groups of four bytes, ended by -1.
+Bytes QuickTimeRle(const Bytes& indices, int width, int height, int bits) {
+  const int perByte = 8 / bits;
+  Bytes out = {0, 0, 0, 0, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    Bytes packed;
+    for (int x = 0; x < width; x += perByte) {
+      uint8_t byte = 0;
+      for (int i = 0; i < perByte; ++i) byte = static_cast<uint8_t>(byte << bits | indices[y * width + x + i]);
+      packed.push_back(byte);
+    }
+    out.push_back(1);
+    for (size_t at = 0; at < packed.size(); at += 4 * 127) {
+      const size_t groups = std::min<size_t>(127, (packed.size() - at) / 4);
+      out.push_back(static_cast<uint8_t>(groups));
+      out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                 packed.begin() + static_cast<std::ptrdiff_t>(at + 4 * groups));
+    }
+    out.push_back(0xFF);
+  }
+  const uint32_t size = static_cast<uint32_t>(out.size());
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  return out;
+}
+
+TEST(FfmpegCodecs, AnimationAtIndexedDepthsDecodesExactly) {
+  constexpr int kWidth = 64, kHeight = 5;
+  for (int bits : {2, 4, 8}) {
+    SCOPED_TRACE(bits);
+    const int colours = 1 << bits;
+    Bytes indices;
+    for (int i = 0; i < kWidth * kHeight; ++i) indices.push_back(static_cast<uint8_t>((i * 7 + i / kWidth) % colours));
+    std::vector<uint32_t> table;
+    for (int i = 0; i < colours; ++i)
+      table.push_back(static_cast<uint32_t>((i * 97) & 0xFF) << 16 | (255 - i) << 8 | 40);
+    NetpbmImage image;
+    ASSERT_TRUE(ConvertQuickTime("rle" + std::to_string(bits), Description("rle ", kWidth, kHeight, bits, table),
+                                 QuickTimeRle(indices, kWidth, kHeight, bits), &image));
+    Bytes expected;
+    for (uint8_t index : indices)
+      for (int shift : {16, 8, 0}) expected.push_back(static_cast<uint8_t>(table[index] >> shift));
+    EXPECT_EQ(image.samples, expected);
+  }
+  // clutID -1: the system's tables (16 colours: 3 is red; 256: 35 red, 215
+  // the ramp's first red, 255 black).
+  struct Known {
+    int bits;
+    uint8_t index;
+    Bytes rgb;
+  };
+  for (const Known& known : {Known{4, 3, {0xDD, 0x08, 0x06}}, Known{4, 15, {0, 0, 0}}, Known{8, 35, {255, 0, 0}},
+                             Known{8, 215, {0xEE, 0, 0}}, Known{8, 255, {0, 0, 0}}}) {
+    SCOPED_TRACE(std::to_string(known.bits) + " " + std::to_string(known.index));
+    NetpbmImage image;
+    ASSERT_TRUE(ConvertQuickTime("rle-system", Description("rle ", kWidth, 1, known.bits),
+                                 QuickTimeRle(Bytes(kWidth, known.index), kWidth, 1, known.bits), &image));
+    EXPECT_EQ(image.Pixel(5, 0), known.rgb);
+  }
+}
+
 // Component Video ('yuv2') is 'yuvs' with signed chroma: the yuvs frame with
 // its chroma's top bits flipped decodes to what FFmpeg made of the movie.
 TEST(FfmpegCodecs, ComponentVideoIsSignedChroma) {
