@@ -511,9 +511,11 @@ class FfmpegDecoder final : public ImageDecoder {
       bt709_ = frame_->colorspace == AVCOL_SPC_BT709;
       interpolate_ = descriptor_->log2_chroma_w > 1 || descriptor_->log2_chroma_h > 1;
     }
+    // A frame of another size than its description says is not drawn (the
+    // stand-in is), as other frames libavcodec cannot give.
     const int32_t sized = SetSize(frame_->width, frame_->height, alpha);
     if (sized != SUCCESS) {
-      return Refuse(sized, "FFmpeg decoded a frame of " + std::to_string(frame_->width) + " x " +
+      return Refuse(ERROR_UNSUPPORTED_COMPRESSION, "FFmpeg decoded a frame of " + std::to_string(frame_->width) + " x " +
                                std::to_string(frame_->height) + " where its description says " +
                                std::to_string(source_.width) + " x " + std::to_string(source_.height));
     }
