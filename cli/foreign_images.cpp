@@ -133,6 +133,15 @@ bool MacPaintPicture(const std::vector<uint8_t>& rows, std::vector<uint8_t>* pic
 
 }  // namespace
 
+bool MightBeForeign(std::span<const uint8_t> start, uint64_t fileSize) {
+  // MacPaint's rows packed at their worst, and its header.
+  constexpr uint64_t kLargestMacPaint = kMacPaintHeaderSize + uint64_t{kMacPaintHeight} * (kMacPaintRowBytes + 2);
+  if (fileSize <= kLargestMacPaint && MacPaintVersion(start)) return true;
+  if (start.size() < kAtomHeader) return false;
+  const uint32_t type = pict::LoadU32Unchecked(start.data() + 4);
+  return type == kIdscAtom || type == kIdatAtom || type == 0x69696363;  // 'iicc'
+}
+
 ForeignKind RecogniseForeign(std::span<const uint8_t> file, bool macPaintType) {
   QuickTimeAtoms atoms;
   if (!macPaintType && ReadQuickTimeAtoms(file, &atoms)) return ForeignKind::kQuickTimeImage;

@@ -30,6 +30,10 @@ inline constexpr size_t kMacPaintHeaderSize = 512;
 // header is taken.
 ForeignKind RecogniseForeign(std::span<const uint8_t> file, bool macPaintType = false);
 
+// A cheap look at the first bytes of a file of `fileSize` bytes: false when
+// it cannot be either, so that other files are not read whole to find out.
+bool MightBeForeign(std::span<const uint8_t> start, uint64_t fileSize);
+
 // The picture (with its 512-byte preamble) that draws the file's image.
 // False with the reason when the file is not of `kind` after all.
 bool PictureOfForeign(std::span<const uint8_t> file, ForeignKind kind, std::vector<uint8_t>* picture,

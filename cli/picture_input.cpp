@@ -1,5 +1,6 @@
 #include "cli/picture_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,12 @@
 
 namespace pict_cli {
 namespace {
+
+// 0 when it cannot be told.
+uint64_t FileSize(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
 
 using pict::kPreambleSize;
 
@@ -159,7 +166,7 @@ bool PictureInput::Open(const std::string& path, std::string* error) {
   }
   header_ = ExamineHeader(start);
   filterName_ = path;
-  if (!header_.recognised) {
+  if (!header_.recognised && MightBeForeign(start, FileSize(path))) {
     bool foreign = false;
     const bool opened = OpenIfForeign(path, &foreign, error);
     if (foreign) return opened;
