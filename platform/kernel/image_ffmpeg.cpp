@@ -515,9 +515,10 @@ class FfmpegDecoder final : public ImageDecoder {
     // stand-in is), as other frames libavcodec cannot give.
     const int32_t sized = SetSize(frame_->width, frame_->height, alpha);
     if (sized != SUCCESS) {
-      return Refuse(ERROR_UNSUPPORTED_COMPRESSION, "FFmpeg decoded a frame of " + std::to_string(frame_->width) + " x " +
-                               std::to_string(frame_->height) + " where its description says " +
-                               std::to_string(source_.width) + " x " + std::to_string(source_.height));
+      return Refuse(ERROR_UNSUPPORTED_COMPRESSION, "FFmpeg decoded a frame of " + std::to_string(frame_->width) +
+                                                       " x " + std::to_string(frame_->height) +
+                                                       " where its description says " + std::to_string(source_.width) +
+                                                       " x " + std::to_string(source_.height));
     }
     if (!lines_.Allocate(int64_t{info.width} * 8 * static_cast<int64_t>(sizeof(uint16_t)))) return ERROR_NO_MEMORY;
     return SUCCESS;
