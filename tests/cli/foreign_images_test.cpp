@@ -186,7 +186,7 @@ TEST(MacPaintFile, PlainZeroHeaderAndMacBinaryConvertExactly) {
 
 TEST(MacPaintFile, RowsCutShortAreNoImage) {
   Bytes file = MacPaintFile(MacPaintRows(), true);
-  file.resize(file.size() - 40);
+  file.erase(file.end() - 40, file.end());
   const RunResult run = RunPict({"info", WriteTempFile("short.mac", file)});
   EXPECT_EQ(run.exitCode, 1);
   // In MacBinary, typed PNTG, it is named for what it is.
