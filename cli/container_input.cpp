@@ -111,7 +111,10 @@ bool WriteOffered(const InputFile& file, const OfferedPicture& picture, const st
   std::span<const uint8_t> bytes(file.bytes.data() + picture.bytes.offset, picture.bytes.length);
   std::vector<uint8_t> drawn;  // the picture of a QuickTime image or MacPaint file
   if (picture.foreign != ForeignKind::kNone) {
-    if (!PictureOfForeign(bytes, picture.foreign, &drawn, error)) return false;
+    if (!PictureOfForeign(bytes, picture.foreign, &drawn)) {
+      *error = Message(MessageCode::kForeignBroken, {ForeignKindName(picture.foreign)});
+      return false;
+    }
     bytes = drawn;
   }
   const bool hasPreamble =

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/messages.h"
 #include "format/big_endian.h"
 #include "format/packbits.h"
 #include "format/picture_format.h"
@@ -20,6 +19,15 @@ constexpr uint16_t kOpCompressedQuickTime = 0x8200;
 constexpr uint16_t kOpBitsRect = 0x0090;
 constexpr size_t kVersion2HeaderData = 24;
 
+// QuickTime's atom types are four printable characters.
+bool PrintableType(uint32_t type) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (type >> shift) & 0xFF;
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 struct QuickTimeAtoms {
   std::span<const uint8_t> description;
   std::span<const uint8_t> data;
@@ -32,7 +40,7 @@ bool ReadQuickTimeAtoms(std::span<const uint8_t> file, QuickTimeAtoms* atoms) {
   while (reader.remaining() > 0) {
     uint32_t size = 0, type = 0;
     if (!reader.ReadU32(size) || !reader.ReadU32(type)) return false;
-    if (size < kAtomHeader || size - kAtomHeader > reader.remaining()) return false;
+    if (size < kAtomHeader || size - kAtomHeader > reader.remaining() || !PrintableType(type)) return false;
     const std::span<const uint8_t> body = file.subspan(reader.position(), size - kAtomHeader);
     if (type == kIdscAtom) atoms->description = body;
     if (type == kIdatAtom) atoms->data = body;
@@ -43,7 +51,10 @@ bool ReadQuickTimeAtoms(std::span<const uint8_t> file, QuickTimeAtoms* atoms) {
   const uint32_t described = pict::LoadU32Unchecked(atoms->description.data());
   if (described < kDescriptionFixedSize || described > atoms->description.size()) return false;
   atoms->description = atoms->description.first(described);
-  return true;
+  // A picture's frame holds signed 16-bit sides.
+  const uint16_t width = pict::LoadU16Unchecked(atoms->description.data() + kDescriptionWidthAt);
+  const uint16_t height = pict::LoadU16Unchecked(atoms->description.data() + kDescriptionWidthAt + 2);
+  return width > 0 && height > 0 && width <= 0x7FFF && height <= 0x7FFF;
 }
 
 // MacPaint's rows: 720 of 72 bytes, packed one after another (some writers
@@ -98,7 +109,6 @@ bool PutPictureEnd(pict::BigEndianWriter& out) {
 bool QuickTimePicture(const QuickTimeAtoms& atoms, std::vector<uint8_t>* picture) {
   const uint16_t width = pict::LoadU16Unchecked(atoms.description.data() + kDescriptionWidthAt);
   const uint16_t height = pict::LoadU16Unchecked(atoms.description.data() + kDescriptionWidthAt + 2);
-  if (width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return false;
   const uint64_t opcodeData = kQuickTimeHeadSize + atoms.description.size() + atoms.data.size();
   if (opcodeData > UINT32_MAX - 1024) return false;
   picture->assign(pict::kPreambleSize + 64 + opcodeData, 0);
@@ -137,9 +147,11 @@ bool MightBeForeign(std::span<const uint8_t> start, uint64_t fileSize) {
   // MacPaint's rows packed at their worst, and its header.
   constexpr uint64_t kLargestMacPaint = kMacPaintHeaderSize + uint64_t{kMacPaintHeight} * (kMacPaintRowBytes + 2);
   if (fileSize <= kLargestMacPaint && MacPaintVersion(start)) return true;
+  // A QuickTime image file starts with an atom: its size inside the file,
+  // a printable type.
   if (start.size() < kAtomHeader) return false;
-  const uint32_t type = pict::LoadU32Unchecked(start.data() + 4);
-  return type == kIdscAtom || type == kIdatAtom || type == 0x69696363;  // 'iicc'
+  const uint32_t size = pict::LoadU32Unchecked(start.data());
+  return size >= kAtomHeader && size <= fileSize && PrintableType(pict::LoadU32Unchecked(start.data() + 4));
 }
 
 ForeignKind RecogniseForeign(std::span<const uint8_t> file, bool macPaintType) {
@@ -150,8 +162,7 @@ ForeignKind RecogniseForeign(std::span<const uint8_t> file, bool macPaintType) {
   return ForeignKind::kNone;
 }
 
-bool PictureOfForeign(std::span<const uint8_t> file, ForeignKind kind, std::vector<uint8_t>* picture,
-                      std::string* error) {
+bool PictureOfForeign(std::span<const uint8_t> file, ForeignKind kind, std::vector<uint8_t>* picture) {
   bool made = false;
   if (kind == ForeignKind::kQuickTimeImage) {
     QuickTimeAtoms atoms;
@@ -160,7 +171,6 @@ bool PictureOfForeign(std::span<const uint8_t> file, ForeignKind kind, std::vect
     std::vector<uint8_t> rows;
     made = UnpackMacPaint(file, &rows) && MacPaintPicture(rows, picture);
   }
-  if (!made) *error = Message(MessageCode::kForeignBroken, {ForeignKindName(kind)});
   return made;
 }
 

@@ -35,9 +35,9 @@ ForeignKind RecogniseForeign(std::span<const uint8_t> file, bool macPaintType = 
 bool MightBeForeign(std::span<const uint8_t> start, uint64_t fileSize);
 
 // The picture (with its 512-byte preamble) that draws the file's image.
-// False with the reason when the file is not of `kind` after all.
-bool PictureOfForeign(std::span<const uint8_t> file, ForeignKind kind, std::vector<uint8_t>* picture,
-                      std::string* error);
+// False when the file is not of `kind` after all (cut short, or atoms that
+// lie). Reads only the bytes it is given, so that it can be fuzzed alone.
+bool PictureOfForeign(std::span<const uint8_t> file, ForeignKind kind, std::vector<uint8_t>* picture);
 
 // "QuickTime image", "MacPaint": what pict info says the file is.
 const char* ForeignKindName(ForeignKind kind);

@@ -190,7 +190,10 @@ bool PictureInput::OpenIfForeign(const std::string& path, bool* foreign, std::st
 bool PictureInput::OpenForeign(const std::string& path, std::span<const uint8_t> file, ForeignKind kind,
                                std::string* error) {
   std::vector<uint8_t> picture;
-  if (!PictureOfForeign(file, kind, &picture, error)) return false;
+  if (!PictureOfForeign(file, kind, &picture)) {
+    *error = Message(MessageCode::kForeignBroken, {ForeignKindName(kind)});
+    return false;
+  }
   if (!OpenMemory(path, std::move(picture), true, error)) return false;
   foreign_ = kind;
   return true;
