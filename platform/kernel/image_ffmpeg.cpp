@@ -313,6 +313,8 @@ struct PacketDeleter {
   void operator()(AVPacket* packet) const { Library().av_packet_free(&packet); }
 };
 
+constexpr int64_t kLargestPixelBytes = 4;
+
 // How the frame's components become red, green and blue.
 enum class PixelKind { kPalette, kRgb, kGrey, kYuv };
 
@@ -330,6 +332,11 @@ class FfmpegDecoder final : public ImageDecoder {
     const AVCodec* codec = codecId ? api.avcodec_find_decoder(codecId->id) : nullptr;
     if (!codec) return Refuse(ERROR_UNSUPPORTED_COMPRESSION, "FFmpeg's libavcodec has no decoder for it");
     if (int64_t{source_.width} * source_.height > KERNEL_IMAGE_MAX_PIXELS) return ERROR_INVALID_REQUEST;
+    // libavcodec decodes the frame whole: held to what the kernel's images
+    // decoded whole may take (at up to 4 bytes a pixel), before anything is
+    // decoded, so that a few bytes that claim a huge frame cost nothing.
+    if (int64_t{source_.width} * source_.height * kLargestPixelBytes > KERNEL_IMAGE_MAX_WHOLE_BYTES)
+      return Refuse(ERROR_NO_MEMORY, "its frame is larger than the kernel decodes whole");
 
     Description description;
     description.depth = source_.depth;
@@ -352,7 +359,7 @@ class FfmpegDecoder final : public ImageDecoder {
     context->codec_tag = CodecTag(source_.codec);
     context->bits_per_coded_sample = description.depth;
     context->thread_count = 1;
-    context->max_pixels = KERNEL_IMAGE_MAX_PIXELS;
+    context->max_pixels = KERNEL_IMAGE_MAX_WHOLE_BYTES / kLargestPixelBytes;
     const int32_t extended = SetExtradata(api, *context, description, codecId->id);
     if (extended != SUCCESS) return extended;
     const int opened = api.avcodec_open2(context.get(), codec, nullptr);

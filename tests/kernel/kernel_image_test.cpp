@@ -241,6 +241,10 @@ TEST(KernelImage, CutShortLyingOrUnknownImagesAreRefused) {
        ERROR_UNSUPPORTED_COMPRESSION},
       {"indexed pixels cut short", Bytes(15), KERNEL_CODEC_RAW, 4, 4, 8, ERROR_FILE_READ},
       {"nothing as animation", {}, KERNEL_CODEC_FOURCC('r', 'l', 'e', ' '), 4, 4, 24, ERROR_UNSUPPORTED_COMPRESSION},
+      // libavcodec decodes frames whole: one larger than the kernel's bound
+      // for images decoded whole is refused before anything is decoded.
+      {"animation claiming a huge frame", Bytes(8), KERNEL_CODEC_FOURCC('r', 'l', 'e', ' '), 20000, 10000, 24,
+       ERROR_NO_MEMORY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
