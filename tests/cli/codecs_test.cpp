@@ -205,7 +205,7 @@ Bytes QuickTimeRle(const Bytes& indices, int width, int height, int bits) {
   return out;
 }
 
-TEST(FfmpegCodecs, AnimationAtIndexedDepthsDecodesExactly) {
+TEST(FfmpegCodecs, AnimationAtEveryIndexedDepthDecodesExactly) {
   constexpr int kWidth = 64, kHeight = 5;
   for (int bits : {2, 4, 8}) {
     SCOPED_TRACE(bits);
@@ -223,6 +223,22 @@ TEST(FfmpegCodecs, AnimationAtIndexedDepthsDecodesExactly) {
       for (int shift : {16, 8, 0}) expected.push_back(static_cast<uint8_t>(table[index] >> shift));
     EXPECT_EQ(image.samples, expected);
   }
+  // 1 bit: each line starts with a skip byte of 0x80 and a count of 16-pixel
+  // pairs of bytes; a code of 0 ends the frame. Set bits are black.
+  Bytes oneBit = {0, 0, 0, 0, 0, 0};
+  const std::vector<Bytes> rows = {{0xF0, 0x0F, 0xAA, 0x55}, {0x81, 0x42, 0x24, 0x18}};
+  for (const Bytes& row : rows) {
+    oneBit.insert(oneBit.end(), {0x80, 2});
+    oneBit.insert(oneBit.end(), row.begin(), row.end());
+  }
+  oneBit.insert(oneBit.end(), {0, 0});
+  oneBit[3] = static_cast<uint8_t>(oneBit.size());
+  NetpbmImage image;
+  ASSERT_TRUE(ConvertQuickTime("rle1", Description("rle ", 32, 2, 1), oneBit, &image));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 32; ++x)
+      EXPECT_EQ(image.Pixel(x, y), Bytes(3, (rows[y][x / 8] >> (7 - x % 8)) & 1 ? 0 : 255)) << x << ", " << y;
+
   // clutID -1: the system's tables (16 colours: 3 is red; 256: 35 red, 215
   // the ramp's first red, 255 black).
   struct Known {
