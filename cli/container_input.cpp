@@ -82,6 +82,17 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
   if (contents.hasDataFork) {
     const PictureHeader header = ExamineHeader(StartOf(found.bytes, contents.dataFork));
     if (header.recognised) found.pictures.push_back({true, 0, false, "", contents.dataFork});
+    // A MacPaint document ('PNTG') or a QuickTime image file is its picture.
+    const ForeignKind foreign =
+        header.recognised
+            ? ForeignKind::kNone
+            : RecogniseForeign(std::span(found.bytes).subspan(contents.dataFork.offset, contents.dataFork.length),
+                               contents.fileType == "PNTG");
+    // A 'PNTG' file whose rows do not unpack is offered too, and refused
+    // as a broken MacPaint file.
+    const bool macPaint = !header.recognised && contents.fileType == "PNTG";
+    if (foreign != ForeignKind::kNone || macPaint)
+      found.pictures.push_back({true, 0, false, "", contents.dataFork, macPaint ? ForeignKind::kMacPaint : foreign});
   }
   if (verdict == ContainerVerdict::kContainer)
     for (const ResourcePicture& picture : contents.pictures)
@@ -105,6 +116,7 @@ bool OpenOffered(const InputFile& file, const OfferedPicture& picture, const std
                  std::string* error) {
   const auto first = file.bytes.begin() + picture.bytes.offset;
   std::vector<uint8_t> bytes(first, first + picture.bytes.length);
+  if (picture.foreign != ForeignKind::kNone) return input->OpenForeign(path, bytes, picture.foreign, error);
   // Resources hold pictures without the preamble; a data fork is a picture
   // file, which may have one.
   const bool hasPreamble = picture.dataFork && ExamineHeader(StartOf(file.bytes, picture.bytes)).hasPreamble;
@@ -112,7 +124,17 @@ bool OpenOffered(const InputFile& file, const OfferedPicture& picture, const std
 }
 
 bool WriteOffered(const InputFile& file, const OfferedPicture& picture, const std::string& out, std::string* error) {
-  const bool hasPreamble = picture.dataFork && ExamineHeader(StartOf(file.bytes, picture.bytes)).hasPreamble;
+  std::span<const uint8_t> bytes(file.bytes.data() + picture.bytes.offset, picture.bytes.length);
+  std::vector<uint8_t> drawn;  // the picture of a QuickTime image or MacPaint file
+  if (picture.foreign != ForeignKind::kNone) {
+    if (!PictureOfForeign(bytes, picture.foreign, &drawn)) {
+      *error = Message(MessageCode::kForeignBroken, {ForeignKindName(picture.foreign)});
+      return false;
+    }
+    bytes = drawn;
+  }
+  const bool hasPreamble =
+      !drawn.empty() || (picture.dataFork && ExamineHeader(StartOf(file.bytes, picture.bytes)).hasPreamble);
   FILE* output = std::fopen(out.c_str(), "wb");
   if (!output) {
     *error = Message(MessageCode::kCannotWriteBecause, {out, std::strerror(errno)});
@@ -120,8 +142,7 @@ bool WriteOffered(const InputFile& file, const OfferedPicture& picture, const st
   }
   const std::vector<uint8_t> preamble(hasPreamble ? 0 : pict::kPreambleSize, 0);
   bool written = std::fwrite(preamble.data(), 1, preamble.size(), output) == preamble.size();
-  written = written && std::fwrite(file.bytes.data() + picture.bytes.offset, 1, picture.bytes.length, output) ==
-                           picture.bytes.length;
+  written = written && std::fwrite(bytes.data(), 1, bytes.size(), output) == bytes.size();
   written = std::fclose(output) == 0 && written;
   if (!written) {
     *error = Message(MessageCode::kCannotWriteBecause, {out, std::strerror(errno)});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/foreign_images.h"
 #include "cli/mac_containers.h"
 #include "cli/picture_input.h"
 
@@ -21,6 +22,7 @@ struct OfferedPicture {
   bool named = false;
   std::string name;
   ByteRange bytes;
+  ForeignKind foreign = ForeignKind::kNone;  // a data fork that is a QuickTime image or MacPaint file
 };
 
 struct InputFile {

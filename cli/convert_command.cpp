@@ -19,12 +19,14 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
+#include "cli/image_attempts.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/pict_save.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
 #include "cli/picture_to_image.h"
+#include "cli/render_size.h"
 #include "cli/source_image.h"
 #include "cli/standard_output.h"
 
@@ -76,10 +78,31 @@ int CoresAvailable() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A picture written whole but for QuickTime images that could not be
+// decoded (their stand-ins drawn instead) is partial, and says which.
+FileOutcome WithUndecodedImages(FileOutcome outcome) {
+  const std::string undecoded = UndecodedImagesText(TakeImageAttempts());
+  if (!outcome.ok || undecoded.empty()) return outcome;
+  outcome.message = outcome.partial ? outcome.message + "; " + undecoded : undecoded;
+  outcome.partial = true;
+  return outcome;
+}
+
+FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& options, const std::string& in,
+                               const std::string& choice, const std::vector<uint8_t>* start, const std::string& out,
+                               OutputFormat format);
+
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
                            const std::string& choice, const std::vector<uint8_t>* start, const std::string& out,
                            OutputFormat format) {
+  ForgetImageAttempts();
+  return WithUndecodedImages(PictureToImageOnce(filter, options, in, choice, start, out, format));
+}
+
+FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& options, const std::string& in,
+                               const std::string& choice, const std::vector<uint8_t>* start, const std::string& out,
+                               OutputFormat format) {
   PictureInput input;
   std::string error;
   if (!OpenPicture(in, choice, &input, &error, start)) return Failed(SUCCESS, error);
@@ -88,7 +111,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
-    const DrawingSize size = RenderSize(input, options.size);
+    const DrawingSize size = ExportSize(input, options.size, options.dpi);
     const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
                                            size.width, size.height);
     if (exported == QX_ERROR_TOO_MUCH_WORK) {
@@ -108,7 +131,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   }
 
   PictureFacts facts;
-  const int32_t queried = QueryPicture(filter, input, options.page, options.size, &facts);
+  const int32_t queried = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &facts);
   if (queried != SUCCESS) return Failed(queried, RasterModeReason(queried, input.header().recognised));
   const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
                                   : format == OutputFormat::kPpm ? ImageFormat::kPpm
@@ -116,6 +139,7 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   ImageOptions imageOptions;
   imageOptions.png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
+  imageOptions.keepAlpha = options.keepAlpha;
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, imageOptions);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   // The plug-in says "no memory" for a drawing that asks more of a render

@@ -212,6 +212,8 @@ void Describe(int32_t type, const VectorAnyObject& object, ObjectDescription* ou
     case VECTOR_IMAGE:
       AddPoints(out, &object.image.corner1, 1);
       AddPoints(out, &object.image.corner2, 1);
+      out->pixelWidth = object.image.width;
+      out->pixelHeight = object.image.height;
       out->geometry = std::to_string(object.image.width) + " x " + std::to_string(object.image.height) + " pixels, " +
                       std::to_string(object.image.bitsPerPixel) + " bits";
       // A mask region, as the rectangles of its bands.

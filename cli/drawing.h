@@ -51,6 +51,8 @@ struct ObjectDescription {
   std::string text;
   std::string clip;  // the clip it is drawn in; empty when unclipped
   std::string mode;  // its transfer mode; empty for copy
+  int32_t pixelWidth = 0;  // an image's pixels
+  int32_t pixelHeight = 0;
 };
 
 // The drawing's objects, layer by layer. SUCCESS or the library's code.

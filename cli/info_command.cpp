@@ -7,9 +7,11 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
+#include "cli/image_attempts.h"
 #include "cli/messages.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
+#include "cli/render_size.h"
 
 namespace pict_cli {
 namespace {
@@ -29,6 +31,10 @@ struct FileReport {
   // texts, and images; -1 when the drawing could not be counted.
   int32_t drawingObjects = -1;
   int32_t drawingImages = 0;
+  // The QuickTime images that reading the picture met, decoded or not.
+  std::vector<QuickTimeImageNote> quickTimeImages;
+  // A QuickTime image or MacPaint file, described as the picture that draws it.
+  ForeignKind foreign = ForeignKind::kNone;
   // The first failure: the filter's code, or SUCCESS for an error of our own.
   bool failed = false;
   int32_t code = SUCCESS;
@@ -77,12 +83,21 @@ std::string Plural(int32_t count, const char* word) {
 // What the picture holds, in words: a bit map, a QuickTime image and its
 // codec, or a drawing with its objects and images.
 std::string HoldsText(const FileReport& report) {
-  if (!report.facts.drawing) {
-    const std::string codec = QuickTimeCodec(report.facts.info);
-    return codec.empty() ? "a bit map" : "a QuickTime image (" + codec + ")";
+  const std::string codec = QuickTimeCodec(report.facts.info);
+  if (!report.facts.drawing && !codec.empty()) return "a QuickTime image (" + codec + ")";
+  std::string text = !report.facts.drawing       ? "a bit map"
+                     : report.drawingObjects < 0 ? "a drawing"
+                                                 : "a drawing with " + Plural(report.drawingObjects, "object") +
+                                                       " and " + Plural(report.drawingImages, "image");
+  const std::vector<QuickTimeImageNote>& images = report.quickTimeImages;
+  if (images.empty()) return text;
+  text += images.size() == 1 ? "; a QuickTime image: " : "; " + std::to_string(images.size()) + " QuickTime images: ";
+  for (size_t i = 0; i < images.size(); ++i) {
+    const QuickTimeImageNote& image = images[i];
+    text += (i ? "; " : "") + CodecText(image.codec) + " of " + std::to_string(image.width) + " x " +
+            std::to_string(image.height) + (image.decoded ? "" : " (not decoded: " + image.reason + ")");
   }
-  if (report.drawingObjects < 0) return "a drawing";
-  return "a drawing with " + Plural(report.drawingObjects, "object") + " and " + Plural(report.drawingImages, "image");
+  return text;
 }
 
 // Raster, or a drawing: one without a bit map, or one whose bit maps are
@@ -92,14 +107,27 @@ std::string KindText(const FileReport& report) {
   return report.drawingImages > 0 ? "drawing (with bit maps)" : "drawing (no bit map)";
 }
 
-// Describes the picture of an open input.
+FileReport DescribeReading(const FilterModule& filter, const Options& options, const std::string& label,
+                           const PictureInput& input);
+
+// Describes the picture of an open input, with the QuickTime images that
+// reading it met (the kernel's notes of this thread).
 FileReport Describe(const FilterModule& filter, const Options& options, const std::string& label,
                     const PictureInput& input) {
+  ForgetImageAttempts();
+  FileReport report = DescribeReading(filter, options, label, input);
+  report.quickTimeImages = TakeImageAttempts();
+  report.foreign = input.foreign();
+  return report;
+}
+
+FileReport DescribeReading(const FilterModule& filter, const Options& options, const std::string& label,
+                           const PictureInput& input) {
   FileReport report;
   report.file = label;
   report.opened = true;
   report.header = input.header();
-  const int32_t result = QueryPicture(filter, input, options.page, options.size, &report.facts);
+  const int32_t result = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &report.facts);
   if (result != SUCCESS) {
     SetFailure(&report, result, RasterModeReason(result, input.header().recognised));
     return report;
@@ -168,6 +196,8 @@ std::string TextBlock(const FileReport& report) {
   const FileInfo& info = report.facts.info;
   if (!report.described) return out;
   const bool drawing = report.facts.drawing;
+  if (report.foreign != ForeignKind::kNone)
+    out += "  format:      " + std::string(ForeignKindName(report.foreign)) + " file (no picture: read as one)\n";
   out += "  kind:        " + KindText(report) + "\n";
   out += "  holds:       " + HoldsText(report) + "\n";
   out += "  version:     " + (header.version ? std::to_string(header.version) : std::string("unknown")) + "\n";
@@ -244,15 +274,31 @@ std::string JsonObjects(const std::vector<ObjectDescription>& objects) {
 // {"content": "bitmap"}, {"content": "quicktime", "codec": "JPEG"} or
 // {"content": "drawing", "objects": N, "images": M} (counts null when the
 // drawing could not be counted).
+std::string JsonQuickTimeImages(const std::vector<QuickTimeImageNote>& images) {
+  if (images.empty()) return "";
+  std::string out = ", \"quicktime\": [";
+  for (size_t i = 0; i < images.size(); ++i) {
+    const QuickTimeImageNote& image = images[i];
+    out += std::string(i ? ", " : "") + "{\"codec\": " + JsonString(CodecName(image.codec)) +
+           ", \"type\": " + JsonString(CodecType(image.codec)) + ", \"width\": " + std::to_string(image.width) +
+           ", \"height\": " + std::to_string(image.height) + ", \"offset\": " + std::to_string(image.offset) +
+           ", \"decoded\": " + (image.decoded ? "true" : "false");
+    if (!image.decoded) out += ", \"reason\": " + JsonString(image.reason);
+    out += "}";
+  }
+  return out + "]";
+}
+
 std::string JsonHolds(const FileReport& report) {
+  const std::string images = JsonQuickTimeImages(report.quickTimeImages);
   if (!report.facts.drawing) {
     const std::string codec = QuickTimeCodec(report.facts.info);
-    if (codec.empty()) return "{\"content\": \"bitmap\"}";
-    return "{\"content\": \"quicktime\", \"codec\": " + JsonString(codec) + "}";
+    if (codec.empty()) return "{\"content\": \"bitmap\"" + images + "}";
+    return "{\"content\": \"quicktime\", \"codec\": " + JsonString(codec) + images + "}";
   }
   const bool counted = report.drawingObjects >= 0;
   return "{\"content\": \"drawing\", \"objects\": " + (counted ? std::to_string(report.drawingObjects) : "null") +
-         ", \"images\": " + (counted ? std::to_string(report.drawingImages) : "null") + "}";
+         ", \"images\": " + (counted ? std::to_string(report.drawingImages) : "null") + images + "}";
 }
 
 // `leadKeys` come first: the file's name, or a picture's place in its container.
@@ -261,6 +307,7 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
   if (report.described) {
     const PictureHeader& header = report.header;
     const FileInfo& info = report.facts.info;
+    if (report.foreign != ForeignKind::kNone) out += ",\n    \"format\": " + JsonString(ForeignKindKey(report.foreign));
     out += ",\n    \"kind\": " + JsonString(report.facts.drawing ? "drawing" : "raster");
     out += ",\n    \"version\": " + (header.version ? std::to_string(header.version) : std::string("null"));
     out += ",\n    \"preamble\": " + std::string(header.hasPreamble ? "true" : "false");

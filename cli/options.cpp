@@ -77,9 +77,14 @@ constexpr OptionRule kOptionRules[] = {
        return ParseInt(v, 1, 1 << 20, &o->page) || Refuse(MessageCode::kBadPage, v, e);
      }},
     {"--size", 0, "WxH", kForInfo | kForConvert,
-     "size at which a drawing is rendered (default: its\nframe's size at 72 dpi)",
+     "size at which a drawing is rendered (default: its\nframe's size at 72 dpi, or finer for its bit maps)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
+     }},
+    {"--dpi", 0, "N", kForInfo | kForConvert,
+     "resolution at which a drawing is rendered (default: 72,\nor finer to keep its finest bit map's pixels)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 9600, &o->dpi) || Refuse(MessageCode::kBadDpi, v, e);
      }},
     {"--resource", 0, "ID", kForEvery,
      "the picture of a resource fork, AppleDouble or\nMacBinary file: its 'PICT' resource ID, or 'data'",
@@ -119,6 +124,13 @@ constexpr OptionRule kOptionRules[] = {
      "PNG compression: 1 fastest, 9 smallest (default 6;\nphotographs take no longer up to 7)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 9, &o->pngLevel) || Refuse(MessageCode::kBadPngLevel, v, e);
+     }},
+    {"--alpha", 0, "keep|opaque", kForConvert,
+     "the fourth channel of 32-bit pixels: opaque (default, as\nQuickDraw drew it) or kept as alpha in PNG and PAM",
+     [](const std::string& v, Options* o, std::string* e) {
+       if (v != "keep" && v != "opaque") return Refuse(MessageCode::kBadAlpha, v, e);
+       o->keepAlpha = v == "keep";
+       return true;
      }},
     {"--filter", 0, "PATH", kForEvery,
      "the filter plug-in to use (also $PICT_FILTER; default:\npict/libpictfilter.so beside libpict)",

@@ -27,13 +27,15 @@ struct Options {
   int page = 1;
   std::string resource;  // --resource: a picture of a Macintosh container, by ID or "data"
   DrawingSize size;
+  int dpi = 0;  // --dpi: a drawing rendered at this resolution; 0: 72, or its finest bit map's
   // convert
   int depth = 0;  // 0: the smallest exact depth
   bool vector = false;
   std::string outDir;
-  std::string format;  // --format
-  int jobs = 0;        // 0: as many as the cores this process may run on
-  int pngLevel = 0;    // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  std::string format;      // --format
+  int jobs = 0;            // 0: as many as the cores this process may run on
+  int pngLevel = 0;        // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  bool keepAlpha = false;  // --alpha keep: 32-bit pixels' fourth channel as alpha
   // thumbnail
   int thumbnailSize = 256;  // -s, --size
 };

@@ -1,5 +1,6 @@
 #include "cli/picture_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,12 @@
 
 namespace pict_cli {
 namespace {
+
+// 0 when it cannot be told.
+uint64_t FileSize(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
 
 using pict::kPreambleSize;
 
@@ -141,6 +148,8 @@ bool PictureInput::Open(const std::string& path, std::string* error, const std::
     isFile_ = false;
     std::vector<uint8_t> picture;
     if (!ReadFileBytes(path, &picture, error)) return false;
+    const ForeignKind foreign = ExamineHeader(picture).recognised ? ForeignKind::kNone : RecogniseForeign(picture);
+    if (foreign != ForeignKind::kNone) return OpenForeign("stdin", picture, foreign, error);
     return OpenMemory("stdin", picture, ExamineHeader(picture).hasPreamble, error);
   }
   std::vector<uint8_t> start(kPreambleSize + pict::kPictureHeaderBytes);
@@ -157,11 +166,37 @@ bool PictureInput::Open(const std::string& path, std::string* error, const std::
   }
   header_ = ExamineHeader(start);
   filterName_ = path;
+  if (!header_.recognised && MightBeForeign(start, FileSize(path))) {
+    bool foreign = false;
+    const bool opened = OpenIfForeign(path, &foreign, error);
+    if (foreign) return opened;
+  }
   if (header_.hasPreamble) return true;
 
   std::vector<uint8_t> picture;
   if (!ReadWholeFile(path, &picture, error)) return false;
   return OpenMemory(path, std::move(picture), false, error);
+}
+
+bool PictureInput::OpenIfForeign(const std::string& path, bool* foreign, std::string* error) {
+  std::vector<uint8_t> file;
+  std::string ignored;
+  if (!ReadWholeFile(path, &file, &ignored)) return false;
+  const ForeignKind kind = RecogniseForeign(file);
+  *foreign = kind != ForeignKind::kNone;
+  return *foreign && OpenForeign(path, file, kind, error);
+}
+
+bool PictureInput::OpenForeign(const std::string& path, std::span<const uint8_t> file, ForeignKind kind,
+                               std::string* error) {
+  std::vector<uint8_t> picture;
+  if (!PictureOfForeign(file, kind, &picture)) {
+    *error = Message(MessageCode::kForeignBroken, {ForeignKindName(kind)});
+    return false;
+  }
+  if (!OpenMemory(path, std::move(picture), true, error)) return false;
+  foreign_ = kind;
+  return true;
 }
 
 bool PictureInput::OpenMemory(const std::string& path, std::vector<uint8_t> picture, bool hasPreamble,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/foreign_images.h"
+
 namespace pict_cli {
 
 // What the start of a file shows.
@@ -58,12 +60,22 @@ class PictureInput {
   const PictureHeader& header() const { return header_; }
   // False for standard input.
   bool isFile() const { return isFile_; }
+  // A QuickTime image or MacPaint file, handed to the filter as the picture
+  // that draws it; kNone for a picture.
+  ForeignKind foreign() const { return foreign_; }
+  // Opens such a file's bytes as that picture.
+  bool OpenForeign(const std::string& path, std::span<const uint8_t> file, ForeignKind kind, std::string* error);
 
  private:
   std::string filterName_;
   PictureHeader header_;
   bool registered_ = false;
+  // A file that is no picture: `foreign` says whether it is one of the
+  // other files, opened (or not, with the reason) as its picture.
+  bool OpenIfForeign(const std::string& path, bool* foreign, std::string* error);
+
   bool isFile_ = true;
+  ForeignKind foreign_ = ForeignKind::kNone;
 };
 
 // An open kernel handle on the picture, for fltInfo; closed when it goes.

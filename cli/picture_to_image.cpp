@@ -318,9 +318,10 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
   sink.outPath = outPath;
   sink.format = format;
   sink.options = &options;
-  // The fourth component of a 32-bit picture becomes alpha only when it is
-  // used; a first pass finds out, so that the image is never held.
-  if (facts.info.bitsPerPixel == 32 && !facts.drawing && format != ImageFormat::kPpm) {
+  // Kept as alpha, the fourth component of a 32-bit picture becomes alpha
+  // only when it is used; a first pass finds out, so that the image is
+  // never held.
+  if (options.keepAlpha && facts.info.bitsPerPixel == 32 && !facts.drawing && format != ImageFormat::kPpm) {
     sink.mode = SinkMode::kScanAlpha;
     // A failure of this pass comes again in the writing pass, which reports
     // it with the rows that came.

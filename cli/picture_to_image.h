@@ -30,6 +30,10 @@ struct ImageOptions {
   int32_t fitInto = 0;
   std::vector<std::pair<std::string, std::string>> pngText;  // PNG text chunks
   PngOutput png;                                             // how a PNG is compressed
+  // The fourth channel of 32-bit pixels: QuickDraw ignores it when drawing
+  // (writers leave it zero, constant or noise), so the image is opaque
+  // unless it is kept as alpha (and then only when it is not all zero).
+  bool keepAlpha = false;
 };
 
 // `facts` from QueryPicture on the same input. A drawing is rendered at the

@@ -7,7 +7,9 @@
 // Control bytes, then the codec's data:
 //   0     fail the nth allocation (0: none)
 //   1     make the nth read short (0: none)
-//   2     codec: jpeg, png, tiff, WRLE, raw, cvid (modulo 6)
+//   2     codec: jpeg, png, tiff, WRLE, raw, then those of libavcodec: cvid,
+//         rle, smc, rpza, SVQ1, SVQ3, h263, dvc, yuv2, 8BPS, mjp2, tga, sgi,
+//         gif (modulo 19)
 //   3, 4  the description's width; 5, 6 its height (16 bits each)
 //   7     the description's depth, from a table
 //   8     bit 0: a plain bit map behind the image; bit 1: a partial load;
@@ -19,6 +21,7 @@
 //   9     a byte for bits 3 and 5
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "format/big_endian.h"
@@ -31,8 +34,27 @@ using namespace pict_fuzz;
 namespace {
 
 constexpr size_t kControlSize = 10;
-constexpr uint32_t kCodecs[] = {KERNEL_CODEC_JPEG, KERNEL_CODEC_PNG, KERNEL_CODEC_TIFF,
-                                KERNEL_CODEC_BMP,  KERNEL_CODEC_RAW, KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd')};
+constexpr uint32_t kCodecs[] = {
+    KERNEL_CODEC_JPEG,
+    KERNEL_CODEC_PNG,
+    KERNEL_CODEC_TIFF,
+    KERNEL_CODEC_BMP,
+    KERNEL_CODEC_RAW,
+    KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd'),
+    KERNEL_CODEC_FOURCC('r', 'l', 'e', ' '),
+    KERNEL_CODEC_FOURCC('s', 'm', 'c', ' '),
+    KERNEL_CODEC_FOURCC('r', 'p', 'z', 'a'),
+    KERNEL_CODEC_FOURCC('S', 'V', 'Q', '1'),
+    KERNEL_CODEC_FOURCC('S', 'V', 'Q', '3'),
+    KERNEL_CODEC_FOURCC('h', '2', '6', '3'),
+    KERNEL_CODEC_FOURCC('d', 'v', 'c', ' '),
+    KERNEL_CODEC_FOURCC('y', 'u', 'v', '2'),
+    KERNEL_CODEC_FOURCC('8', 'B', 'P', 'S'),
+    KERNEL_CODEC_FOURCC('m', 'j', 'p', '2'),
+    KERNEL_CODEC_FOURCC('t', 'g', 'a', ' '),
+    KERNEL_CODEC_FOURCC('s', 'g', 'i', ' '),
+    KERNEL_CODEC_FOURCC('g', 'i', 'f', ' '),
+};
 constexpr int32_t kDepths[] = {24, 32, 16, 1, 40, 36, 8, 0};
 
 class Bytes {
@@ -172,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LeakGuard leaks("fuzz_quicktime");
   const int32_t modules = WindowingLoadedModuleCount();
   KernelImageSource claimed{};
-  claimed.codec = kCodecs[input.Control(2) % 6];
+  claimed.codec = kCodecs[input.Control(2) % std::size(kCodecs)];
   claimed.width = input.Control16(3);
   claimed.height = input.Control16(5);
   claimed.depth = kDepths[input.Control(7) & 7];

@@ -17,11 +17,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
-targets=${FUZZ_TARGETS:-"info load packbits opcode_stream save_raster save_vector containers quicktime"}
+targets=${FUZZ_TARGETS:-"info load packbits opcode_stream save_raster save_vector containers quicktime foreign"}
 jobs=${FUZZ_JOBS:-4}
 
 declare -A max_len=([info]=65536 [load]=65536 [packbits]=4096 [opcode_stream]=16384 [save_raster]=4096
-                    [save_vector]=8192 [containers]=65536 [quicktime]=16384)
+                    [save_vector]=8192 [containers]=65536 [quicktime]=16384 [foreign]=65536)
 # Control bytes put in front of the public pictures: plain runs (load: an
 # 8-bit host bitmap and a 15 by 15 render).
 declare -A control=([info]='\x00\x00\x00\x00\x00\x00\x00\x00\x00'

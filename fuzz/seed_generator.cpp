@@ -180,6 +180,36 @@ void ContainerSeeds() {
   Write("containers", "plain_picture", {}, pictures[0].bytes);
 }
 
+// QuickTime image files (a raw image: an 86-byte description and its
+// pixels) and MacPaint files (runs and literals, with a header of
+// patterns and with one of zeros).
+void ForeignSeeds() {
+  Bytes description = {0, 0, 0, 86, 'r', 'a', 'w', ' '};
+  description.resize(86, 0);
+  description[33] = 4, description[35] = 2, description[83] = 24, description[84] = 0xFF, description[85] = 0xFF;
+  Bytes qtif = {0, 0, 0, 94, 'i', 'd', 's', 'c'};
+  qtif.insert(qtif.end(), description.begin(), description.end());
+  qtif.insert(qtif.end(), {0, 0, 0, 32, 'i', 'd', 'a', 't'});
+  for (int i = 0; i < 24; ++i) qtif.push_back(static_cast<uint8_t>(i * 10));
+  Write("foreign", "qtif_raw", {}, qtif);
+  for (bool patterns : {true, false}) {
+    Bytes paint(512, 0);
+    if (patterns) {
+      paint[3] = 2;
+      for (int i = 4; i < 308; ++i) paint[i] = static_cast<uint8_t>(i);
+    }
+    for (int row = 0; row < 720; ++row) {
+      if (row % 2) {
+        paint.insert(paint.end(), {0xB9, 0xAA});  // a run of 72
+      } else {
+        paint.push_back(71);  // a literal of 72
+        for (int i = 0; i < 72; ++i) paint.push_back(static_cast<uint8_t>(row + i));
+      }
+    }
+    Write("foreign", patterns ? "macpaint" : "macpaint_zero_header", {}, paint);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,5 +223,6 @@ int main(int argc, char** argv) {
   SaveRasterSeeds();
   SaveVectorSeeds();
   ContainerSeeds();
+  ForeignSeeds();
   return 0;
 }

@@ -14,6 +14,8 @@ Status BindImageDecoding(ImageDecodingService* service) {
       GetProcAddress(service->module, KERNEL_IMAGE_DECODER_READ_ROW_NAME));
   service->close =
       reinterpret_cast<KernelImageDecoderCloseFn>(GetProcAddress(service->module, KERNEL_IMAGE_DECODER_CLOSE_NAME));
+  service->openDescribed = reinterpret_cast<KernelImageDecoderOpenDescribedFn>(
+      GetProcAddress(service->module, KERNEL_IMAGE_DECODER_OPEN_DESCRIBED_NAME));
   if (!service->codecSupported || !service->open || !service->readRow || !service->close) {
     UnbindImageDecoding(service);
     return ERROR_UNSUPPORTED_COMPRESSION;
@@ -31,15 +33,17 @@ Status ImageDecoderHandle::Bind() {
   return BindImageDecoding(&service_);
 }
 
-Status ImageDecoderHandle::Open(const KernelImageSource& source) {
+Status ImageDecoderHandle::Open(const KernelImageSource& source) { return Open(source, 0, 0); }
+
+Status ImageDecoderHandle::Open(const KernelImageSource& source, int32_t descriptionOffset, int32_t descriptionSize) {
   if (decoder_) service_.close(decoder_);
   decoder_ = nullptr;
   RETURN_IF_FAILED(Bind());
-  if (!Supports(source.codec)) {
-    Close();
-    return ERROR_UNSUPPORTED_COMPRESSION;
-  }
-  const Status opened = service_.open(&source, &decoder_, &info_);
+  // The kernel refuses a codec it has no decoder for itself, and keeps a
+  // note of the attempt that a host may read.
+  const Status opened = service_.openDescribed
+                            ? service_.openDescribed(&source, descriptionOffset, descriptionSize, &decoder_, &info_)
+                            : service_.open(&source, &decoder_, &info_);
   if (!opened.ok()) Close();
   return opened;
 }

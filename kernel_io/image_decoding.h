@@ -15,6 +15,8 @@ struct ImageDecodingService {
   KernelImageDecoderOpenFn open = nullptr;
   KernelImageDecoderReadRowFn readRow = nullptr;
   KernelImageDecoderCloseFn close = nullptr;
+  // Kernels from before descriptions were passed lack it: then `open`.
+  KernelImageDecoderOpenDescribedFn openDescribed = nullptr;
 };
 
 // Finds the service in the kernel's module. ERROR_UNSUPPORTED_COMPRESSION,
@@ -41,6 +43,9 @@ class ImageDecoderHandle {
   // service's code (ERROR_UNSUPPORTED_COMPRESSION without the service or a
   // decoder for the codec).
   Status Open(const KernelImageSource& source);
+  // The same with the image description's place in the file, from which the
+  // kernel reads colour tables and codec extensions.
+  Status Open(const KernelImageSource& source, int32_t descriptionOffset, int32_t descriptionSize);
   Status ReadRow(void* row, int32_t count) { return service_.readRow(decoder_, row, count); }
   void Close();
   const KernelImageInfo& info() const { return info_; }

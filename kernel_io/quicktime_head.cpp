@@ -68,6 +68,8 @@ Status ReadQuickTimeImage(int32_t file, int32_t offset, uint32_t length, QuickTi
   image.width = width;
   image.height = height;
   image.depth = depth;
+  image.descriptionOffset = static_cast<int32_t>(description);
+  image.descriptionSize = static_cast<int32_t>(descriptionSize);
   image.dataOffset = static_cast<int32_t>(data);
   image.dataSize = static_cast<int32_t>(available);
   return kSuccess;

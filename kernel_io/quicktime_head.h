@@ -36,6 +36,8 @@ struct QuickTimeImage {
   int32_t width = 0;
   int32_t height = 0;
   int32_t depth = 0;
+  int32_t descriptionOffset = 0;  // file offset of the description (its size field)
+  int32_t descriptionSize = 0;
   int32_t dataOffset = 0;  // file offset of the compressed data
   int32_t dataSize = 0;
 };

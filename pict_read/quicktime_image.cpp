@@ -7,33 +7,20 @@
 #include "format/file_info.h"
 #include "format/limits.h"
 #include "format/opcode_table.h"
+#include "format/quicktime_codecs.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
 #include "pict_read/picture_kind.h"
 
 namespace pict {
-namespace {
-
-struct CodecName {
-  uint32_t codec;
-  const char* name;
-};
-constexpr CodecName kCodecNames[] = {
-    {KERNEL_CODEC_JPEG, "QuickTime JPEG"}, {KERNEL_CODEC_PNG, "QuickTime PNG"}, {KERNEL_CODEC_TIFF, "QuickTime TIFF"},
-    {KERNEL_CODEC_BMP, "QuickTime BMP"},   {KERNEL_CODEC_RAW, "QuickTime raw"},
-};
-
-}  // namespace
-
 Status ReadQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image) {
   return ReadQuickTimeImage(file, scan.quickTimeOffset, scan.quickTimeLength, image);
 }
 
 const char* QuickTimeCompressionName(uint32_t codec) {
-  for (const CodecName& entry : kCodecNames)
-    if (entry.codec == codec) return entry.name;
-  return "QuickTime";
+  const QuickTimeCodecName* name = FindQuickTimeCodecName(codec);
+  return name ? name->compression : "QuickTime";
 }
 
 Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& image, ImageDecoderHandle& decoder) {
@@ -44,7 +31,7 @@ Status OpenQuickTimeImage(int32_t file, const BitMapScan& scan, QuickTimeImage& 
   if (here < 0) return ERROR_FILE_READ;
   Status result = ReadQuickTimeImage(file, scan, image);
   if (result.ok()) {
-    result = decoder.Open(QuickTimeSource(file, image));
+    result = decoder.Open(QuickTimeSource(file, image), image.descriptionOffset, image.descriptionSize);
   }
   const Status back = SeekTo(file, here);
   return result.ok() ? back : result;

@@ -58,7 +58,7 @@ Status DecodeImage(int32_t file, const OpcodeStream& stream, DecodedImage& out) 
   if (read.code == ERROR_UNSUPPORTED_COMPRESSION) return ERROR_INVALID_REQUEST;
   RETURN_IF_FAILED(read);
   ImageDecoderHandle decoder;
-  RETURN_IF_FAILED(decoder.Open(QuickTimeSource(file, image)));
+  RETURN_IF_FAILED(decoder.Open(QuickTimeSource(file, image), image.descriptionOffset, image.descriptionSize));
   out.place = PlaceQuickTimeImage(image);
   RETURN_IF_FAILED(ReadImageMask(file, image, out));
   // srcRect misses the image, or the mask shows none of it: nothing drawn.

@@ -13,7 +13,7 @@ set -euo pipefail
 # Two targets: the native x86-64 build and the i386 build of the plug-in's
 # 32-bit contract, each with its own development packages (Multi-Arch: same,
 # so that each :amd64 and :i386 pair installs side by side at one version).
-native_dev=(libgtest-dev libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev zlib1g-dev
+native_dev=(libgtest-dev libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev zlib1g-dev libavcodec-dev
   libdeflate-dev)
 i386_dev=()
 for p in "${native_dev[@]}"; do i386_dev+=("$p:i386"); done

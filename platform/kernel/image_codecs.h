@@ -73,6 +73,12 @@ class ImageDecoder {
   KernelImageInfo info{};
   int32_t nextRow = 0;
   bool failed = false;
+  // The image description, when the client gave one: its bytes from the
+  // size field.
+  Block descriptionBytes;
+  int32_t descriptionSize = 0;
+  // Why Open failed, in words, when the decoder can say more than its code.
+  char reason[120] = {};
 
  protected:
   // Sets the info once the codec has told its size; refuses a size other
@@ -89,6 +95,12 @@ ImageDecoder* MakePngDecoder(const KernelImageSource& source);
 ImageDecoder* MakeTiffDecoder(const KernelImageSource& source);
 ImageDecoder* MakeBmpDecoder(const KernelImageSource& source);
 ImageDecoder* MakeRawDecoder(const KernelImageSource& source);
+// QuickTime's other codecs, through FFmpeg's libavcodec (image_ffmpeg.cpp).
+ImageDecoder* MakeFfmpegDecoder(const KernelImageSource& source);
+// Whether the type is one that libavcodec decodes (a table: loads nothing).
+bool FfmpegKnowsCodec(uint32_t codec);
+// Loads libavcodec on first use: whether it is there with a decoder for it.
+bool FfmpegDecodesCodec(uint32_t codec);
 
 // Constructs T in a kernel block, so that the decoder counts as a live block.
 template <typename T>

@@ -3,6 +3,7 @@
 #include "platform/kernel/kernel_image.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/kernel/image_codecs.h"
 #include "platform/kernel/image_libraries.h"
@@ -62,6 +63,98 @@ void Destroy(ImageDecoder* decoder) {
   KernelFree(decoder);
 }
 
+// Descriptions are small: a fixed part, a colour table, a few extensions.
+constexpr int32_t kLargestDescription = 1 << 20;
+
+// The attempts of this thread, for KernelImageTakeAttempts.
+struct Attempts {
+  KernelImageAttempt kept[KERNEL_IMAGE_MAX_ATTEMPTS];
+  int32_t count = 0;
+};
+thread_local Attempts tAttempts;
+
+const char* ReasonFor(int32_t result) {
+  switch (result) {
+    case ERROR_UNSUPPORTED_COMPRESSION:
+      return "the kernel has no decoder for its codec";
+    case ERROR_FILE_READ:
+      return "its data is cut short or is not of its codec";
+    case ERROR_NO_MEMORY:
+      return "there is not enough memory to decode it";
+    default:
+      return "its size is 0, beyond the limits, or other than its description says";
+  }
+}
+
+void Record(const KernelImageSource& source, int32_t result, const char* reason) {
+  Attempts& attempts = tAttempts;
+  if (attempts.count >= KERNEL_IMAGE_MAX_ATTEMPTS) return;
+  KernelImageAttempt& attempt = attempts.kept[attempts.count++];
+  attempt = KernelImageAttempt{};
+  attempt.codec = source.codec;
+  attempt.width = source.width;
+  attempt.height = source.height;
+  attempt.depth = source.depth;
+  attempt.offset = source.offset;
+  attempt.result = result;
+  if (result != SUCCESS) {
+    const char* why = reason && *reason ? reason : ReasonFor(result);
+    std::snprintf(attempt.reason, sizeof attempt.reason, "%s", why);
+  }
+}
+
+// Uncompressed pixels that the kernel's own reader lacks a table for
+// (indexed depths) are read through libavcodec with the description's.
+bool OwnDecoderFirst(const KernelImageSource& source) {
+  if (source.codec != KERNEL_CODEC_RAW) return true;
+  return !(source.depth == 2 || source.depth == 4 || source.depth == 8);
+}
+
+// Makes and opens the decoder: SUCCESS with `*out`, else the code, and the
+// decoder's reason in `reason`.
+int32_t OpenDecoder(const KernelImageSource& source, int32_t descriptionOffset, int32_t descriptionSize,
+                    ImageDecoder** out, char* reason, size_t reasonSize) {
+  *out = nullptr;
+  const CodecEntry* entry = FindCodec(source.codec);
+  const bool ffmpeg = FfmpegKnowsCodec(source.codec);
+  if (!entry && !ffmpeg) return ERROR_UNSUPPORTED_COMPRESSION;
+  if (source.offset < 0 || source.size < 0 || source.width <= 0 || source.height <= 0) return ERROR_INVALID_REQUEST;
+  if (descriptionOffset < 0 || descriptionSize < 0 || descriptionSize > kLargestDescription)
+    return ERROR_INVALID_REQUEST;
+  // The ranges must lie inside the file: a description that claims more
+  // bytes than there are is cut short.
+  const int32_t here = KernelFileSeek(source.file, 0, KERNEL_SEEK_CURRENT);
+  const int32_t end = KernelFileSeek(source.file, 0, KERNEL_SEEK_END);
+  if (here < 0 || end < 0) return ERROR_INVALID_REQUEST;
+  (void)KernelFileSeek(source.file, here, KERNEL_SEEK_START);
+  if (int64_t{source.offset} + source.size > end) return ERROR_FILE_READ;
+  if (int64_t{descriptionOffset} + descriptionSize > end) return ERROR_FILE_READ;
+
+  const bool ownFirst = entry && OwnDecoderFirst(source);
+  ImageDecoder* made = ownFirst ? entry->make(source) : MakeFfmpegDecoder(source);
+  if (!made) return ERROR_NO_MEMORY;
+  if (descriptionSize > 0) {
+    if (!made->descriptionBytes.Allocate(descriptionSize)) {
+      Destroy(made);
+      return ERROR_NO_MEMORY;
+    }
+    ImageBytes description(source.file, descriptionOffset, descriptionSize);
+    if (!description.ReadExact(made->descriptionBytes.bytes(), descriptionSize)) {
+      Destroy(made);
+      return ERROR_FILE_READ;
+    }
+    made->descriptionSize = descriptionSize;
+  }
+  const int32_t result = made->Open();
+  if (result != SUCCESS) {
+    std::snprintf(reason, reasonSize, "%s", made->reason);
+    Destroy(made);
+    return result;
+  }
+  *out = made;
+  return SUCCESS;
+}
+
 }  // namespace
 }  // namespace kernel
 
@@ -69,34 +162,27 @@ struct KernelImageDecoder {};  // only ever a kernel::ImageDecoder in disguise
 
 extern "C" {
 
-int32_t KernelImageCodecSupported(uint32_t codec) { return kernel::FindCodec(codec) ? 1 : 0; }
+int32_t KernelImageCodecSupported(uint32_t codec) {
+  if (kernel::FindCodec(codec)) return 1;
+  return kernel::FfmpegKnowsCodec(codec) && kernel::FfmpegDecodesCodec(codec) ? 1 : 0;
+}
 
-int32_t KernelImageDecoderOpen(const KernelImageSource* source, KernelImageDecoder** decoder, KernelImageInfo* info) {
+int32_t KernelImageDecoderOpenDescribed(const KernelImageSource* source, int32_t descriptionOffset,
+                                        int32_t descriptionSize, KernelImageDecoder** decoder, KernelImageInfo* info) {
   if (decoder) *decoder = nullptr;
   if (!source || !decoder || !info) return ERROR_INVALID_REQUEST;
-  const kernel::CodecEntry* entry = kernel::FindCodec(source->codec);
-  if (!entry) return ERROR_UNSUPPORTED_COMPRESSION;
-  if (source->offset < 0 || source->size < 0 || source->width <= 0 || source->height <= 0) {
-    return ERROR_INVALID_REQUEST;
-  }
-  // The range must lie inside the file: a description that claims more
-  // bytes than there are is cut short.
-  const int32_t here = KernelFileSeek(source->file, 0, KERNEL_SEEK_CURRENT);
-  const int32_t end = KernelFileSeek(source->file, 0, KERNEL_SEEK_END);
-  if (here < 0 || end < 0) return ERROR_INVALID_REQUEST;
-  (void)KernelFileSeek(source->file, here, KERNEL_SEEK_START);
-  if (int64_t{source->offset} + source->size > end) return ERROR_FILE_READ;
-
-  kernel::ImageDecoder* made = entry->make(*source);
-  if (!made) return ERROR_NO_MEMORY;
-  const int32_t result = made->Open();
-  if (result != SUCCESS) {
-    kernel::Destroy(made);
-    return result;
-  }
+  kernel::ImageDecoder* made = nullptr;
+  char reason[sizeof(KernelImageAttempt::reason)] = {};
+  const int32_t result = kernel::OpenDecoder(*source, descriptionOffset, descriptionSize, &made, reason, sizeof reason);
+  kernel::Record(*source, result, reason);
+  if (result != SUCCESS) return result;
   *info = made->info;
   *decoder = reinterpret_cast<KernelImageDecoder*>(made);
   return SUCCESS;
+}
+
+int32_t KernelImageDecoderOpen(const KernelImageSource* source, KernelImageDecoder** decoder, KernelImageInfo* info) {
+  return KernelImageDecoderOpenDescribed(source, 0, 0, decoder, info);
 }
 
 int32_t KernelImageDecoderReadRow(KernelImageDecoder* handle, void* row, int32_t count) {
@@ -115,6 +201,14 @@ int32_t KernelImageDecoderReadRow(KernelImageDecoder* handle, void* row, int32_t
 
 void KernelImageDecoderClose(KernelImageDecoder* handle) {
   kernel::Destroy(reinterpret_cast<kernel::ImageDecoder*>(handle));
+}
+
+int32_t KernelImageTakeAttempts(KernelImageAttempt* attempts, int32_t capacity) {
+  kernel::Attempts& kept = kernel::tAttempts;
+  const int32_t copied = attempts ? std::clamp(capacity, 0, kept.count) : 0;
+  for (int32_t i = 0; i < copied; ++i) attempts[i] = kept.kept[i];
+  kept.count = 0;
+  return copied;
 }
 
 }  // extern "C"

@@ -1,8 +1,9 @@
 /*
  * The kernel's image-decoding service: the compressed images that pictures
- * embed (JPEG, PNG, TIFF, BMP and uncompressed pixels, named by their
- * QuickTime codec types), decoded from a range of a kernel file and handed
- * out one row at a time, top row first.
+ * embed (JPEG, PNG, TIFF, BMP and uncompressed pixels, and QuickTime's video
+ * and image codecs through FFmpeg's libavcodec when it is installed, named by
+ * their QuickTime codec types), decoded from a range of a kernel file and
+ * handed out one row at a time, top row first.
  *
  * JPEG, non-interlaced PNG, BMP and uncompressed pixels are decoded row by
  * row as they are asked for; an interlaced PNG and a TIFF are decoded whole
@@ -89,11 +90,43 @@ KERNEL_API int32_t KernelImageDecoderReadRow(KernelImageDecoder* decoder, void* 
 /* Releases the decoder and everything it holds; null does nothing. */
 KERNEL_API void KernelImageDecoderClose(KernelImageDecoder* decoder);
 
+/* As KernelImageDecoderOpen, with the image's description where the kernel
+ * can read it: `descriptionSize` bytes at `descriptionOffset` of the source's
+ * file, from the description's own size field (QuickTime's image
+ * description: codec type, size, depth, clutID, a colour table, then the
+ * extensions some codecs need). Codecs decoded through FFmpeg's libavcodec
+ * (loaded on the first image that needs it) take their colour table and
+ * extensions from it. A description of 0 bytes is none. */
+KERNEL_API int32_t KernelImageDecoderOpenDescribed(const KernelImageSource* source, int32_t descriptionOffset,
+                                                   int32_t descriptionSize, KernelImageDecoder** decoder,
+                                                   KernelImageInfo* info);
+
+/* What became of the images this thread asked the service to open: one
+ * record per attempt, kept until taken (at most KERNEL_IMAGE_MAX_ATTEMPTS;
+ * later ones are counted but not kept). A host learns from them which images
+ * of a picture it loaded could not be decoded, and why. */
+#define KERNEL_IMAGE_MAX_ATTEMPTS 64
+typedef struct KernelImageAttempt {
+  uint32_t codec;
+  int32_t width;
+  int32_t height;
+  int32_t depth;
+  int32_t offset;   /* where the image's bytes start in the file */
+  int32_t result;   /* SUCCESS or the code KernelImageDecoderOpen gave */
+  char reason[120]; /* why it failed, in words; empty on success */
+} KernelImageAttempt;
+/* Copies up to `capacity` records into `attempts` and forgets them all;
+ * returns how many were copied. Null with capacity 0 just forgets. */
+KERNEL_API int32_t KernelImageTakeAttempts(KernelImageAttempt* attempts, int32_t capacity);
+
 typedef int32_t (*KernelImageCodecSupportedFn)(uint32_t codec);
 typedef int32_t (*KernelImageDecoderOpenFn)(const KernelImageSource* source, KernelImageDecoder** decoder,
                                             KernelImageInfo* info);
 typedef int32_t (*KernelImageDecoderReadRowFn)(KernelImageDecoder* decoder, void* row, int32_t count);
 typedef void (*KernelImageDecoderCloseFn)(KernelImageDecoder* decoder);
+typedef int32_t (*KernelImageDecoderOpenDescribedFn)(const KernelImageSource* source, int32_t descriptionOffset,
+                                                     int32_t descriptionSize, KernelImageDecoder** decoder,
+                                                     KernelImageInfo* info);
 
 /* The kernel's module name for LoadLibraryA, and the service's names. */
 #define KERNEL_MODULE_NAME "IMAGING_KERNEL.DLL"
@@ -101,6 +134,7 @@ typedef void (*KernelImageDecoderCloseFn)(KernelImageDecoder* decoder);
 #define KERNEL_IMAGE_DECODER_OPEN_NAME "KernelImageDecoderOpen"
 #define KERNEL_IMAGE_DECODER_READ_ROW_NAME "KernelImageDecoderReadRow"
 #define KERNEL_IMAGE_DECODER_CLOSE_NAME "KernelImageDecoderClose"
+#define KERNEL_IMAGE_DECODER_OPEN_DESCRIBED_NAME "KernelImageDecoderOpenDescribed"
 
 #ifdef __cplusplus
 }

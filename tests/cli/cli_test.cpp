@@ -229,9 +229,12 @@ TEST(CliInfoTest, SaysWhatThePictureHolds) {
       mixed + "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
   EXPECT_CONTAINS(text.out,
                   mixedQuickTime +
-                      "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image\n");
+                      "\n  kind:        drawing (with bit maps)\n  holds:       a drawing with 1 object and 1 image; a "
+                      "QuickTime image: PNG ('png ') of 5 x 3\n");
   const RunResult json = RunPict({"info", "--json", quickTime, drawing});
-  EXPECT_CONTAINS(json.out, "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\"}");
+  EXPECT_CONTAINS(json.out,
+                  "\"holds\": {\"content\": \"quicktime\", \"codec\": \"PNG\", \"quicktime\": [{\"codec\": \"PNG\", "
+                  "\"type\": \"png \", \"width\": 5, \"height\": 3, \"offset\": ");
   EXPECT_CONTAINS(json.out,
                   "\"holds\": {\"content\": \"drawing\", \"objects\": " + std::to_string(count) + ", \"images\": 0}");
 }
@@ -430,13 +433,33 @@ TEST(CliConvertTest, TwentyFourBitPlanesBecomeRgb) {
   EXPECT_EQ(image.Pixel(1, 0), (Pixel{20, 40, 60}));
 }
 
-TEST(CliConvertTest, ThirtyTwoBitAlphaGoesToPamOnlyWhenUsed) {
+// QuickDraw draws 32-bit pixels without their fourth channel: the image is
+// opaque unless --alpha keep asks for it (and then only when it is used).
+TEST(CliConvertTest, ThirtyTwoBitAlphaGoesToPamOnlyWhenKeptAndUsed) {
   // Planes alpha, red, green, blue.
   const std::string withAlpha = Write("argb.pict", DirectPicture(2, 1, 4, 8, {{255, 128, 1, 2, 3, 4, 5, 6}}));
   const std::string out = TempDir() + "/argb.pam";
   RunResult run = RunPict({"convert", withAlpha, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   NetpbmImage image = ReadImageOrFail(out);
+  EXPECT_EQ(image.depth, 3) << "opaque by default";
+  EXPECT_EQ(image.tupleType, "RGB");
+  EXPECT_EQ(image.Pixel(1, 0), (Pixel{2, 4, 6}));
+  const std::string png = TempDir() + "/argb.png";
+  run = RunPict({"convert", withAlpha, png});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  PngFacts facts;
+  ASSERT_TRUE(ReadPngFacts(png, &facts));
+  EXPECT_EQ(facts.colourType, 2) << "RGB";
+  run = RunPict({"convert", withAlpha, png, "--alpha", "keep"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(ReadPngFacts(png, &facts));
+  EXPECT_EQ(facts.colourType, 6) << "RGBA";
+  EXPECT_EQ(RunPict({"convert", withAlpha, png, "--alpha", "some"}).exitCode, 2);
+
+  run = RunPict({"convert", withAlpha, out, "--alpha", "keep"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  image = ReadImageOrFail(out);
   EXPECT_EQ(image.depth, 4);
   EXPECT_EQ(image.tupleType, "RGB_ALPHA");
   EXPECT_EQ(image.Pixel(0, 0), (Pixel{1, 3, 5, 255}));
@@ -444,7 +467,7 @@ TEST(CliConvertTest, ThirtyTwoBitAlphaGoesToPamOnlyWhenUsed) {
 
   const std::string noAlpha = Write("xrgb.pict", DirectPicture(2, 1, 4, 8, {{0, 0, 1, 2, 3, 4, 5, 6}}));
   const std::string out2 = TempDir() + "/xrgb.pam";
-  run = RunPict({"convert", noAlpha, out2});
+  run = RunPict({"convert", noAlpha, out2, "--alpha", "keep"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   image = ReadImageOrFail(out2);
   EXPECT_EQ(image.depth, 3);

@@ -277,13 +277,12 @@ TEST(ContainerCliTest, ThumbnailShowsTheFirstPicture) {
 }
 
 TEST(ContainerCliTest, AContainerWithoutPicturesSaysSo) {
-  // A MacPaint document in MacBinary I: a data fork that is no picture.
-  const std::string file =
-      WriteTempFile("paint.mac", MacBinaryFile(1, "Porsches", "PNTG", "MPNT", Bytes(700, 0xFF), {}));
+  // A text document in MacBinary I: a data fork that is no picture.
+  const std::string file = WriteTempFile("text.mac", MacBinaryFile(1, "Letter", "TEXT", "ttxt", Bytes(700, 0xFF), {}));
   RunResult run = RunPict({"info", file});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_CONTAINS(run.out, "container:   MacBinary I file (type PNTG, creator MPNT)\n  pictures:    none\n");
-  EXPECT_CONTAINS(run.err, file + ": this MacBinary I file (type PNTG, creator MPNT) holds no picture");
+  EXPECT_CONTAINS(run.out, "container:   MacBinary I file (type TEXT, creator ttxt)\n  pictures:    none\n");
+  EXPECT_CONTAINS(run.err, file + ": this MacBinary I file (type TEXT, creator ttxt) holds no picture");
   run = RunPict({"convert", file, TempDir() + "/paint.ppm"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_CONTAINS(run.err, "holds no picture");

@@ -118,6 +118,16 @@ std::vector<ExactCase> ExactCases() {
       {"raw 32 argb", KERNEL_CODEC_RAW, 2, 1, 32, {0x80, 1, 2, 3, 0xFF, 4, 5, 6}, 32, {1, 2, 3, 0x80, 4, 5, 6, 0xFF}});
   cases.push_back({"raw 16", KERNEL_CODEC_RAW, 2, 1, 16, {0x7C, 0x00, 0x00, 0x1F}, 24, {255, 0, 0, 0, 0, 255}});
   cases.push_back({"raw grey 8", KERNEL_CODEC_RAW, 2, 1, 40, {0x00, 0xFF}, 24, {255, 255, 255, 0, 0, 0}});
+  // Indexed pixels without a description take the system's table (through
+  // libavcodec): entry 0 is white, 35 red, 215 a ramp's first red, 255 black.
+  cases.push_back({"raw 8 system colours",
+                   KERNEL_CODEC_RAW,
+                   4,
+                   1,
+                   8,
+                   {0, 35, 215, 255},
+                   24,
+                   {255, 255, 255, 255, 0, 0, 0xEE, 0, 0, 0, 0, 0}});
   cases.push_back({"raw 1 bit", KERNEL_CODEC_RAW, 3, 1, 1, {0x40}, 24, {255, 255, 255, 0, 0, 0, 255, 255, 255}});
   return cases;
 }
@@ -223,9 +233,18 @@ TEST(KernelImage, CutShortLyingOrUnknownImagesAreRefused) {
       {"jpeg bytes as png", jpeg, KERNEL_CODEC_PNG, 40, 30, 24, ERROR_FILE_READ},
       {"jpeg bytes as tiff", jpeg, KERNEL_CODEC_TIFF, 40, 30, 24, ERROR_FILE_READ},
       {"nothing at all", {}, KERNEL_CODEC_JPEG, 40, 30, 24, ERROR_FILE_READ},
-      {"a codec without a decoder", jpeg, KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd'), 40, 30, 24,
+      {"a codec without a decoder", jpeg, KERNEL_CODEC_FOURCC('k', 'p', 'c', 'd'), 40, 30, 24,
        ERROR_UNSUPPORTED_COMPRESSION},
-      {"indexed raw pixels", Bytes(16), KERNEL_CODEC_RAW, 4, 4, 8, ERROR_UNSUPPORTED_COMPRESSION},
+      // What libavcodec refuses is a codec it cannot decode, not a broken
+      // picture: the picture keeps its stand-in.
+      {"jpeg bytes as cinepak", jpeg, KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd'), 40, 30, 24,
+       ERROR_UNSUPPORTED_COMPRESSION},
+      {"indexed pixels cut short", Bytes(15), KERNEL_CODEC_RAW, 4, 4, 8, ERROR_FILE_READ},
+      {"nothing as animation", {}, KERNEL_CODEC_FOURCC('r', 'l', 'e', ' '), 4, 4, 24, ERROR_UNSUPPORTED_COMPRESSION},
+      // libavcodec decodes frames whole: one larger than the kernel's bound
+      // for images decoded whole is refused before anything is decoded.
+      {"animation claiming a huge frame", Bytes(8), KERNEL_CODEC_FOURCC('r', 'l', 'e', ' '), 20000, 10000, 24,
+       ERROR_NO_MEMORY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,16 +272,21 @@ TEST(KernelImage, AllocationFailuresAndShortReadsReleaseEverything) {
   const Bytes datas[] = {pict_test::EncodeJpeg(rgb, 20, 20, 80), pict_test::EncodePng(rgb, 20, 20, 3, true),
                          pict_test::EncodeTiff(rgb, 20, 20, 3, 5), Bmp(20, 20, 24, 0, {}, Bytes(60 * 20, 1))};
   const uint32_t codecs[] = {KERNEL_CODEC_JPEG, KERNEL_CODEC_PNG, KERNEL_CODEC_TIFF, KERNEL_CODEC_BMP};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 5; ++k) {
+    // The fifth: 8-bit uncompressed pixels, read through libavcodec.
+    const Bytes indexed(400, 7);
+    const Bytes& data = k < 4 ? datas[k] : indexed;
+    const uint32_t codec = k < 4 ? codecs[k] : KERNEL_CODEC_RAW;
+    const int depth = k < 4 ? 24 : 8;
     for (int n = 1; n <= 8; ++n) {
       SCOPED_TRACE(std::to_string(k) + " fault " + std::to_string(n));
       KernelLeakCheck leaks;
       KernelArmAllocFailure(n);
-      const int32_t allocFailed = DecodeWithKernel(datas[k], codecs[k], 20, 20).status;
+      const int32_t allocFailed = DecodeWithKernel(data, codec, 20, 20, depth).status;
       EXPECT_TRUE(allocFailed == SUCCESS || allocFailed == ERROR_NO_MEMORY) << allocFailed;
       KernelDisarmFaults();
       KernelArmShortRead(n);
-      const int32_t readFailed = DecodeWithKernel(datas[k], codecs[k], 20, 20).status;
+      const int32_t readFailed = DecodeWithKernel(data, codec, 20, 20, depth).status;
       EXPECT_TRUE(readFailed == SUCCESS || readFailed == ERROR_FILE_READ) << readFailed;
       KernelDisarmFaults();
     }

@@ -82,7 +82,7 @@ TEST(QuickTimeBandsTest, BandsReadAsOneImage) {
 TEST(QuickTimeBandsTest, ABandWithoutADecoderEndsTheImage) {
   KernelLeakCheck leaks;
   const Pixels rgb = PatternPixels(kWidth, 2 * kBand, 3);
-  const Bytes picture = BandedPicture(rgb, {KERNEL_CODEC_PNG, KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd')});
+  const Bytes picture = BandedPicture(rgb, {KERNEL_CODEC_PNG, KERNEL_CODEC_FOURCC('k', 'p', 'c', 'd')});
   const InfoResult info = RasterInfo(picture);
   ASSERT_EQ(info.status, SUCCESS);
   EXPECT_EQ(info.info.height, 2 * kBand);  // the second band's description is read, not decoded

@@ -217,8 +217,8 @@ TEST(QuickTimeImageTest, WithoutADecoderThePictureReadsAsBefore) {
   const Pixels rgb = PatternPixels(kWidth, kHeight, 3);
   const std::vector<Bytes> behind = PatternRows(kHeight, kWidth, 3);
   const QuickTimeFields png = Fields(KERNEL_CODEC_PNG, EncodePng(rgb, kWidth, kHeight, 3));
-  QuickTimeFields cinepak = png;
-  cinepak.codec = KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd');
+  QuickTimeFields photoCd = png;  // Kodak Photo CD: decoded by nothing here
+  photoCd.codec = KERNEL_CODEC_FOURCC('k', 'p', 'c', 'd');
   struct Kernel {
     const char* name;
     const char* redirect;  // where IMAGING_KERNEL.DLL is looked for; null: the kernel
@@ -232,7 +232,7 @@ TEST(QuickTimeImageTest, WithoutADecoderThePictureReadsAsBefore) {
     KernelLeakCheck leaks;
     const int32_t modules = WindowingLoadedModuleCount();
     if (kernel.redirect) WindowingRedirectLibrary(KERNEL_MODULE_NAME, kernel.redirect);
-    const QuickTimeFields& fields = kernel.redirect ? png : cinepak;
+    const QuickTimeFields& fields = kernel.redirect ? png : photoCd;
     const Bytes withBitMap = QuickTimePicture(fields, behind);
     const InfoResult info = RasterInfo(withBitMap);
     EXPECT_EQ(info.status, SUCCESS);

@@ -13,6 +13,11 @@ void AppendCompressedQuickTime(PictureBuilder& b, const QuickTimeFields& f) {
   data.U32(static_cast<uint32_t>(f.mask.size()));
   data.Raw(f.matte).Raw(f.mask);
   // The image description.
+  if (!f.description.empty()) {
+    data.Raw(f.description).Raw(f.data);
+    b.Op(0x8200).U32(static_cast<uint32_t>(static_cast<int64_t>(data.size()) + f.opcodeLengthDelta)).Raw(data.bytes());
+    return;
+  }
   data.U32(f.descriptionSize).U32(f.codec).U32(0).U16(0).U16(0).U16(1).U16(1).U32(0).U32(0).U32(0x300);
   data.U16(static_cast<uint32_t>(f.width)).U16(static_cast<uint32_t>(f.height));
   data.U32(72u << 16).U32(72u << 16);

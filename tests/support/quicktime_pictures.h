@@ -16,6 +16,7 @@ struct QuickTimeFields {
   Bytes data;                     // the compressed image
   int64_t dataSizeField = -1;     // the description's dataSize; -1: data.size()
   uint32_t descriptionSize = 86;  // idSize; bytes beyond 86 are zeros
+  Bytes description;              // a whole description to write instead (its own idSize)
   Bytes matte;                    // matteSize bytes between the head and the mask
   Bytes mask;                     // maskSize bytes (a region)
   int64_t opcodeLengthDelta = 0;  // added to the opcode's 32-bit length

@@ -326,9 +326,9 @@ TEST(QuickTimeObjects, TheStandInIsDrawnOnlyWithoutTheImage) {
     EXPECT_EQ(WindowingLoadedModuleCount(), modules);
   }
   // A codec that the kernel does not decode draws the stand-in as well.
-  QuickTimeFields cinepak = png;
-  cinepak.codec = KERNEL_CODEC_FOURCC('c', 'v', 'i', 'd');
-  const Drawn unknown = ReadDrawing(Picture(cinepak, notice));
+  QuickTimeFields photoCd = png;  // Kodak Photo CD: decoded by nothing here
+  photoCd.codec = KERNEL_CODEC_FOURCC('k', 'p', 'c', 'd');
+  const Drawn unknown = ReadDrawing(Picture(photoCd, notice));
   ASSERT_EQ(unknown.status, SUCCESS);
   EXPECT_EQ(unknown.texts,
             (std::vector<std::string>{"QuickTime\xAA and a", "PNG nee", "are needed to see this picture."}));
