@@ -209,6 +209,7 @@ pict_status DecodeRows(pict_picture* picture, const pict_decode_options* options
     *described = facts.info;
     libpict::RowRequest request;
     request.pixels = chosen.pixels;
+    request.keepAlpha = chosen.keep_alpha != 0;
     // A drawing is rendered at the size asked for; a bit map is scaled to it.
     if (asked.Given() && !facts.drawing) request.scaleTo = asked;
     request.onFormat = onFormat;

@@ -76,8 +76,9 @@ typedef struct pict_info {
 
 typedef enum pict_pixels {
   PICT_PIXELS_AUTO = 0,   /* INDEXED for bit maps of 8 bits and fewer, RGBA for 32-bit bit maps whose
-                             fourth channel is used, RGB otherwise (what `pict convert` writes to PNG) */
-  PICT_PIXELS_DIRECT = 2, /* RGBA for 32-bit bit maps whose fourth channel is used, RGB otherwise */
+                             fourth channel is kept (keep_alpha) and used, RGB otherwise (what
+                             `pict convert` writes to PNG) */
+  PICT_PIXELS_DIRECT = 2, /* RGBA for 32-bit bit maps whose fourth channel is kept and used, RGB otherwise */
   PICT_PIXELS_RGB = 3,    /* red, green, blue bytes */
   PICT_PIXELS_RGBA = 4,   /* red, green, blue, alpha (255 where the picture has none) */
   PICT_PIXELS_INDEXED = 1 /* one palette index a byte; only for bit maps of 8 bits and fewer */
@@ -88,6 +89,11 @@ typedef struct pict_decode_options {
   int32_t width;  /* 0 by 0: the picture's own size; else drawings are rendered at this */
   int32_t height; /* size and bit maps scaled to it (INDEXED is then refused) */
   pict_pixels pixels;
+  /* The fourth channel of 32-bit pixels: QuickDraw ignores it when it draws
+   * and writers leave it zero, constant or noise, so the image is opaque as
+   * its maker saw it (0); 1 keeps it as alpha where it is used (`pict convert
+   * --alpha keep`). */
+  int32_t keep_alpha;
 } pict_decode_options;
 
 typedef struct pict_image {

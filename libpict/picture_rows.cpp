@@ -180,7 +180,7 @@ int32_t Open(Sink* sink, const BitmapHandle& bitmap, bool rendered) {
   if (indexed) sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
   const bool scaled =
       request.scaleTo.Given() && (request.scaleTo.width != sink->width || request.scaleTo.height != sink->height);
-  const bool alpha = sink->alphaSeen && sink->bitsPerPixel == 32;
+  const bool alpha = request.keepAlpha && sink->alphaSeen && sink->bitsPerPixel == 32;
   switch (request.pixels) {
     case PICT_PIXELS_INDEXED:
       if (!indexed || scaled)
@@ -342,7 +342,8 @@ RowResult DeliverRows(const FilterModule& filter, const pict_cli::PictureInput& 
   Sink sink;
   sink.request = &request;
   sink.facts = &facts;
-  const bool alphaMatters = request.pixels != PICT_PIXELS_RGB && request.pixels != PICT_PIXELS_INDEXED;
+  const bool alphaMatters =
+      request.keepAlpha && request.pixels != PICT_PIXELS_RGB && request.pixels != PICT_PIXELS_INDEXED;
   if (facts.info.bitsPerPixel == 32 && !facts.drawing && alphaMatters) {
     // A failure of this pass comes again in the next, with the rows that came.
     sink.scanning = true;

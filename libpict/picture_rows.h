@@ -15,6 +15,7 @@ namespace libpict {
 
 struct RowRequest {
   pict_pixels pixels = PICT_PIXELS_AUTO;
+  bool keepAlpha = false;         // 32-bit pixels' fourth channel as alpha; else opaque
   pict_cli::DrawingSize scaleTo;  // given: a bit map scaled down to it
   pict_format_callback onFormat = nullptr;
   pict_row_callback onRow = nullptr;

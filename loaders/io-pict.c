@@ -70,7 +70,8 @@ static GdkPixbuf* pixbuf_of_picture(const guint8* data, gsize size, GError** err
     g_set_error(error, GDK_PIXBUF_ERROR, error_code_of(failure.code), "Cannot read the picture: %s", failure.message);
     return NULL;
   }
-  pict_decode_options options = {1, 0, 0, PICT_PIXELS_DIRECT};
+  /* Opaque, as QuickDraw drew the picture and `pict convert` writes it. */
+  pict_decode_options options = {1, 0, 0, PICT_PIXELS_DIRECT, 0};
   PixbufRows rows = {NULL, error};
   const pict_status status = pict_decode_rows(picture, &options, on_format, on_row, &rows, &failure);
   pict_info info;

@@ -85,17 +85,18 @@ Status PassRecordRest(ReadBuffer& buffer, const BitMapScan& scan, const RowForma
 }
 
 // What the line-by-line path delivers: one bit map, or the bands of one,
-// placed pixel for pixel from the frame's top-left corner, with nothing
-// drawn around them. A bit map narrower or shorter than the frame is
-// delivered as it is, its rows the picture's first (the raster reading's
-// own size stays the picture's); bands must span the frame's width and
-// follow on down it without a gap; once the frame is covered, only the bands
-// of the next page, from its top, may follow. Over drawing before it the
-// image must copy and cover the whole frame. Anything else is drawing: a
-// bit map scaled or placed inside the frame, captions or a second image
-// over it, a mask that hides some of it. A file that breaks off after the
-// first record's head is the raster reading's to report, with the rows that
-// came.
+// placed pixel for pixel from the frame's top-left corner across its width,
+// with nothing drawn around them. A bit map short of the frame's bottom is
+// delivered as it is, the rows that it holds (the raster reading's own size
+// stays the picture's). The width may be picFrame's where an extended
+// header's source rectangle is wider than the picture's pixels. Bands
+// follow on down the frame without a gap; once the frame is covered, only
+// the bands of the next page, from its top, may follow. Over drawing before
+// it the image must copy and cover the whole frame. Anything else is
+// drawing: a bit map scaled or placed inside the frame, narrower than it,
+// captions or a second image over it, a mask that hides some of it. A file
+// that breaks off after the first record's head is the raster reading's to
+// report, with the rows that came.
 Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& frame, const RowFormat& format,
                     const BitMapScan& first) {
   RecordRows record;
@@ -103,8 +104,8 @@ Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& f
   const Placement placement(record);
   const bool anchored =
       !placement.Scales() && placement.destination.left <= frame.left && placement.destination.top <= frame.top;
-  const bool spans = placement.SpansWidth(frame);
-  if (!anchored || (first.passedDrawing && (!spans || !placement.Copies()))) return PICTURE_IS_DRAWING;
+  const bool spans = placement.SpansWidth(frame) || (header.extended && placement.SpansWidth(Signed(header.picFrame)));
+  if (!anchored || !spans || (first.passedDrawing && !placement.Copies())) return PICTURE_IS_DRAWING;
   bool showsAll = true;
   if (const Status mask = MaskShowsAll(file, first, placement.destination, showsAll); !mask.ok())
     return FailureOfAPass(file, mask);
@@ -127,7 +128,6 @@ Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& f
     if (found.code == END_OF_PICTURE)
       return first.passedDrawing && coveredTo < frame.bottom ? PICTURE_IS_DRAWING : kSuccess;
     if (!found.ok()) return FailureOfAPass(file, found);
-    if (!spans) return PICTURE_IS_DRAWING;
     if (const Status head = ReadRecordHeaderBeforeRegion(file, next, format, nullptr, record); !head.ok())
       return FailureOfAPass(file, head);
     const Placement band(record);

@@ -41,7 +41,13 @@ class _Info(ctypes.Structure):
 
 class _Options(ctypes.Structure):
     _fields_ = [("page", ctypes.c_int32), ("width", ctypes.c_int32), ("height", ctypes.c_int32),
-                ("pixels", ctypes.c_int)]
+                ("pixels", ctypes.c_int), ("keep_alpha", ctypes.c_int32)]
+
+
+# The fourth channel of 32-bit pixels: opaque, as QuickDraw drew the
+# picture, unless this is set (as `pict convert --alpha keep`); then an RGBA
+# image where the channel is used.
+keep_alpha = False
 
 
 class _Image(ctypes.Structure):
@@ -105,7 +111,7 @@ def _decode(data):
         raise PictError(error.code, error.message.decode("utf-8", "replace"))
     try:
         image = _Image()
-        options = _Options(1, 0, 0, _PIXELS_AUTO)
+        options = _Options(1, 0, 0, _PIXELS_AUTO, 1 if keep_alpha else 0)
         status = _lib.pict_decode(picture, ctypes.byref(options), ctypes.byref(image), ctypes.byref(error))
         if status != 0:
             raise PictError(status, error.message.decode("utf-8", "replace"))

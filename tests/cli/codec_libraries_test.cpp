@@ -66,9 +66,11 @@ TEST(CodecLibrariesTest, WithoutLibtiffEveryOtherImageReads) {
   QuickTimeFields unknown = ImageFields(0x63766964, EncodeTiff(rgb, 6, 4, 3, COMPRESSION_NONE));  // 'cvid'
   const std::string cinepak = WritePicture("cvid.pict", QuickTimePicture(unknown));
   const std::string out = TempDir() + "/out.ppm";
-  auto convert = [&](const std::string& picture) {
+  // A picture whose image is not decoded is drawn with its stand-in and is
+  // partial (exit 3).
+  auto convert = [&](const std::string& picture, int exitCode = 0) {
     const RunResult run = RunPict({"convert", picture, out});
-    EXPECT_EQ(run.exitCode, 0) << picture << ": " << run.err;
+    EXPECT_EQ(run.exitCode, exitCode) << picture << ": " << run.err;
     return std::make_pair(run, ReadFileBytes(out));
   };
 
@@ -76,7 +78,8 @@ TEST(CodecLibrariesTest, WithoutLibtiffEveryOtherImageReads) {
   // the image's, and no image reads as one of a codec that the kernel does
   // not decode.
   std::map<std::string, Bytes> decoded;
-  for (const std::string& picture : {jpeg, png, raster, tiff, cinepak}) decoded[picture] = convert(picture).second;
+  for (const std::string& picture : {jpeg, png, raster, tiff}) decoded[picture] = convert(picture).second;
+  decoded[cinepak] = convert(cinepak, 3).second;
   convert(png);
   NetpbmImage image;
   ASSERT_TRUE(ReadNetpbm(out, &image));
@@ -96,8 +99,9 @@ TEST(CodecLibrariesTest, WithoutLibtiffEveryOtherImageReads) {
   }
   // The TIFF image opens the library, finds it without its functions, and is
   // then a codec that the kernel does not decode.
-  const auto [run, bytes] = convert(tiff);
+  const auto [run, bytes] = convert(tiff, 3);
   EXPECT_NE(run.err.find(kDecoyLoaded), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("could not be decoded"), std::string::npos) << run.err;
   EXPECT_EQ(bytes, decoded[cinepak]);
 }
 

@@ -206,12 +206,15 @@ def check_pip(source, pictures, work):
         return
     env = dict(os.environ)
     env.pop("PYTHONPATH", None)
+    # Opaque by default, as QuickDraw drew it; the fourth channel kept as
+    # alpha when asked.
     script = ("import sys, pillow_pict; from PIL import Image; im = Image.open(sys.argv[1]); "
-              "print(pillow_pict.__file__.startswith(sys.prefix), im.format, im.mode)")
+              "pillow_pict.keep_alpha = True; kept = Image.open(sys.argv[1]); "
+              "print(pillow_pict.__file__.startswith(sys.prefix), im.format, im.mode, kept.mode)")
     got = subprocess.run([os.path.join(venv, "bin", "python"), "-c", script,
                           os.path.join(pictures, "v2_32bit_alpha.pict")], capture_output=True, text=True,
                          env=env, cwd=work)
-    if got.stdout.strip() != "True PICT RGBA":
+    if got.stdout.strip() != "True PICT RGB RGBA":
         fail("pillow_pict installed by pip: %s %s" % (got.stdout.strip(), got.stderr.strip()[-300:]))
 
 

@@ -36,8 +36,8 @@ struct Decoded {
   pict_image image{};
   pict_error error{};
   pict_status status = PICT_ERROR_ARGUMENT;
-  Decoded(pict_picture* picture, pict_pixels pixels, int width = 0, int height = 0, int page = 1) {
-    const pict_decode_options options{page, width, height, pixels};
+  Decoded(pict_picture* picture, pict_pixels pixels, int width = 0, int height = 0, int page = 1, int keepAlpha = 0) {
+    const pict_decode_options options{page, width, height, pixels, keepAlpha};
     status = pict_decode(picture, &options, &image, &error);
   }
   Decoded(const Decoded&) = delete;
@@ -85,6 +85,12 @@ TEST_P(EveryDesktopPicture, DecodesToThePixelsOfPictConvert) {
   ASSERT_EQ(direct.status, PICT_OK) << direct.error.message;
   EXPECT_EQ(direct.image.channels, pam.depth);
   EXPECT_EQ(direct.Pixels(), pam.samples);
+  // The fourth channel kept, as pict --alpha keep keeps it.
+  const NetpbmImage pamKept = Converted(path, "pam", {"--alpha", "keep"});
+  Decoded kept(picture.get(), PICT_PIXELS_DIRECT, 0, 0, 1, 1);
+  ASSERT_EQ(kept.status, PICT_OK) << kept.error.message;
+  EXPECT_EQ(kept.image.channels, pamKept.depth);
+  EXPECT_EQ(kept.Pixels(), pamKept.samples);
 
   Decoded rgba(picture.get(), PICT_PIXELS_RGBA);
   ASSERT_EQ(rgba.status, PICT_OK) << rgba.error.message;
@@ -245,7 +251,7 @@ TEST(LibpictErrors, EachFailureHasItsCodeAndWords) {
   Opened direct(eight.data(), eight.size());
   Decoded indices(direct.get(), PICT_PIXELS_INDEXED);
   EXPECT_EQ(indices.status, PICT_ERROR_ARGUMENT);
-  const pict_decode_options badSize{1, 10, 0, PICT_PIXELS_RGB};
+  const pict_decode_options badSize{1, 10, 0, PICT_PIXELS_RGB, 0};
   pict_image image{};
   EXPECT_EQ(pict_decode(direct.get(), &badSize, &image, &error), PICT_ERROR_ARGUMENT);
   EXPECT_EQ(pict_decode(nullptr, nullptr, &image, &error), PICT_ERROR_ARGUMENT);

@@ -119,11 +119,11 @@ TEST(PictureKindTest, DrawingAnywhereAroundTheBitMapsMakesADrawing) {
        },
        true},
       {"LineBetweenBands", [](PictureBuilder& b) { Band(b, 0, 3), Line(b), Band(b, 3, kHeight); }, true},
-      // One bit map, or its bands, delivered as it is: the rows that it
-      // holds, from the frame's top-left corner.
+      // One bit map, or its bands, across the frame from its top-left
+      // corner, delivered as it is: the rows that it holds.
       {"ShortOfTheBottom", [](PictureBuilder& b) { Band(b, 0, 4); }, false, 4},
       {"BandsShortOfTheBottom", [](PictureBuilder& b) { Band(b, 0, 2), Band(b, 2, 4); }, false, 4},
-      {"NarrowerThanTheFrame", [](PictureBuilder& b) { NarrowBand(b, 0, kHeight, 0, kWidth / 2); }, false},
+      {"NarrowerThanTheFrame", [](PictureBuilder& b) { NarrowBand(b, 0, kHeight, 0, kWidth / 2); }, true},
       {"PlacedBelowTheTop", [](PictureBuilder& b) { Band(b, 2, kHeight); }, true},
       {"PlacedRightOfTheLeft", [](PictureBuilder& b) { NarrowBand(b, 0, kHeight, 2, kWidth - 2); }, true},
       {"NarrowerWithABandBelow",
