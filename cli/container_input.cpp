@@ -258,17 +258,18 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
     std::string error;
     std::vector<const OfferedPicture*> chosen;
     if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
-      inputs.push_back({path, "", path, "", error});
+      inputs.push_back({path, "", path, "", error, ""});
       continue;
     }
     if (!file.container) {
-      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer)});
+      inputs.push_back(
+          {path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer), ""});
       continue;
     }
     for (const OfferedPicture* picture : chosen) {
       std::string suffix = "-" + ChoiceOf(*picture);
       if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
-      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, ""});
+      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", ""});
     }
   }
   return inputs;

@@ -75,10 +75,11 @@ bool ExtractPicture(const std::string& path, const std::string& choice, const st
 // One conversion of a batch: a plain file, or one picture of a container.
 struct BatchInput {
   std::string path;
-  std::string choice;  // empty for a plain file
-  std::string label;   // how messages name it: "clipart.rsrc, resource 128"
-  std::string suffix;  // of the output's name: "-128", "-129-Logo", "-data"
-  std::string error;   // set when the file offers nothing to convert
+  std::string choice;     // empty for a plain file
+  std::string label;      // how messages name it: "clipart.rsrc, resource 128"
+  std::string suffix;     // of the output's name: "-128", "-129-Logo", "-data"
+  std::string error;      // set when the file offers nothing to convert
+  std::string subfolder;  // of the output, below --out-dir: "a/b/" for a file found in a walk
 };
 // Every picture that `files` offer, in order.
 std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource);

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -18,6 +21,7 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
+#include "cli/input_tree.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/pict_save.h"
@@ -55,6 +59,7 @@ const char* ExtensionOf(OutputFormat format) {
 // The outcome of one file.
 struct FileOutcome {
   bool ok = true;
+  bool skipped = false;  // -n: the output was there already
   bool partial = false;  // written with rows missing; `message` says how many came
   std::string message;   // why it failed or is partial
   std::string warning;   // what went wrong without failing it
@@ -266,6 +271,61 @@ std::string BaseName(const std::string& path) {
   return base;
 }
 
+// Every picture of the command line's files and, with -r, of its folders.
+std::vector<BatchInput> GatherInputs(const Options& options, OutputFormat format) {
+  TreeRules rules;
+  rules.recursive = options.recursive;
+  rules.followLinks = options.followLinks;
+  rules.images = format == OutputFormat::kPict && !options.vector;
+  std::vector<BatchInput> inputs;
+  for (const FoundFile& file : FindInputs(options.files, rules)) {
+    if (!file.error.empty()) {
+      inputs.push_back({file.path, "", file.path, "", file.error, file.subfolder});
+      continue;
+    }
+    for (BatchInput& input : ExpandInputs({file.path}, options.resource)) {
+      input.subfolder = file.subfolder;
+      inputs.push_back(std::move(input));
+    }
+  }
+  return inputs;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// The progress of a batch whose stderr is no terminal: a line every few
+// seconds (PICT_PROGRESS_SECONDS, 5 unless set), so that a log of a long run
+// shows it going.
+class ProgressLog {
+ public:
+  explicit ProgressLog(size_t count) : count_(count), start_(std::chrono::steady_clock::now()), last_(start_) {
+    if (const char* seconds = std::getenv("PICT_PROGRESS_SECONDS")) interval_ = std::max(0.0, std::atof(seconds));
+  }
+  void FileDone(bool failed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    failed_ += failed ? 1 : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::chrono::duration<double>(now - last_).count() < interval_ || done_ == count_) return;
+    last_ = now;
+    const double elapsed = std::max(1e-3, std::chrono::duration<double>(now - start_).count());
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", static_cast<double>(done_) / elapsed);
+    PrintError(Message(MessageCode::kBatchProgress,
+                       {std::to_string(done_), std::to_string(count_), std::to_string(failed_), rate}));
+  }
+
+ private:
+  std::mutex mutex_;
+  size_t count_;
+  size_t done_ = 0, failed_ = 0;
+  double interval_ = 5.0;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+
 int RunBatch(const FilterModule& filter, const Options& options) {
   // Each file's options: its threads are set once the jobs are known.
   Options fileOptions = options;
@@ -286,16 +346,19 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   }
 
   // Each picture of a container is a conversion of its own.
-  const std::vector<BatchInput> inputs = ExpandInputs(options.files, options.resource);
+  const std::vector<BatchInput> inputs = GatherInputs(options, format);
   const size_t count = inputs.size();
   std::vector<FileOutcome> outcomes(count);
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
-  const bool showProgress = isatty(STDERR_FILENO);
+  const bool onTerminal = isatty(STDERR_FILENO);
+  const bool showProgress = onTerminal && !options.quiet;
+  ProgressLog log(count);
   const std::string extension = ExtensionOf(format);
   std::vector<std::string> outputs(count);
   for (size_t i = 0; i < count; ++i)
-    outputs[i] = options.outDir + "/" + BatchStem(BaseName(inputs[i].path), inputs[i]) + "." + extension;
+    outputs[i] =
+        options.outDir + "/" + inputs[i].subfolder + BatchStem(BaseName(inputs[i].path), inputs[i]) + "." + extension;
   const std::vector<OutputGroup> groups = GroupByOutput(inputs, outputs);
   // One job converts the inputs of one output in the order given, so that
   // the first of them that succeeds writes it whatever the timing: a file
@@ -305,26 +368,35 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     for (size_t g = next++; g < groups.size(); g = next++) {
       const OutputGroup& group = groups[g];
       const std::string& out = outputs[group.members.front()];
+      // -n: what a run before made stays; looked at once per output.
+      const bool keep = options.noClobber && Exists(out);
       size_t writer = kNone;
       for (const size_t i : group.members) {
         const std::string& in = inputs[i].label;
         OutputFile output;
+        std::string error;
         if (!inputs[i].error.empty()) {
           outcomes[i] = Failed(SUCCESS, inputs[i].error);
+        } else if (keep) {
+          outcomes[i].skipped = true;
         } else if (group.overwrittenInput != kNone) {
           outcomes[i] =
               Failed(SUCCESS, Message(MessageCode::kOutputIsAnInput, {out, inputs[group.overwrittenInput].label}));
         } else if (writer != kNone) {
           outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputClash, {out, inputs[writer].label}));
+        } else if (!inputs[i].subfolder.empty() && !MakeFolders(options.outDir + "/" + inputs[i].subfolder, &error)) {
+          outcomes[i] = Failed(ERROR_FILE_ACCESS, error);
         } else {
           outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output);
           CommitOutput(&output, &outcomes[i]);
           if (outcomes[i].ok) writer = i;
         }
         if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
-        if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
+        if (!outcomes[i].warning.empty() && !options.quiet)
+          PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
         const size_t finished = ++done;
         if (showProgress) ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
+        if (!onTerminal && !options.quiet) log.FileDone(!outcomes[i].ok);
       }
     }
   };
@@ -344,9 +416,10 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   for (std::thread& thread : threads) thread.join();
   if (showProgress) ClearProgress();
 
-  size_t failures = 0, partials = 0;
+  size_t failures = 0, partials = 0, skipped = 0;
   std::string failed, partial;
   for (size_t i = 0; i < count; ++i) {
+    skipped += outcomes[i].skipped ? 1 : 0;
     if (outcomes[i].ok && !outcomes[i].partial) continue;
     ++(outcomes[i].ok ? partials : failures);
     (outcomes[i].ok ? partial : failed) += "\n  " + inputs[i].label + ": " + outcomes[i].message;
@@ -355,6 +428,9 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     PrintError(Message(MessageCode::kFilesPartial, {std::to_string(partials), std::to_string(count), partial}));
   if (failures > 0)
     PrintError(Message(MessageCode::kFilesFailed, {std::to_string(failures), std::to_string(count), failed}));
+  if (!options.quiet)
+    PrintError(Message(MessageCode::kBatchSummary, {std::to_string(count), std::to_string(count - skipped - failures),
+                                                    std::to_string(skipped), std::to_string(failures)}));
   return failures > 0 ? kExitFailure : partials > 0 ? kExitPartial : kExitSuccess;
 }
 
@@ -401,13 +477,17 @@ int RunConvert(const FilterModule& filter, const Options& options) {
     PrintFileError(in, error);
     return ambiguous ? kExitUsage : kExitFailure;
   }
+  if (options.noClobber && out != kStandardStream && Exists(out)) {
+    if (!options.quiet) PrintError(Message(MessageCode::kSkippedExisting, {out}));
+    return kExitSuccess;
+  }
   const OutputTarget target(out, ExtensionOf(format));
   OutputFile output;
   FileOutcome outcome = ConvertFile(filter, options, in, choice, target.path(), format, &output);
   if (outcome.ok && !target.Finish(&output, &error)) outcome = Failed(ERROR_FILE_WRITE, error);
   outcome.message = target.Shown(outcome.message);
   outcome.warning = target.Shown(outcome.warning);
-  return ReportFile(in, !outcome.ok, outcome.partial, outcome.message, outcome.warning);
+  return ReportFile(in, !outcome.ok, outcome.partial, outcome.message, options.quiet ? "" : outcome.warning);
 }
 
 }  // namespace pict_cli

@@ -120,6 +120,15 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 9, &o->pngLevel) || Refuse(MessageCode::kBadPngLevel, v, e);
      }},
+    {"--recursive", 'r', nullptr, kForConvert,
+     "walk the folders among the FILEs: every picture in them,\nfound by its content; --out-dir mirrors the tree",
+     [](const std::string&, Options* o, std::string*) { return o->recursive = true; }},
+    {"--follow-links", 0, nullptr, kForConvert, "follow symbolic links met in a walk (passed over by\ndefault)",
+     [](const std::string&, Options* o, std::string*) { return o->followLinks = true; }},
+    {"--no-clobber", 'n', nullptr, kForConvert, "leave outputs that exist alone (counted as skipped)",
+     [](const std::string&, Options* o, std::string*) { return o->noClobber = true; }},
+    {"--quiet", 'q', nullptr, kForConvert, "print errors only: no progress, warnings or summary",
+     [](const std::string&, Options* o, std::string*) { return o->quiet = true; }},
     {"--filter", 0, "PATH", kForEvery,
      "the filter plug-in to use (also $PICT_FILTER; default:\n../lib/pict/libpictfilter.so beside the program)",
      [](const std::string& v, Options* o, std::string*) {
@@ -152,6 +161,8 @@ bool CheckInfo(const Options& options, std::string* error) {
 }
 
 bool CheckConvert(const Options& options, std::string* error) {
+  if (options.recursive && options.outDir.empty()) return Refuse(MessageCode::kRecursiveNeedsOutDir, "", error);
+  if (options.followLinks && !options.recursive) return Refuse(MessageCode::kFollowLinksNeedsRecursive, "", error);
   if (!options.outDir.empty()) {
     if (options.files.empty()) return Refuse(MessageCode::kNoFileGiven, "convert --out-dir", error);
     return true;
@@ -175,7 +186,7 @@ constexpr CommandRule kCommandRules[] = {
      CheckInfo},
     {"convert", Command::kConvert, kForConvert,
      "Usage: pict convert IN OUT [OPTIONS]\n"
-     "       pict convert --out-dir DIR [--format FORMAT] [-j N] [OPTIONS] FILE...\n",
+     "       pict convert --out-dir DIR [-r] [-n] [--format FORMAT] [-j N] [OPTIONS] FILE|FOLDER...\n",
      "  convert IN OUT           convert one file; OUT's extension names the format\n"
      "  convert --out-dir DIR FILE...\n"
      "                           convert many files into DIR\n",

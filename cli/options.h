@@ -31,9 +31,13 @@ struct Options {
   int depth = 0;  // 0: the smallest exact depth
   bool vector = false;
   std::string outDir;
-  std::string format;  // --format
-  int jobs = 0;        // 0: as many as the cores this process may run on
-  int pngLevel = 0;    // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  std::string format;        // --format
+  int jobs = 0;              // 0: as many as the cores this process may run on
+  int pngLevel = 0;          // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  bool recursive = false;    // -r: folders among the inputs are walked
+  bool followLinks = false;  // --follow-links: symbolic links met in a walk are followed
+  bool noClobber = false;    // -n: an output that exists is left alone
+  bool quiet = false;        // -q: errors only
   // thumbnail
   int thumbnailSize = 256;  // -s, --size
 };
