@@ -39,7 +39,7 @@ bool PutPixMap(BigEndianWriter& out, const RasterLayout& layout) {
   return out.PutU16(static_cast<uint16_t>(kPixMapFlag | layout.rowBytes)) && PutFrameRect(out, layout) &&
          out.PutU16(0) /* pmVersion */ && out.PutU16(layout.packType) && out.PutU32(0) /* packSize */ &&
          out.PutU32(kResolution72) && out.PutU32(kResolution72) && out.PutU16(f.pixelType) && out.PutU16(f.pixelSize) &&
-         out.PutU16(f.cmpCount) && out.PutU16(f.cmpSize) && out.PutU32(0) /* planeBytes */ &&
+         out.PutU16(layout.cmpCount) && out.PutU16(f.cmpSize) && out.PutU32(0) /* planeBytes */ &&
          out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
 }
 
@@ -86,15 +86,37 @@ Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height
   result.format = &format;
   result.width = width;
   result.height = height;
-  result.rowBytes = static_cast<int32_t>(rowBytes);
-  // 24-bit rows are packed as three planes; the fourth byte of each pixel in
-  // rowBytes is never stored.
-  result.packedRowBytes = format.bitsPerPixel == 24 ? 3 * width : result.rowBytes;
-  result.countBytes = result.rowBytes > kOneByteCountRowBytes ? 2 : 1;
   result.opcode = format.opcode;
   result.packType = format.packType;
-  result.plainRows = result.rowBytes < kPlainRowBytes && format.bitsPerPixel != 24;
-  if (result.plainRows) {
+  result.cmpCount = format.cmpCount;
+  if (format.bitsPerPixel == 24) {
+    // Rows as component planes (the fourth byte of each pixel in rowBytes is
+    // never stored), in the form that every reader's rules read alike.
+    result.rowBytes = static_cast<int32_t>(rowBytes);
+    result.hostRowBytes = 3 * width;
+    result.packedRowBytes = 3 * width;
+    switch (ReadableDirectRow(width)) {
+      case DirectRowForm::kPlainRgb:
+        result.packType = 2;
+        result.plainRows = true;
+        break;
+      case DirectRowForm::kThreePlanes:
+        break;
+      case DirectRowForm::kFourPlanes:
+        result.cmpCount = 4;
+        result.packedRowBytes = 4 * width;
+        break;
+    }
+  } else {
+    // Rows of 201 to 250 bytes padded to 252, whose counts every rule takes
+    // as two bytes.
+    result.hostRowBytes = static_cast<int32_t>(rowBytes);
+    result.rowBytes = ReadableRowBytes(result.hostRowBytes);
+    result.packedRowBytes = result.rowBytes;
+    result.plainRows = result.rowBytes < kPlainRowBytes;
+  }
+  result.countBytes = result.rowBytes > kOneByteCountRowBytes ? 2 : 1;
+  if (result.plainRows && format.bitsPerPixel != 24) {
     if (HasColorTable(format))
       result.opcode = kOpBitsRect;
     else

@@ -526,9 +526,10 @@ TEST(CliConvertTest, PpmToPictureAndBackIsExact) {
 }
 
 TEST(CliConvertTest, PictureDepthIsTheSmallestExactUnlessGiven) {
-  // Two colours only: one bit per pixel keeps them.
-  const std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0};
-  const std::string source = WritePpm(TempDir() + "/two.ppm", 2, 2, rgb);
+  // Two colours only: one bit per pixel keeps them. (Three pixels wide: a
+  // 24-bit row of two is written as four planes, a 32-bit picture.)
+  const std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0};
+  const std::string source = WritePpm(TempDir() + "/two.ppm", 3, 2, rgb);
   const std::string smallest = TempDir() + "/smallest.pict";
   ASSERT_EQ(RunPict({"convert", source, smallest}).exitCode, 0);
   EXPECT_CONTAINS(RunPict({"info", smallest}).out, "depth:       1 bits per pixel\n");
