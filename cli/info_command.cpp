@@ -7,6 +7,7 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
+#include "cli/error_names.h"
 #include "cli/messages.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
@@ -249,6 +250,19 @@ std::string JsonHolds(const FileReport& report) {
          ", \"images\": " + (counted ? std::to_string(report.drawingImages) : "null") + "}";
 }
 
+// {"domain": ..., "code": ..., "name": ..., "message": ...}: the filter's
+// code, or for a failure of pict's own the system's error or pict's check.
+std::string JsonError(int32_t code, const std::string& reason, const std::string& message) {
+  ErrorName name;
+  if (code != SUCCESS) {
+    name = {"filter", code, CodeName(code)};
+  } else {
+    name = NameOfOwnError(reason);
+  }
+  return std::string("{\"domain\": ") + JsonString(name.domain) + ", \"code\": " + std::to_string(name.code) +
+         ", \"name\": " + JsonString(name.name) + ", \"message\": " + JsonString(message) + "}";
+}
+
 // `leadKeys` come first: the file's name, or a picture's place in its container.
 std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
   std::string out = "  {\n    " + leadKeys;
@@ -273,16 +287,17 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
     if (report.objectsRead) out += ",\n    \"objects\": " + JsonObjects(report.objects);
     if (report.objectsRefusal != SUCCESS) out += ",\n    \"objects\": null";
   }
-  if (report.failed) {
-    const bool filterCode = report.code != SUCCESS;
-    out += ",\n    \"error\": {\"code\": " + (filterCode ? std::to_string(report.code) : std::string("null")) +
-           ", \"name\": " + (filterCode ? JsonString(CodeName(report.code)) : std::string("null")) +
-           ", \"message\": " + JsonString(FailureText(report)) + "}";
-  }
+  if (report.failed) out += ",\n    \"error\": " + JsonError(report.code, report.reason, FailureText(report));
   return out + "\n  }";
 }
 
-std::string FileKey(const std::string& file) { return "\"file\": " + JsonString(file); }
+// The version of the layout of `pict info --json`: 2 added "schema" itself
+// and the error's "domain", with a code and a name for every error.
+constexpr int kJsonSchema = 2;
+
+std::string FileKey(const std::string& file) {
+  return "\"schema\": " + std::to_string(kJsonSchema) + ",\n    \"file\": " + JsonString(file);
+}
 
 FileReport ExamineFile(const FilterModule& filter, const Options& options, const std::string& file) {
   PictureInput input;
@@ -343,7 +358,7 @@ int InfoOfContainer(const FilterModule& filter, const Options& options, const st
       *out += (i ? ",\n" : "\n") + Indented(JsonBlock(reports[i], keys), 4);
     }
     *out += reports.empty() ? "]" : "\n    ]";
-    if (!any) *out += ",\n    \"error\": {\"code\": null, \"name\": null, \"message\": " + JsonString(error) + "}";
+    if (!any) *out += ",\n    \"error\": " + JsonError(SUCCESS, error, error);
     *out += "\n  }";
   } else {
     *out += (*blockPrinted ? "\n" : "") + file + "\n  container:   " + ContainerDescription(source) +

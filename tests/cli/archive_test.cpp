@@ -164,5 +164,35 @@ TEST(CliTreeTest, QuietPrintsOnlyErrorsAndTheLogShowsProgress) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(CliJsonTest, EveryErrorHasADomainACodeAndAName) {
+  const std::string missing = TempDir() + "/missing.pict";
+  const std::string folder = TempDir();
+  const std::string picture = TempDir() + "/a.pict";
+  WriteAt(picture, FlatPicture(2, 0xFF0000));
+  const std::string cut = TempDir() + "/cut.pict";
+  Bytes bytes = FlatPicture(8, 0);
+  bytes.resize(560);
+  WriteAt(cut, bytes);
+  const std::string plain = TempDir() + "/plain.pict";
+  WriteAt(plain, Bytes(600, 0x41));
+  const RunResult run = RunPict({"info", "--json", missing, picture, cut, folder, "--resource", "128"});
+  EXPECT_EQ(run.exitCode, 1);
+  // Every object names the layout's version first.
+  size_t objects = 0;
+  for (size_t at = run.out.find("{\n    \"schema\": 2,\n    \"file\": "); at != std::string::npos;
+       at = run.out.find("{\n    \"schema\": 2,\n    \"file\": ", at + 1))
+    ++objects;
+  EXPECT_EQ(objects, 4u) << run.out;
+  EXPECT_CONTAINS(run.out,
+                  "\"error\": {\"domain\": \"system\", \"code\": 2, \"name\": \"ENOENT\", "
+                  "\"message\": \"cannot open: No such file or directory\"}");
+  EXPECT_CONTAINS(run.out, "\"name\": \"RESOURCE_WITHOUT_CONTAINER\"");
+  EXPECT_LACKS(run.out, "null, \"name\": null");
+
+  const RunResult filter = RunPict({"info", "--json", cut, plain});
+  EXPECT_CONTAINS(filter.out, "\"error\": {\"domain\": \"filter\", \"code\": -7, \"name\": \"ERROR_FILE_READ\"");
+  EXPECT_LACKS(filter.out, "\"code\": null");
+}
+
 }  // namespace
 }  // namespace pict_test

@@ -243,7 +243,7 @@ TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
   const std::string bad = Write("bad.pict", Bytes(600, 0x41));
   const RunResult run = RunPict({"info", "--json", "--page", "2", raster, drawing, bad});
   EXPECT_EQ(run.exitCode, 1) << "one of the files is bad";
-  EXPECT_EQ(run.out.rfind("[\n  {", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("[\n  {\n    \"schema\": 2,\n    \"file\": ", 0), 0u) << run.out;
   EXPECT_CONTAINS(run.out, "\"file\": \"" + raster +
                                "\",\n    \"kind\": \"raster\",\n    \"version\": 2,\n"
                                "    \"preamble\": true,\n"
@@ -258,7 +258,7 @@ TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
                   "\"width\": 200,\n    \"height\": 100,\n    \"bitsPerPixel\": 24,\n"
                   "    \"compression\": \"None\"");
   EXPECT_CONTAINS(run.out, "\"file\": \"" + bad +
-                               "\",\n    \"error\": {\"code\": -7, "
+                               "\",\n    \"error\": {\"domain\": \"filter\", \"code\": -7, "
                                "\"name\": \"ERROR_FILE_READ\"");
   EXPECT_EQ(run.out.substr(run.out.size() - 4), "}\n]\n");
 }
