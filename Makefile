@@ -38,11 +38,15 @@ test-asan: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DPICT_SANITIZE=ON -DPICT_BUILD_BENCH=OFF"
 
-install: build
+# A packager's step: never installs packages (`make deps` does). It builds
+# with what the machine has, and a missing library fails the configuration.
+install:
+	test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Removes exactly what `make install` writes for this PREFIX and DESTDIR.
-uninstall: build
+uninstall:
 	bash scripts/uninstall.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 # The benchmarks and the fuzz targets need tools of their own, installed only
