@@ -570,6 +570,13 @@ QXVEC_API int32_t Qx_VecGetLogBrush(const VectorBrush* brush, LOGBRUSH* logicalB
 /* The library's own: renders the drawing at width x height into a file. */
 QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
                                    int32_t height);
+/* The same, for width x height pixels at xDpi x yDpi: an SVG or PDF page of
+ * width * 72 / xDpi by height * 72 / yDpi points (a PNG is width x height
+ * pixels whatever the resolution). A PDF is dated by SOURCE_DATE_EPOCH when
+ * it is set and undated otherwise, so that a drawing gives the same bytes on
+ * every run. */
+QXVEC_API int32_t Qx_VecExportFileAt(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
+                                     int32_t height, double xDpi, double yDpi);
 
 /* Status codes. Every function returns QX_SUCCESS or one of these; the
  * first three share their values with the filter's codes. */

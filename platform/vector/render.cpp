@@ -316,18 +316,7 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
     }
   } sinkGuard{&sink};
 
-  cairo_surface_t* surface = nullptr;
-  switch (format) {
-    case QX_EXPORT_SVG:
-      surface = cairo_svg_surface_create_for_stream(WriteToExportSink, &sink, width, height);
-      break;
-    case QX_EXPORT_PDF:
-      surface = cairo_pdf_surface_create_for_stream(WriteToExportSink, &sink, width, height);
-      break;
-    default:
-      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-      break;
-  }
+  cairo_surface_t* surface = CreateExportSurface(format, &sink, width, height);
   struct SurfaceGuard {
     cairo_surface_t* surface;
     ~SurfaceGuard() { cairo_surface_destroy(surface); }

@@ -199,6 +199,10 @@ struct ExportSink {
 };
 cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsigned int length);
 int32_t FinishExportSink(ExportSink* sink);
+// The surface of an export into `sink`: an image of width x height pixels
+// for PNG; for SVG and PDF a page in points at the export's resolution, onto
+// which the drawing's pixels are scaled, with reproducible PDF dates.
+cairo_surface_t* CreateExportSurface(int32_t format, ExportSink* sink, int32_t width, int32_t height);
 
 // QX_SUCCESS, or QX_ERROR_TOO_MUCH_WORK when rendering the drawing would pass
 // one of the QX_MAX_RENDER_ limits.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_helpers.h"
+#include "support/hostile_pictures.h"
 #include "support/picture_builder.h"
 #include "support/resource_fork_builder.h"
 
@@ -192,6 +193,41 @@ TEST(CliJsonTest, EveryErrorHasADomainACodeAndAName) {
   const RunResult filter = RunPict({"info", "--json", cut, plain});
   EXPECT_CONTAINS(filter.out, "\"error\": {\"domain\": \"filter\", \"code\": -7, \"name\": \"ERROR_FILE_READ\"");
   EXPECT_LACKS(filter.out, "\"code\": null");
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(CliExportTest, PdfAndSvgAreTheSameBytesOnEveryRun) {
+  const std::string drawing = TempDir() + "/drawing.pict";
+  WriteAt(drawing, DrawingPicture(2));  // shapes and text
+  const std::string other = TempDir() + "/other.pict";
+  WriteAt(other, DrawingPicture(1));
+  for (const char* format : {"pdf", "svg"}) {
+    SCOPED_TRACE(format);
+    const std::string first = TempDir() + "/first." + format, second = TempDir() + "/second." + format;
+    ASSERT_EQ(RunPict({"convert", drawing, first}).exitCode, 0);
+    // One second later, and after another drawing in the same process.
+    sleep(1);
+    const std::string batch = TempDir() + "/batch";
+    ASSERT_EQ(RunPict({"convert", "-q", "-j", "1", "--out-dir", batch, "--format", format, other, drawing}).exitCode,
+              0);
+    ASSERT_EQ(RunPict({"convert", drawing, second}).exitCode, 0);
+    const Bytes bytes = ReadFileBytes(first);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, ReadFileBytes(second));
+    EXPECT_EQ(bytes, ReadFileBytes(batch + "/drawing." + format));
+  }
+  // A PDF carries no date of the clock; SOURCE_DATE_EPOCH dates it.
+  const std::string undated = TempDir() + "/undated.pdf";
+  ASSERT_EQ(RunPict({"convert", drawing, undated}).exitCode, 0);
+  EXPECT_LACKS(Text(ReadFileBytes(undated)), "Date");
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  const std::string dated = TempDir() + "/dated.pdf";
+  const RunResult run = RunPict({"convert", drawing, dated});
+  unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_CONTAINS(Text(ReadFileBytes(dated)), "/CreationDate (20231114221320Z)");
+  EXPECT_CONTAINS(Text(ReadFileBytes(dated)), "/ModDate (20231114221320Z)");
 }
 
 }  // namespace
