@@ -80,6 +80,50 @@ int CoresAvailable() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The resolution of an output of `width` pixels (and `height`) made from the
+// picture: its own, scaled as the output is scaled from the picture frame.
+struct OutputResolution {
+  double x = kDefaultResolution;
+  double y = kDefaultResolution;
+};
+// The resolution that an extended version-2 header states: header version
+// 0xFFFE behind the version and header opcodes at byte 522, then a reserved
+// word and hRes, vRes in 16.16. False for any other header.
+bool HeaderResolution(const PictureInput& input, OutputResolution* resolution) {
+  constexpr int32_t kHeaderAt = 522;
+  KernelHandle handle(input.filterName());
+  uint8_t bytes[18] = {};
+  if (!handle.valid() || KernelFileSeek(handle.get(), kHeaderAt, KERNEL_SEEK_START) < 0 ||
+      KernelFileRead(handle.get(), bytes, sizeof bytes) != static_cast<int32_t>(sizeof bytes))
+    return false;
+  static constexpr uint8_t kExtendedMarks[] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF, 0xFE};
+  if (std::memcmp(bytes, kExtendedMarks, sizeof kExtendedMarks) != 0) return false;
+  auto fixed = [&](int at) {
+    const uint32_t value = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+                           uint32_t(bytes[at + 3]);
+    return value / 65536.0;
+  };
+  const double x = fixed(10), y = fixed(14);
+  if (!(x >= 1 && y >= 1)) return false;
+  *resolution = {x, y};
+  return true;
+}
+
+OutputResolution ResolutionOf(const FileInfo& info, const PictureInput& input, int32_t width, int32_t height) {
+  OutputResolution resolution;
+  if (info.xResolution > 0) resolution.x = info.xResolution;
+  if (info.yResolution > 0) resolution.y = info.yResolution;
+  // A rendered drawing is described at the resolution asked of the filter;
+  // the picture's own is in its header.
+  HeaderResolution(input, &resolution);
+  const DrawingSize frame = FrameSize(input.header());
+  if (frame.Given() && width > 0 && height > 0) {
+    resolution.x *= static_cast<double>(width) / frame.width;
+    resolution.y *= static_cast<double>(height) / frame.height;
+  }
+  return resolution;
+}
+
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
                            const std::string& choice, const std::string& out, OutputFormat format) {
@@ -92,8 +136,15 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
     const DrawingSize size = RenderSize(input, options.size);
-    const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
-                                           size.width, size.height);
+    // The page in physical units: the picture's resolution, as the filter
+    // reports it.
+    PictureFacts facts;
+    OutputResolution resolution;
+    if (QueryPicture(filter, input, options.page, options.size, &facts) == SUCCESS)
+      resolution = ResolutionOf(facts.info, input, size.width, size.height);
+    const int32_t exported =
+        ExportDrawingAt(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF, size.width,
+                        size.height, resolution.x, resolution.y);
     if (exported == QX_ERROR_TOO_MUCH_WORK) {
       RemovePartialOutput(out);
       return Failed(SUCCESS, Message(MessageCode::kTooMuchWork,
@@ -121,6 +172,12 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   ImageOptions imageOptions;
   imageOptions.png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
+  if (format == OutputFormat::kPng) {
+    const OutputResolution resolution =
+        ResolutionOf(facts.info, input, facts.drawing ? facts.info.width : 0, facts.drawing ? facts.info.height : 0);
+    imageOptions.xDpi = resolution.x;
+    imageOptions.yDpi = resolution.y;
+  }
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, imageOptions);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   if (result.ok && result.partial) {
@@ -167,6 +224,7 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
       return Failed(SUCCESS, Message(MessageCode::kAlreadyAPicture));
     return Failed(SUCCESS, error);
   }
+  if (options.dpi > 0) image.xDpi = image.yDpi = options.dpi;
   int depthUsed = 0;
   const int32_t saved = SavePictFile(filter, image, out, options.depth, &depthUsed, &error);
   if (saved != SUCCESS) return Failed(saved, error);

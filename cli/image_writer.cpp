@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -75,6 +76,15 @@ bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
   if (!filled) return false;
   if (!WriteBytes(kPngSignature, sizeof kPngSignature) || !WritePngChunk(sink, "IHDR", header, sizeof header))
     return false;
+  if (layout.xDpi > 0 && layout.yDpi > 0) {
+    // Pixels per metre, the unit byte 1 (metre).
+    uint8_t physical[9];
+    pict::BigEndianWriter phys(physical, sizeof physical);
+    const auto perMetre = [](double dpi) { return static_cast<uint32_t>(std::lround(dpi / 0.0254)); };
+    if (!phys.PutU32(perMetre(layout.xDpi)) || !phys.PutU32(perMetre(layout.yDpi)) || !phys.PutU8(1) ||
+        !WritePngChunk(sink, "pHYs", physical, sizeof physical))
+      return false;
+  }
   if (layout.indexed) {
     const size_t entries = std::min<size_t>(layout.paletteRgb.size() / 3, 256);
     if (!WritePngChunk(sink, "PLTE", layout.paletteRgb.data(), entries * 3)) return false;

@@ -29,6 +29,9 @@ struct ImageLayout {
   bool alpha = false;
   // PNG only: text chunks (key, Latin-1 text) written before the image.
   std::vector<std::pair<std::string, std::string>> text;
+  // PNG only: the resolution in dots per inch, written as pHYs; 0: none.
+  double xDpi = 0;
+  double yDpi = 0;
 };
 
 // How a PNG is compressed: on how many threads, and by what.

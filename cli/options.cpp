@@ -96,6 +96,11 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseDepth(v, &o->depth) || Refuse(MessageCode::kBadDepth, v, e);
      }},
+    {"--dpi", 0, "N", kForConvert,
+     "resolution written into a picture made from an image\n(default: the image's own, else 72)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return ParseInt(v, 1, 32767, &o->dpi) || Refuse(MessageCode::kBadDpi, v, e);
+     }},
     {"--vector", 0, nullptr, kForConvert, "write a picture again through its drawing",
      [](const std::string&, Options* o, std::string*) { return o->vector = true; }},
     {"--out-dir", 0, "DIR", kForConvert, "write DIR/<name>.<format> for each FILE",

@@ -38,6 +38,7 @@ struct Options {
   bool followLinks = false;  // --follow-links: symbolic links met in a walk are followed
   bool noClobber = false;    // -n: an output that exists is left alone
   bool quiet = false;        // -q: errors only
+  int dpi = 0;               // --dpi: the resolution of a written picture (0: the source's, else 72)
   // thumbnail
   int thumbnailSize = 256;  // -s, --size
 };

@@ -202,6 +202,8 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
     layout.height = fitted.height;
   }
   layout.text = sink->options->pngText;
+  layout.xDpi = fitInto > 0 ? 0 : sink->options->xDpi;
+  layout.yDpi = fitInto > 0 ? 0 : sink->options->yDpi;
   std::string error;
   if (!sink->writer.Open(sink->outPath, sink->format, layout, &error, sink->options->png))
     return Fail(sink, ERROR_FILE_ACCESS, error);

@@ -61,7 +61,15 @@ struct RasterLayout {
   int32_t countBytes = 1;       // width of each row's byte count: 1, or 2 above 250 rowBytes
   int32_t colorCount = 0;       // colour table entries (PackBitsRect only)
   bool defaultPalette = false;  // the host gave no palette: the table is a grey ramp
+  // Dots per inch of the prepared bitmap; other than 72, the header is the
+  // extended version-2 header that states it (and the pixel map too).
+  int32_t xResolution = 72;
+  int32_t yResolution = 72;
 };
+
+// The resolution a host's bitmap states, or 72 for none (0, negative or
+// past what the 16.16 fields hold).
+int32_t WritableResolution(int32_t dotsPerInch);
 
 // The layout of a prepared bitmap of `width` x `height` with `colorCount`
 // palette entries. Sizes that the record's fields cannot hold (negative, above

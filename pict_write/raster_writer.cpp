@@ -288,6 +288,8 @@ Status WriteRasterPicture(SaveRequest* request) {
   if (!prepared || !host.hostRow()) return ERROR_INVALID_REQUEST;
   RasterLayout layout;
   RETURN_IF_FAILED(MakeRasterLayout(*format, prepared->width, prepared->height, prepared->colorCount, &layout));
+  layout.xResolution = WritableResolution(prepared->xResolution);
+  layout.yResolution = WritableResolution(prepared->yResolution);
   const uint8_t* palette = host.paletteEntries();
   if (HasColorTable(*format) && !layout.defaultPalette && !palette) return ERROR_INVALID_REQUEST;
 

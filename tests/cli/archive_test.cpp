@@ -230,5 +230,82 @@ TEST(CliExportTest, PdfAndSvgAreTheSameBytesOnEveryRun) {
   EXPECT_CONTAINS(Text(ReadFileBytes(dated)), "/ModDate (20231114221320Z)");
 }
 
+// An 8-bit picture of one colour at `dpi`, in the extended header.
+Bytes PictureAt(int width, int height, uint32_t dpi) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2Extended(0, 0, height, width, dpi << 16, dpi << 16, 0, 0, height, width);
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = width;
+  pm.bottom = height;
+  pm.right = width;
+  pm.pixelSize = 8;
+  pm.palette = {0x3366CC};
+  pm.hRes = pm.vRes = dpi << 16;
+  b.PixMapRecord(0x98, pm).PackedRows(std::vector<Bytes>(height, Bytes(width, 0)), width > 250);
+  return b.EndPic().bytes();
+}
+
+// A drawing of a painted rectangle at `dpi`.
+Bytes DrawingAt(int width, int height, uint32_t dpi) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2Extended(0, 0, height, width, dpi << 16, dpi << 16, 0, 0, height, width);
+  b.Op(0x31).Rect(10, 10, height - 10, width - 10);  // paintRect
+  return b.EndPic().bytes();
+}
+
+// The pHYs chunk of a PNG: pixels per metre across and down, and the unit.
+std::vector<uint32_t> PngPhysical(const std::string& path) {
+  const Bytes png = ReadFileBytes(path);
+  const std::string text = Text(png);
+  const size_t at = text.find("pHYs");
+  if (at == std::string::npos || at + 13 > png.size()) return {};
+  auto u32 = [&](size_t i) { return uint32_t(png[i]) << 24 | png[i + 1] << 16 | png[i + 2] << 8 | png[i + 3]; };
+  return {u32(at + 4), u32(at + 8), png[at + 12]};
+}
+
+TEST(CliResolutionTest, KeptFromPicturesToImagesAndPagesAndBack) {
+  const std::string picture = TempDir() + "/scan.pict";
+  WriteAt(picture, PictureAt(900, 600, 300));
+  const std::string png = TempDir() + "/scan.png";
+  ASSERT_EQ(RunPict({"convert", picture, png}).exitCode, 0);
+  EXPECT_EQ(PngPhysical(png), (std::vector<uint32_t>{11811, 11811, 1}));  // 300 dpi
+
+  // The page: 900 x 600 pixels at 300 dpi is 3 x 2 inches.
+  const std::string svg = TempDir() + "/scan.svg";
+  ASSERT_EQ(RunPict({"convert", picture, svg}).exitCode, 0);
+  EXPECT_CONTAINS(Text(ReadFileBytes(svg)), "width=\"216pt\" height=\"144pt\" viewBox=\"0 0 216 144\"");
+  const std::string pdf = TempDir() + "/scan.pdf";
+  ASSERT_EQ(RunPict({"convert", picture, pdf}).exitCode, 0);
+  EXPECT_CONTAINS(Text(ReadFileBytes(pdf)), "/MediaBox [ 0 0 216 144 ]");
+  // A 72 dpi picture keeps its page of one point a pixel.
+  const std::string plain = TempDir() + "/plain.pict";
+  WriteAt(plain, PictureAt(90, 60, 72));
+  const std::string plainSvg = TempDir() + "/plain.svg";
+  ASSERT_EQ(RunPict({"convert", plain, plainSvg}).exitCode, 0);
+  EXPECT_CONTAINS(Text(ReadFileBytes(plainSvg)), "width=\"90pt\" height=\"60pt\"");
+  // A drawing rendered at twice its size: twice the resolution.
+  const std::string drawing = TempDir() + "/drawing.pict";
+  WriteAt(drawing, DrawingAt(900, 600, 300));
+  const std::string doubled = TempDir() + "/doubled.png";
+  ASSERT_EQ(RunPict({"convert", "--size", "1800x1200", drawing, doubled}).exitCode, 0);
+  EXPECT_EQ(PngPhysical(doubled), (std::vector<uint32_t>{23622, 23622, 1}));  // 600 dpi
+
+  // Back: the PNG's resolution goes into the picture's header; --dpi sets it.
+  const std::string again = TempDir() + "/again.pict";
+  ASSERT_EQ(RunPict({"convert", png, again}).exitCode, 0);
+  RunResult info = RunPict({"info", again});
+  EXPECT_CONTAINS(info.out, "resolution:  300 x 300 dpi");
+  EXPECT_CONTAINS(info.out, "size:        900 x 600 pixels");
+  const std::string set = TempDir() + "/set.pict";
+  ASSERT_EQ(RunPict({"convert", png, set, "--dpi", "150"}).exitCode, 0);
+  EXPECT_CONTAINS(RunPict({"info", set}).out, "resolution:  150 x 150 dpi");
+  // A PPM states none: 72, the standard header.
+  const std::string ppm = WritePpm(TempDir() + "/flat.ppm", 2, 1, {0, 0, 0, 255, 255, 255});
+  const std::string fromPpm = TempDir() + "/flat.pict";
+  ASSERT_EQ(RunPict({"convert", ppm, fromPpm}).exitCode, 0);
+  EXPECT_CONTAINS(RunPict({"info", fromPpm}).out, "resolution:  72 x 72 dpi");
+  EXPECT_EQ(RunPict({"convert", ppm, fromPpm, "--dpi", "0"}).exitCode, 2);
+}
+
 }  // namespace
 }  // namespace pict_test
