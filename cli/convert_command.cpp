@@ -42,7 +42,8 @@ struct FormatName {
 constexpr FormatName kFormatNames[] = {
     {"png", OutputFormat::kPng},  {"ppm", OutputFormat::kPpm},  {"pam", OutputFormat::kPam},
     {"svg", OutputFormat::kSvg},  {"pdf", OutputFormat::kPdf},  {"pict", OutputFormat::kPict},
-    {"pct", OutputFormat::kPict}, {"pic", OutputFormat::kPict},
+    {"pct", OutputFormat::kPict}, {"pic", OutputFormat::kPict}, {"tiff", OutputFormat::kTiff},
+    {"tif", OutputFormat::kTiff},
 };
 
 std::string Lower(std::string text) {
@@ -166,13 +167,15 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   PictureFacts facts;
   const int32_t queried = QueryPicture(filter, input, options.page, options.size, &facts);
   if (queried != SUCCESS) return Failed(queried, RasterModeReason(queried, input.header().recognised));
-  const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
-                                  : format == OutputFormat::kPpm ? ImageFormat::kPpm
-                                                                 : ImageFormat::kPam;
+  const ImageFormat imageFormat = format == OutputFormat::kPng    ? ImageFormat::kPng
+                                  : format == OutputFormat::kPpm  ? ImageFormat::kPpm
+                                  : format == OutputFormat::kTiff ? ImageFormat::kTiff
+                                                                  : ImageFormat::kPam;
   ImageOptions imageOptions;
   imageOptions.png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
-  if (format == OutputFormat::kPng) {
+  imageOptions.tiffCompression = options.tiffCompression;
+  if (format == OutputFormat::kPng || format == OutputFormat::kTiff) {
     const OutputResolution resolution =
         ResolutionOf(facts.info, input, facts.drawing ? facts.info.width : 0, facts.drawing ? facts.info.height : 0);
     imageOptions.xDpi = resolution.x;

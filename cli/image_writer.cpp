@@ -38,6 +38,10 @@ ImageWriter::~ImageWriter() { Abort(); }
 
 void ImageWriter::Abort() {
   png_.reset();
+  if (tiff_) {
+    tiff_.reset();
+    RemovePartialOutput(path_);
+  }
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -116,13 +120,29 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
     *error = Message(MessageCode::kEmptyImage, {std::to_string(layout.width), std::to_string(layout.height)});
     return false;
   }
-  if (layout.indexed && format != ImageFormat::kPng) {
+  if (layout.indexed && format != ImageFormat::kPng && format != ImageFormat::kTiff) {
     *error = Message(MessageCode::kIndexedNotPng);
     return false;
   }
   path_ = path;
   format_ = format;
   rowBytes_ = RowBytes(layout);
+  if (format == ImageFormat::kTiff) {
+    TiffLayout tiff;
+    tiff.width = layout.width;
+    tiff.height = layout.height;
+    tiff.indexed = layout.indexed;
+    tiff.indexBits = layout.indexBits;
+    tiff.paletteRgb = layout.paletteRgb;
+    tiff.alpha = layout.alpha;
+    tiff.xDpi = layout.xDpi;
+    tiff.yDpi = layout.yDpi;
+    tiff.compression = layout.tiffCompression;
+    tiff_ = std::make_unique<TiffWriter>();
+    if (tiff_->Open(path, tiff, error)) return true;
+    Abort();
+    return false;
+  }
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
     *error = Message(MessageCode::kCannotCreate, {path, std::strerror(errno)});
@@ -148,6 +168,11 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
 }
 
 bool ImageWriter::WriteRow(const uint8_t* row) {
+  if (tiff_) {
+    failed_ = failed_ || !tiff_->WriteRow(row);
+    if (!failed_) ++rowsWritten_;
+    return !failed_;
+  }
   if (failed_ || !file_) return false;
   failed_ = png_ ? !png_->WriteRow(row) : !WriteBytes(row, rowBytes_);
   if (failed_) NotePngFailure();
@@ -156,6 +181,12 @@ bool ImageWriter::WriteRow(const uint8_t* row) {
 }
 
 bool ImageWriter::Finish(std::string* error) {
+  if (tiff_) {
+    const bool finished = tiff_->Finish(error);
+    tiff_.reset();
+    if (!finished) RemovePartialOutput(path_);
+    return finished;
+  }
   if (!file_) {
     *error = Message(MessageCode::kOutputNotOpen);
     return false;

@@ -96,6 +96,10 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseDepth(v, &o->depth) || Refuse(MessageCode::kBadDepth, v, e);
      }},
+    {"--tiff-compression", 0, "deflate|lzw", kForConvert, "how a TIFF is compressed (default deflate)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return TiffCompressionOfName(v, &o->tiffCompression) || Refuse(MessageCode::kBadTiffCompression, v, e);
+     }},
     {"--dpi", 0, "N", kForConvert,
      "resolution written into a picture made from an image\n(default: the image's own, else 72)",
      [](const std::string& v, Options* o, std::string* e) {
@@ -109,7 +113,8 @@ constexpr OptionRule kOptionRules[] = {
        return true;
      }},
     {"--format", 0, "FORMAT", kForConvert,
-     "png, ppm, pam, pict, svg or pdf: of --out-dir's files\n(default png), or of OUT when it is - or has no extension",
+     "png, ppm, pam, tiff, pict, svg or pdf: of --out-dir's\nfiles (default png), or of OUT when it is - or has "
+     "no\nextension",
      [](const std::string& v, Options* o, std::string*) {
        o->format = v;
        return true;
@@ -196,7 +201,7 @@ constexpr CommandRule kCommandRules[] = {
      "  convert --out-dir DIR FILE...\n"
      "                           convert many files into DIR\n",
      "\n"
-     "  picture to image:   IN.pict OUT.png|ppm|pam|svg|pdf\n"
+     "  picture to image:   IN.pict OUT.png|ppm|pam|tif|svg|pdf\n"
      "  image to picture:   IN.png|ppm|pgm|pbm|pam OUT.pict\n"
      "  picture to picture: IN.pict OUT.pict --vector (through its drawing)\n",
      CheckConvert},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/picture_query.h"
+#include "cli/tiff_writer.h"
 
 namespace pict_cli {
 
@@ -38,7 +39,8 @@ struct Options {
   bool followLinks = false;  // --follow-links: symbolic links met in a walk are followed
   bool noClobber = false;    // -n: an output that exists is left alone
   bool quiet = false;        // -q: errors only
-  int dpi = 0;               // --dpi: the resolution of a written picture (0: the source's, else 72)
+  TiffCompression tiffCompression = TiffCompression::kDeflate;  // --tiff-compression
+  int dpi = 0;  // --dpi: the resolution of a written picture (0: the source's, else 72)
   // thumbnail
   int thumbnailSize = 256;  // -s, --size
 };

@@ -30,7 +30,8 @@ struct ImageOptions {
   int32_t fitInto = 0;
   std::vector<std::pair<std::string, std::string>> pngText;  // PNG text chunks
   PngOutput png;                                             // how a PNG is compressed
-  double xDpi = 0, yDpi = 0;                                 // the image's resolution, for PNG's pHYs (0: none)
+  double xDpi = 0, yDpi = 0;  // the image's resolution, for PNG's pHYs and TIFF's tags (0: none)
+  TiffCompression tiffCompression = TiffCompression::kDeflate;
 };
 
 // `facts` from QueryPicture on the same input. A drawing is rendered at the
