@@ -81,46 +81,55 @@ int CoresAvailable() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The resolution of an output of `width` pixels (and `height`) made from the
-// picture: its own, scaled as the output is scaled from the picture frame.
+// The resolution of an output of `width` by `height` pixels made from the
+// picture, in dots per inch.
 struct OutputResolution {
   double x = kDefaultResolution;
   double y = kDefaultResolution;
 };
-// The resolution that an extended version-2 header states: header version
-// 0xFFFE behind the version and header opcodes at byte 522, then a reserved
-// word and hRes, vRes in 16.16. False for any other header.
-bool HeaderResolution(const PictureInput& input, OutputResolution* resolution) {
-  constexpr int32_t kHeaderAt = 522;
+
+// The picture's size on paper, in points. QuickDraw keeps the picture frame
+// at 72 dpi and the extended header's source rectangle at the picture's own
+// resolution; pictures whose source rectangle is their frame (scanners',
+// other programs', and ours) hold the frame in pixels at that resolution.
+struct PaperSize {
+  double width = 0;
+  double height = 0;
+};
+PaperSize PaperOf(const PictureInput& input) {
+  const DrawingSize frame = FrameSize(input.header());
+  PaperSize paper{static_cast<double>(frame.width), static_cast<double>(frame.height)};
+  // 512: picSize, picFrame, the version and header opcodes, header version
+  // 0xFFFE, a reserved word, hRes and vRes (16.16), srcRect.
+  constexpr int32_t kPictureAt = 512;
+  uint8_t bytes[36] = {};
   KernelHandle handle(input.filterName());
-  uint8_t bytes[18] = {};
-  if (!handle.valid() || KernelFileSeek(handle.get(), kHeaderAt, KERNEL_SEEK_START) < 0 ||
+  if (!frame.Given() || !handle.valid() || KernelFileSeek(handle.get(), kPictureAt, KERNEL_SEEK_START) < 0 ||
       KernelFileRead(handle.get(), bytes, sizeof bytes) != static_cast<int32_t>(sizeof bytes))
-    return false;
+    return paper;
   static constexpr uint8_t kExtendedMarks[] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF, 0xFE};
-  if (std::memcmp(bytes, kExtendedMarks, sizeof kExtendedMarks) != 0) return false;
+  if (std::memcmp(bytes + 10, kExtendedMarks, sizeof kExtendedMarks) != 0) return paper;
   auto fixed = [&](int at) {
     const uint32_t value = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
                            uint32_t(bytes[at + 3]);
     return value / 65536.0;
   };
-  const double x = fixed(10), y = fixed(14);
-  if (!(x >= 1 && y >= 1)) return false;
-  *resolution = {x, y};
-  return true;
+  const double hRes = fixed(20), vRes = fixed(24);
+  const bool frameIsSource = std::memcmp(bytes + 2, bytes + 28, 8) == 0;
+  if (frameIsSource && hRes >= 1 && vRes >= 1) {
+    paper.width = frame.width * kDefaultResolution / hRes;
+    paper.height = frame.height * kDefaultResolution / vRes;
+  }
+  return paper;
 }
 
-OutputResolution ResolutionOf(const FileInfo& info, const PictureInput& input, int32_t width, int32_t height) {
+// An image of width x height pixels of the picture's paper size.
+OutputResolution ResolutionOfRender(const PictureInput& input, int32_t width, int32_t height) {
   OutputResolution resolution;
-  if (info.xResolution > 0) resolution.x = info.xResolution;
-  if (info.yResolution > 0) resolution.y = info.yResolution;
-  // A rendered drawing is described at the resolution asked of the filter;
-  // the picture's own is in its header.
-  HeaderResolution(input, &resolution);
-  const DrawingSize frame = FrameSize(input.header());
-  if (frame.Given() && width > 0 && height > 0) {
-    resolution.x *= static_cast<double>(width) / frame.width;
-    resolution.y *= static_cast<double>(height) / frame.height;
+  const PaperSize paper = PaperOf(input);
+  if (paper.width > 0 && paper.height > 0 && width > 0 && height > 0) {
+    resolution.x = width * kDefaultResolution / paper.width;
+    resolution.y = height * kDefaultResolution / paper.height;
   }
   return resolution;
 }
@@ -137,12 +146,8 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
     const DrawingSize size = RenderSize(input, options.size);
-    // The page in physical units: the picture's resolution, as the filter
-    // reports it.
-    PictureFacts facts;
-    OutputResolution resolution;
-    if (QueryPicture(filter, input, options.page, options.size, &facts) == SUCCESS)
-      resolution = ResolutionOf(facts.info, input, size.width, size.height);
+    // The page in physical units: the picture's paper size.
+    const OutputResolution resolution = ResolutionOfRender(input, size.width, size.height);
     const int32_t exported =
         ExportDrawingAt(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF, size.width,
                         size.height, resolution.x, resolution.y);
@@ -176,8 +181,11 @@ FileOutcome PictureToImage(const FilterModule& filter, const Options& options, c
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
   imageOptions.tiffCompression = options.tiffCompression;
   if (format == OutputFormat::kPng || format == OutputFormat::kTiff) {
-    const OutputResolution resolution =
-        ResolutionOf(facts.info, input, facts.drawing ? facts.info.width : 0, facts.drawing ? facts.info.height : 0);
+    // A bit map's own resolution (as the filter reports it), or a rendered
+    // drawing's on the picture's paper.
+    OutputResolution resolution = ResolutionOfRender(input, facts.info.width, facts.info.height);
+    if (!facts.drawing && facts.info.xResolution > 0 && facts.info.yResolution > 0)
+      resolution = {static_cast<double>(facts.info.xResolution), static_cast<double>(facts.info.yResolution)};
     imageOptions.xDpi = resolution.x;
     imageOptions.yDpi = resolution.y;
   }

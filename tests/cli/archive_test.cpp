@@ -245,10 +245,14 @@ Bytes PictureAt(int width, int height, uint32_t dpi) {
   return b.EndPic().bytes();
 }
 
-// A drawing of a painted rectangle at `dpi`.
-Bytes DrawingAt(int width, int height, uint32_t dpi) {
+// A drawing of a painted rectangle at `dpi`: its source rectangle of
+// `width` x `height`, and a frame of the same, or (as QuickDraw writes it)
+// of that size at 72 dpi.
+Bytes DrawingAt(int width, int height, uint32_t dpi, bool frameAt72 = false) {
   PictureBuilder b;
-  b.Preamble().HeaderV2Extended(0, 0, height, width, dpi << 16, dpi << 16, 0, 0, height, width);
+  const int frameWidth = frameAt72 ? static_cast<int>(width * 72 / dpi) : width;
+  const int frameHeight = frameAt72 ? static_cast<int>(height * 72 / dpi) : height;
+  b.Preamble().HeaderV2Extended(0, 0, frameHeight, frameWidth, dpi << 16, dpi << 16, 0, 0, height, width);
   b.Op(0x31).Rect(10, 10, height - 10, width - 10);  // paintRect
   return b.EndPic().bytes();
 }
@@ -289,6 +293,13 @@ TEST(CliResolutionTest, KeptFromPicturesToImagesAndPagesAndBack) {
   const std::string doubled = TempDir() + "/doubled.png";
   ASSERT_EQ(RunPict({"convert", "--size", "1800x1200", drawing, doubled}).exitCode, 0);
   EXPECT_EQ(PngPhysical(doubled), (std::vector<uint32_t>{23622, 23622, 1}));  // 600 dpi
+  // QuickDraw's own: the frame at 72 dpi is the paper, 216 x 144 points,
+  // whatever the source rectangle's resolution.
+  const std::string quickDraw = TempDir() + "/quickdraw.pict";
+  WriteAt(quickDraw, DrawingAt(900, 600, 300, true));
+  const std::string quickDrawSvg = TempDir() + "/quickdraw.svg";
+  ASSERT_EQ(RunPict({"convert", quickDraw, quickDrawSvg}).exitCode, 0);
+  EXPECT_CONTAINS(Text(ReadFileBytes(quickDrawSvg)), "width=\"216pt\" height=\"144pt\"");
 
   // Back: the PNG's resolution goes into the picture's header; --dpi sets it.
   const std::string again = TempDir() + "/again.pict";
