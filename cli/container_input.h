@@ -19,15 +19,18 @@ struct OfferedPicture {
   bool dataFork = false;  // the container's data fork, a picture file of its own
   int16_t id = 0;         // resource ID
   bool named = false;
-  std::string name;
-  ByteRange bytes;
+  std::string name;   // UTF-8 (resource names are stored in Mac OS Roman)
+  ByteRange bytes;    // a compressed resource's are its decompressed bytes, behind the file's own
+  std::string error;  // why a compressed resource cannot be read (its other pictures still can)
 };
 
 struct InputFile {
   bool container = false;
   Container contents;                    // when a container
   std::vector<OfferedPicture> pictures;  // the data fork picture first, then the resources in map order
-  std::vector<uint8_t> bytes;            // the whole file, when a container
+  // The whole file when a container (the decoded forks of a BinHex file),
+  // then the decompressed compressed resources.
+  std::vector<uint8_t> bytes;
 };
 
 // Looks at a file. False with the reason when it cannot be read, or when it

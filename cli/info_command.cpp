@@ -207,6 +207,25 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// Text that is UTF-8 already (resource names): as it is, but for quotes,
+// backslashes and control characters.
+std::string JsonUtf8(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 std::string JsonNumber(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -353,7 +372,7 @@ int InfoOfContainer(const FilterModule& filter, const Options& options, const st
       const OfferedPicture& picture = *chosen[i];
       const std::string keys =
           "\"resource\": " + (picture.dataFork ? std::string("null") : std::to_string(picture.id)) +
-          ",\n    \"name\": " + (picture.named ? JsonString(picture.name) : std::string("null")) +
+          ",\n    \"name\": " + (picture.named ? JsonUtf8(picture.name) : std::string("null")) +
           ",\n    \"dataFork\": " + (picture.dataFork ? "true" : "false");
       *out += (i ? ",\n" : "\n") + Indented(JsonBlock(reports[i], keys), 4);
     }
