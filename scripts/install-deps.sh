@@ -14,7 +14,7 @@ build_packages=(
   cmake ninja-build make pkg-config g++-multilib clang-format
   libgtest-dev:i386 libcairo2-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386
   libimagequant-dev:i386 zlib1g-dev:i386 libdeflate-dev:i386 fontconfig fonts-liberation2
-  man-db binutils
+  man-db binutils macutils librsvg2-bin
 )
 bench_packages=(libbenchmark-dev:i386)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
