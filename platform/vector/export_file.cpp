@@ -100,6 +100,7 @@ cairo_surface_t* CreateExportSurface(int32_t format, ExportSink* sink, int32_t w
                                  : cairo_pdf_surface_create_for_stream(WriteToExportSink, sink, pageWidth, pageHeight);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
   cairo_surface_set_device_scale(surface, scaleX, scaleY);
+  if (format == QX_EXPORT_SVG) BeginSvgTextExport(surface, &sink->svgTexts);
   if (format == QX_EXPORT_PDF) {
     // cairo dates a PDF by the clock unless told: the source's date, or none.
     const std::string date = SourceDate();
@@ -131,9 +132,13 @@ cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsig
 }
 
 int32_t FinishExportSink(ExportSink* sink) {
+  EndSvgTextExport();
   if (!sink->failed && sink->holdDocument) {
     try {
-      const std::string document = NumberIdsByDocument(sink->held);
+      std::string document = NumberIdsByDocument(sink->held);
+      // The texts above the shapes, inside the root element.
+      const size_t end = document.rfind("</svg>");
+      if (!sink->svgTexts.empty() && end != std::string::npos) document.insert(end, sink->svgTexts);
       sink->held.clear();
       if (std::fwrite(document.data(), 1, document.size(), sink->file) != document.size()) {
         sink->failed = true;

@@ -532,7 +532,9 @@ typedef struct VectorTransform {
  * or height of 0 or less takes the natural size. Every write and the close are
  * checked: a file that could not be created or written in full is
  * QX_ERROR_WRITE with errno as the system set it. The same drawing gives the
- * same bytes of SVG whatever was exported before it in the process.
+ * same bytes of SVG whatever was exported before it in the process. An SVG's
+ * texts are <text> elements (font family, size, weight, slant, underline,
+ * colour, transformation), above its shapes in drawing order.
  */
 
 QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t* width, int32_t* height);

@@ -131,6 +131,7 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
     cairo_rotate(cr, -text.font.font.lfEscapement / 10.0 * kPi / 180.0);
   }
   const std::string utf8 = TextAsUtf8(text);
+  if (ExportsTextAsSvg(cr)) return WriteSvgText(cr, text, size, utf8);  // searchable <text>, not glyphs
   double startX = 0, startY = 0, endX = 0, endY = 0;
   cairo_get_current_point(cr, &startX, &startY);
   cairo_show_text(cr, utf8.c_str());

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,76 @@ TEST(CliResolutionTest, KeptFromPicturesToImagesAndPagesAndBack) {
   ASSERT_EQ(RunPict({"convert", ppm, fromPpm}).exitCode, 0);
   EXPECT_CONTAINS(RunPict({"info", fromPpm}).out, "resolution:  72 x 72 dpi");
   EXPECT_EQ(RunPict({"convert", ppm, fromPpm, "--dpi", "0"}).exitCode, 2);
+}
+
+// A drawing of 300 x 120: a filled rectangle, and text in Helvetica (font
+// 21), 24 points, bold, italic and underlined, then plain 14-point text.
+Bytes TextDrawing() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 120, 300);
+  b.Op(0x34).Rect(70, 10, 110, 290);                                                  // fillRect, black
+  b.Op(0x03).U16(21);                                                                 // TxFont: Helvetica
+  b.Op(0x0D).U16(24);                                                                 // TxSize
+  b.Op(0x04).U8(0x07);                                                                // TxFace: bold, italic, underline
+  b.Op(0x28).Point(40, 20).U8(9).Raw({'A', 'r', 'c', 'h', 'i', 'v', 'e', ' ', '&'});  // LongText
+  b.Op(0x04).U8(0x00);
+  b.Op(0x0D).U16(14);
+  b.Op(0x28).Point(60, 150).U8(5).Raw({'P', 'l', 'a', 'i', 'n'});
+  return b.EndPic().bytes();
+}
+
+TEST(CliExportTest, SvgTextIsTextWithItsFontAndRendersAsOurPng) {
+  const std::string picture = TempDir() + "/text.pict";
+  WriteAt(picture, TextDrawing());
+  const std::string svg = TempDir() + "/text.svg", png = TempDir() + "/text.png";
+  ASSERT_EQ(RunPict({"convert", picture, svg}).exitCode, 0);
+  ASSERT_EQ(RunPict({"convert", picture, png}).exitCode, 0);
+  const std::string document = Text(ReadFileBytes(svg));
+  // Searchable text, no glyph outlines.
+  EXPECT_LACKS(document, "<symbol");
+  EXPECT_CONTAINS(document,
+                  "font-size=\"24\" font-weight=\"bold\" font-style=\"italic\" "
+                  "text-decoration=\"underline\" fill=\"#000000\">Archive &amp;</text>");
+  EXPECT_CONTAINS(document, "x=\"20\" y=\"40\"");
+  EXPECT_CONTAINS(document, "font-family=\"'Liberation Sans', sans-serif\" font-size=\"14\"");
+  EXPECT_CONTAINS(document, ">Plain</text>");
+  EXPECT_LT(document.find("<path"), document.find("<text")) << "text above the shapes";
+
+  // rsvg's render of the SVG beside our PNG: the same picture, up to the
+  // edges of antialiased strokes.
+  if (access("/usr/bin/rsvg-convert", X_OK) != 0) GTEST_SKIP() << "librsvg2-bin's rsvg-convert is not installed";
+  const std::string rendered = TempDir() + "/rsvg.png";
+  const std::string command = "/usr/bin/rsvg-convert -d 72 -p 72 -b white -o '" + rendered + "' '" + svg + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  RgbImage ours, theirs;
+  ASSERT_TRUE(ReadPngRgb(png, &ours));
+  ASSERT_TRUE(ReadPngRgb(rendered, &theirs));
+  ASSERT_EQ(theirs.width, ours.width);
+  ASSERT_EQ(theirs.height, ours.height);
+  // The text above the rectangle: where its ink lies, and how much of it.
+  struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    double darkness = 0;
+  };
+  auto inkOf = [](const RgbImage& image) {
+    Ink ink;
+    for (int y = 0; y < 65; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const int grey = image.Pixel(x, y)[0];
+        ink.darkness += 255 - grey;
+        if (grey >= 128) continue;
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+      }
+    return ink;
+  };
+  const Ink a = inkOf(ours), b = inkOf(theirs);
+  ASSERT_GT(a.right, a.left);
+  EXPECT_NEAR(b.left, a.left, 2);
+  EXPECT_NEAR(b.right, a.right, 2);
+  EXPECT_NEAR(b.top, a.top, 2);
+  EXPECT_NEAR(b.bottom, a.bottom, 2);
+  EXPECT_NEAR(b.darkness / a.darkness, 1.0, 0.15);
 }
 
 }  // namespace
