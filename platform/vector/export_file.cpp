@@ -136,9 +136,7 @@ int32_t FinishExportSink(ExportSink* sink) {
   if (!sink->failed && sink->holdDocument) {
     try {
       std::string document = NumberIdsByDocument(sink->held);
-      // The texts above the shapes, inside the root element.
-      const size_t end = document.rfind("</svg>");
-      if (!sink->svgTexts.empty() && end != std::string::npos) document.insert(end, sink->svgTexts);
+      if (!sink->svgTexts.empty()) document = PlaceSvgTexts(document, sink->svgTexts);
       sink->held.clear();
       if (std::fwrite(document.data(), 1, document.size(), sink->file) != document.size()) {
         sink->failed = true;

@@ -3,15 +3,18 @@
 // with its font family (the face the font record asks for, then the face
 // fontconfig finds for it, then a generic family), size, weight, slant,
 // underline and colour, placed by the transformation that cairo would draw
-// its glyphs with (rotation included). The elements go into the document
-// above the shapes, in drawing order, when the export finishes; cairo draws
-// no glyph outlines for them.
+// its glyphs with (rotation included); cairo draws no glyph outlines for
+// them. Where a text is drawn, a marker is drawn instead (a speck in a colour
+// and opacity of its own); when the export finishes each marker's element in
+// cairo's document is replaced by its text, so that texts keep their place
+// among the shapes (and inside their clip).
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/vector/vector_internal.h"
 
@@ -20,8 +23,12 @@ namespace {
 
 struct SvgTextExport {
   cairo_surface_t* surface = nullptr;
-  std::string* elements = nullptr;
+  std::vector<std::string>* elements = nullptr;
 };
+
+// The marker's colour and opacity, as cairo writes them into a style.
+constexpr double kMarkerRed = 1 / 255.0, kMarkerGreen = 2 / 255.0, kMarkerBlue = 3 / 255.0, kMarkerAlpha = 0.998;
+constexpr char kMarkerStyle[] = "fill:rgb(0.392157%,0.784314%,1.176471%);fill-opacity:0.998;";
 thread_local SvgTextExport tSvgText;
 
 std::string XmlEscaped(const std::string& text) {
@@ -96,7 +103,9 @@ ExportSink::~ExportSink() {
   if (tSvgText.elements == &svgTexts) EndSvgTextExport();
 }
 
-void BeginSvgTextExport(cairo_surface_t* surface, std::string* elements) { tSvgText = {surface, elements}; }
+void BeginSvgTextExport(cairo_surface_t* surface, std::vector<std::string>* elements) {
+  tSvgText = {surface, elements};
+}
 
 void EndSvgTextExport() { tSvgText = {}; }
 
@@ -127,8 +136,43 @@ void WriteSvgText(cairo_t* cr, const VectorTextObject& text, double size, const 
   if (bold) element += " font-weight=\"bold\"";
   if (italic) element += " font-style=\"italic\"";
   if (underline) element += " text-decoration=\"underline\"";
-  element += " fill=\"" + std::string(fill) + "\">" + XmlEscaped(utf8) + "</text>\n";
-  tSvgText.elements->append(element);
+  element += " fill=\"" + std::string(fill) + "\">" + XmlEscaped(utf8) + "</text>";
+  tSvgText.elements->push_back(std::move(element));
+  // The marker of its place: a speck at the text's start.
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x, y, 0.01, 0.01);
+  cairo_set_source_rgba(cr, kMarkerRed, kMarkerGreen, kMarkerBlue, kMarkerAlpha);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+std::string PlaceSvgTexts(const std::string& document, const std::vector<std::string>& texts) {
+  std::string out;
+  out.reserve(document.size());
+  size_t at = 0, next = 0;
+  // Each element that carries the marker's style gives way to the next text.
+  for (size_t found = document.find(kMarkerStyle); found != std::string::npos && next < texts.size();
+       found = document.find(kMarkerStyle, at)) {
+    const size_t start = document.rfind('<', found);
+    const size_t end = document.find("/>", found);
+    if (start == std::string::npos || start < at || end == std::string::npos) break;
+    out.append(document, at, start - at);
+    out += texts[next++];
+    at = end + 2;
+  }
+  // Texts whose marker cairo left out (nothing of them on the page) go last.
+  std::string rest;
+  for (; next < texts.size(); ++next) rest += texts[next] + "\n";
+  const size_t close = document.rfind("</svg>");
+  if (close != std::string::npos && close >= at) {
+    out.append(document, at, close - at);
+    out += rest;
+    out.append(document, close, std::string::npos);
+  } else {
+    out.append(document, at, std::string::npos);
+  }
+  return out;
 }
 
 }  // namespace qxvec

@@ -534,7 +534,7 @@ typedef struct VectorTransform {
  * QX_ERROR_WRITE with errno as the system set it. The same drawing gives the
  * same bytes of SVG whatever was exported before it in the process. An SVG's
  * texts are <text> elements (font family, size, weight, slant, underline,
- * colour, transformation), above its shapes in drawing order.
+ * colour, transformation), in their place among its shapes.
  */
 
 QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t* width, int32_t* height);

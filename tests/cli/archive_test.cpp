@@ -320,8 +320,9 @@ TEST(CliResolutionTest, KeptFromPicturesToImagesAndPagesAndBack) {
   EXPECT_EQ(RunPict({"convert", ppm, fromPpm, "--dpi", "0"}).exitCode, 2);
 }
 
-// A drawing of 300 x 120: a filled rectangle, and text in Helvetica (font
-// 21), 24 points, bold, italic and underlined, then plain 14-point text.
+// A drawing of 300 x 120: a filled rectangle, text in Helvetica (font 21),
+// 24 points, bold, italic and underlined, plain 14-point text, and a red
+// rectangle drawn after the texts.
 Bytes TextDrawing() {
   PictureBuilder b;
   b.Preamble().HeaderV2(0, 0, 120, 300);
@@ -333,6 +334,8 @@ Bytes TextDrawing() {
   b.Op(0x04).U8(0x00);
   b.Op(0x0D).U16(14);
   b.Op(0x28).Point(60, 150).U8(5).Raw({'P', 'l', 'a', 'i', 'n'});
+  b.Op(0x1A).U16(0xFFFF).U16(0).U16(0);  // RGBFgCol red
+  b.Op(0x34).Rect(112, 250, 118, 290);   // fillRect after the texts
   return b.EndPic().bytes();
 }
 
@@ -351,7 +354,10 @@ TEST(CliExportTest, SvgTextIsTextWithItsFontAndRendersAsOurPng) {
   EXPECT_CONTAINS(document, "x=\"20\" y=\"40\"");
   EXPECT_CONTAINS(document, "font-family=\"'Liberation Sans', sans-serif\" font-size=\"14\"");
   EXPECT_CONTAINS(document, ">Plain</text>");
-  EXPECT_LT(document.find("<path"), document.find("<text")) << "text above the shapes";
+  // In drawing order: the texts between the shapes drawn before and after.
+  EXPECT_LT(document.find("<path"), document.find("<text"));
+  EXPECT_GT(document.rfind("<path"), document.rfind("</text>"));
+  EXPECT_LACKS(document, "0.998");  // no marker of a text's place left
 
   // rsvg's render of the SVG beside our PNG: the same picture, up to the
   // edges of antialiased strokes.
