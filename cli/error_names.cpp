@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace pict_cli {
 namespace {
@@ -31,10 +33,18 @@ struct NotedMessages {
 };
 thread_local NotedMessages tNoted;
 
-// The errno whose strerror() text is `reason`, or 0.
+// The errno whose strerror() text is `reason`, or 0. The texts of the
+// errors the system names, read once (strerror of an unknown number writes
+// a buffer that threads would share).
 int ErrnoOfReason(std::string_view reason) {
-  for (int e = 1; e < kLargestErrno; ++e)
-    if (reason == std::strerror(e)) return e;
+  static const std::vector<std::pair<std::string, int>> kReasons = [] {
+    std::vector<std::pair<std::string, int>> reasons;
+    for (int e = 1; e < kLargestErrno; ++e)
+      if (strerrorname_np(e) != nullptr) reasons.emplace_back(std::strerror(e), e);
+    return reasons;
+  }();
+  for (const auto& [text, e] : kReasons)
+    if (reason == text) return e;
   return 0;
 }
 
