@@ -62,12 +62,17 @@ test-asan: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 test-asan:
 	$(MAKE) test BUILD=build-asan BUILD32=build-asan-i386 CMAKE_FLAGS="-DPICT_SANITIZE=ON -DPICT_BUILD_BENCH=OFF"
 
-# The x86-64 desktop and the i386 plug-in stack for 32-bit hosts.
-install: build
+# The x86-64 desktop and the i386 plug-in stack for 32-bit hosts. A
+# packager's step: never installs packages (`make deps` does). It builds with
+# what the machine has, and a missing library fails the configuration.
+install:
+	test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	test -f $(BUILD32)/build.ninja || cmake -S . -B $(BUILD32) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN32) $(CMAKE_FLAGS)
+	$(MAKE) --no-print-directory -j2 build-64 build-32
 	bash scripts/install.sh "$(PREFIX)" "$(DESTDIR)" $(BUILD) $(BUILD32)
 
 # Removes exactly what `make install` writes for this PREFIX and DESTDIR.
-uninstall: build
+uninstall:
 	bash scripts/uninstall.sh "$(PREFIX)" "$(DESTDIR)" $(BUILD) $(BUILD32)
 
 # The benchmarks and the fuzz targets need tools of their own, installed only

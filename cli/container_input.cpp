@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/binhex.h"
+#include "cli/mac_roman.h"
 #include "cli/messages.h"
+#include "cli/resource_compression.h"
 #include "format/picture_format.h"
 
 namespace pict_cli {
@@ -75,7 +78,28 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
   InputFile found;
   if (!ReadFileBytes(path, &found.bytes, error)) return false;
   std::string reason;
-  const ContainerVerdict verdict = ExamineContainer(found.bytes, &found.contents, &reason);
+  ContainerVerdict verdict = ContainerVerdict::kNotAContainer;
+  if (LooksLikeBinHex(start)) {
+    // The forks as BinHex decodes them, one after the other.
+    BinHexFile decoded;
+    Container& contents = found.contents;
+    contents.kind = ContainerKind::kBinHex;
+    if (!DecodeBinHex(found.bytes, &decoded, &reason)) {
+      *error = Message(MessageCode::kContainerDamaged, {ContainerKindName(contents), reason});
+      return false;
+    }
+    contents.fileType = decoded.type;
+    contents.fileCreator = decoded.creator;
+    contents.hasDataFork = !decoded.dataFork.empty();
+    contents.dataFork = {0, decoded.dataFork.size()};
+    contents.hasResourceFork = !decoded.resourceFork.empty();
+    contents.resourceFork = {decoded.dataFork.size(), decoded.resourceFork.size()};
+    found.bytes = std::move(decoded.dataFork);
+    found.bytes.insert(found.bytes.end(), decoded.resourceFork.begin(), decoded.resourceFork.end());
+    verdict = ReadContainerForks(found.bytes, &contents, &reason);
+  } else {
+    verdict = ExamineContainer(found.bytes, &found.contents, &reason);
+  }
   if (verdict == ContainerVerdict::kNotAContainer) return true;
 
   const Container& contents = found.contents;
@@ -94,9 +118,24 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
     if (foreign != ForeignKind::kNone || macPaint)
       found.pictures.push_back({true, 0, false, "", contents.dataFork, macPaint ? ForeignKind::kMacPaint : foreign});
   }
-  if (verdict == ContainerVerdict::kContainer)
-    for (const ResourcePicture& picture : contents.pictures)
-      found.pictures.push_back({false, picture.id, picture.named, picture.name, picture.bytes});
+  if (verdict == ContainerVerdict::kContainer) {
+    for (const ResourcePicture& picture : contents.pictures) {
+      OfferedPicture offered{false, picture.id, picture.named, MacRomanToUtf8(picture.name), picture.bytes};
+      const std::span<const uint8_t> data(found.bytes.data() + picture.bytes.offset, picture.bytes.length);
+      if (picture.compressed && HasCompressedHeader(data)) {
+        // Decompressed behind the file's bytes, where its range then lies.
+        std::vector<uint8_t> decompressed;
+        std::string why;
+        if (DecompressResource(data, &decompressed, &why)) {
+          offered.bytes = {found.bytes.size(), decompressed.size()};
+          found.bytes.insert(found.bytes.end(), decompressed.begin(), decompressed.end());
+        } else {
+          offered.error = Message(MessageCode::kResourceNotDecompressed, {why});
+        }
+      }
+      found.pictures.push_back(std::move(offered));
+    }
+  }
 
   // A valid picture whose first bytes happen to form a consistent fork
   // header (or a MacBinary I header, which has no CRC) stays a picture.
@@ -114,6 +153,10 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
 
 bool OpenOffered(const InputFile& file, const OfferedPicture& picture, const std::string& path, PictureInput* input,
                  std::string* error) {
+  if (!picture.error.empty()) {
+    *error = picture.error;
+    return false;
+  }
   const auto first = file.bytes.begin() + picture.bytes.offset;
   std::vector<uint8_t> bytes(first, first + picture.bytes.length);
   if (picture.foreign != ForeignKind::kNone) return input->OpenForeign(path, bytes, picture.foreign, error);
@@ -124,6 +167,10 @@ bool OpenOffered(const InputFile& file, const OfferedPicture& picture, const std
 }
 
 bool WriteOffered(const InputFile& file, const OfferedPicture& picture, const std::string& out, std::string* error) {
+  if (!picture.error.empty()) {
+    *error = picture.error;
+    return false;
+  }
   std::span<const uint8_t> bytes(file.bytes.data() + picture.bytes.offset, picture.bytes.length);
   std::vector<uint8_t> drawn;  // the picture of a QuickTime image or MacPaint file
   if (picture.foreign != ForeignKind::kNone) {
@@ -296,18 +343,18 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
     std::string error;
     std::vector<const OfferedPicture*> chosen;
     if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
-      inputs.push_back({path, "", path, "", error, {}});
+      inputs.push_back({path, "", path, "", error, {}, ""});
       continue;
     }
     if (!file.container) {
       inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer),
-                        std::move(file.start)});
+                        std::move(file.start), ""});
       continue;
     }
     for (const OfferedPicture* picture : chosen) {
       std::string suffix = "-" + ChoiceOf(*picture);
       if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
-      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", {}});
+      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", {}, ""});
     }
   }
   return inputs;
@@ -322,7 +369,7 @@ std::string BatchStem(const std::string& baseName, const BatchInput& input) {
 std::string ContainerDescription(const InputFile& file) {
   const Container& contents = file.contents;
   std::string text = ContainerKindName(contents);
-  if (contents.kind == ContainerKind::kMacBinary)
+  if (contents.kind == ContainerKind::kMacBinary || contents.kind == ContainerKind::kBinHex)
     text += " (type " + contents.fileType + ", creator " + contents.fileCreator + ")";
   return text;
 }

@@ -20,16 +20,19 @@ struct OfferedPicture {
   bool dataFork = false;  // the container's data fork, a picture file of its own
   int16_t id = 0;         // resource ID
   bool named = false;
-  std::string name;
-  ByteRange bytes;
+  std::string name;  // UTF-8 (resource names are stored in Mac OS Roman)
+  ByteRange bytes;   // a compressed resource's are its decompressed bytes, behind the file's own
   ForeignKind foreign = ForeignKind::kNone;  // a data fork that is a QuickTime image or MacPaint file
+  std::string error;  // why a compressed resource cannot be read (its other pictures still can)
 };
 
 struct InputFile {
   bool container = false;
   Container contents;                    // when a container
   std::vector<OfferedPicture> pictures;  // the data fork picture first, then the resources in map order
-  std::vector<uint8_t> bytes;            // the whole file, when a container
+  // The whole file when a container (the decoded forks of a BinHex file),
+  // then the decompressed compressed resources.
+  std::vector<uint8_t> bytes;
   // The file's first bytes as looked at (kFileStartBytes, or all of a
   // shorter file), when it is no container: enough for PictureInput::Open,
   // which then does not read them again.
@@ -90,6 +93,7 @@ struct BatchInput {
   std::string suffix;          // of the output's name: "-128", "-129-Logo", "-data"
   std::string error;           // set when the file offers nothing to convert
   std::vector<uint8_t> start;  // a plain file's first bytes, as looked at
+  std::string subfolder;       // of the output, below --out-dir: "a/b/" for a file found in a walk
 };
 // Every picture that `files` offer, in order.
 std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource);

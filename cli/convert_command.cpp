@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "cli/container_input.h"
 #include "cli/drawing.h"
 #include "cli/image_attempts.h"
+#include "cli/input_tree.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/pict_save.h"
@@ -41,7 +44,8 @@ struct FormatName {
 constexpr FormatName kFormatNames[] = {
     {"png", OutputFormat::kPng},  {"ppm", OutputFormat::kPpm},  {"pam", OutputFormat::kPam},
     {"svg", OutputFormat::kSvg},  {"pdf", OutputFormat::kPdf},  {"pict", OutputFormat::kPict},
-    {"pct", OutputFormat::kPict}, {"pic", OutputFormat::kPict},
+    {"pct", OutputFormat::kPict}, {"pic", OutputFormat::kPict}, {"tiff", OutputFormat::kTiff},
+    {"tif", OutputFormat::kTiff},
 };
 
 std::string Lower(std::string text) {
@@ -58,6 +62,7 @@ const char* ExtensionOf(OutputFormat format) {
 // The outcome of one file.
 struct FileOutcome {
   bool ok = true;
+  bool skipped = false;  // -n: the output was there already
   bool partial = false;  // written with rows missing; `message` says how many came
   std::string message;   // why it failed or is partial
   std::string warning;   // what went wrong without failing it
@@ -91,6 +96,58 @@ FileOutcome WithUndecodedImages(FileOutcome outcome) {
 FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& options, const std::string& in,
                                const std::string& choice, const std::vector<uint8_t>* start, const std::string& out,
                                OutputFormat format);
+// The resolution of an output of `width` by `height` pixels made from the
+// picture, in dots per inch.
+struct OutputResolution {
+  double x = kDefaultResolution;
+  double y = kDefaultResolution;
+};
+
+// The picture's size on paper, in points. QuickDraw keeps the picture frame
+// at 72 dpi and the extended header's source rectangle at the picture's own
+// resolution; pictures whose source rectangle is their frame (scanners',
+// other programs', and ours) hold the frame in pixels at that resolution.
+struct PaperSize {
+  double width = 0;
+  double height = 0;
+};
+PaperSize PaperOf(const PictureInput& input) {
+  const DrawingSize frame = FrameSize(input.header());
+  PaperSize paper{static_cast<double>(frame.width), static_cast<double>(frame.height)};
+  // 512: picSize, picFrame, the version and header opcodes, header version
+  // 0xFFFE, a reserved word, hRes and vRes (16.16), srcRect.
+  constexpr int32_t kPictureAt = 512;
+  uint8_t bytes[36] = {};
+  KernelHandle handle(input.filterName());
+  if (!frame.Given() || !handle.valid() || KernelFileSeek(handle.get(), kPictureAt, KERNEL_SEEK_START) < 0 ||
+      KernelFileRead(handle.get(), bytes, sizeof bytes) != static_cast<int32_t>(sizeof bytes))
+    return paper;
+  static constexpr uint8_t kExtendedMarks[] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF, 0xFE};
+  if (std::memcmp(bytes + 10, kExtendedMarks, sizeof kExtendedMarks) != 0) return paper;
+  auto fixed = [&](int at) {
+    const uint32_t value = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+                           uint32_t(bytes[at + 3]);
+    return value / 65536.0;
+  };
+  const double hRes = fixed(20), vRes = fixed(24);
+  const bool frameIsSource = std::memcmp(bytes + 2, bytes + 28, 8) == 0;
+  if (frameIsSource && hRes >= 1 && vRes >= 1) {
+    paper.width = frame.width * kDefaultResolution / hRes;
+    paper.height = frame.height * kDefaultResolution / vRes;
+  }
+  return paper;
+}
+
+// An image of width x height pixels of the picture's paper size.
+OutputResolution ResolutionOfRender(const PictureInput& input, int32_t width, int32_t height) {
+  OutputResolution resolution;
+  const PaperSize paper = PaperOf(input);
+  if (paper.width > 0 && paper.height > 0 && width > 0 && height > 0) {
+    resolution.x = width * kDefaultResolution / paper.width;
+    resolution.y = height * kDefaultResolution / paper.height;
+  }
+  return resolution;
+}
 
 // PNG, PPM or PAM file (or an SVG/PDF drawing) from a picture.
 FileOutcome PictureToImage(const FilterModule& filter, const Options& options, const std::string& in,
@@ -112,8 +169,11 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
     const DrawingSize size = ExportSize(input, options.size, options.dpi);
-    const int32_t exported = ExportDrawing(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF,
-                                           size.width, size.height);
+    // The page in physical units: the picture's paper size.
+    const OutputResolution resolution = ResolutionOfRender(input, size.width, size.height);
+    const int32_t exported =
+        ExportDrawingAt(&drawing, out, format == OutputFormat::kSvg ? QX_EXPORT_SVG : QX_EXPORT_PDF, size.width,
+                        size.height, resolution.x, resolution.y);
     if (exported == QX_ERROR_TOO_MUCH_WORK) {
       RemovePartialOutput(out);
       return Failed(SUCCESS, TooMuchWorkMessage());
@@ -133,13 +193,24 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
   PictureFacts facts;
   const int32_t queried = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &facts);
   if (queried != SUCCESS) return Failed(queried, RasterModeReason(queried, input.header().recognised));
-  const ImageFormat imageFormat = format == OutputFormat::kPng   ? ImageFormat::kPng
-                                  : format == OutputFormat::kPpm ? ImageFormat::kPpm
-                                                                 : ImageFormat::kPam;
+  const ImageFormat imageFormat = format == OutputFormat::kPng    ? ImageFormat::kPng
+                                  : format == OutputFormat::kPpm  ? ImageFormat::kPpm
+                                  : format == OutputFormat::kTiff ? ImageFormat::kTiff
+                                                                  : ImageFormat::kPam;
   ImageOptions imageOptions;
   imageOptions.png.threads = options.jobs > 0 ? options.jobs : CoresAvailable();
   imageOptions.png.compression = PngCompressionOfLevel(options.pngLevel);
   imageOptions.keepAlpha = options.keepAlpha;
+  imageOptions.tiffCompression = options.tiffCompression;
+  if (format == OutputFormat::kPng || format == OutputFormat::kTiff) {
+    // A bit map's own resolution (as the filter reports it), or a rendered
+    // drawing's on the picture's paper.
+    OutputResolution resolution = ResolutionOfRender(input, facts.info.width, facts.info.height);
+    if (!facts.drawing && facts.info.xResolution > 0 && facts.info.yResolution > 0)
+      resolution = {static_cast<double>(facts.info.xResolution), static_cast<double>(facts.info.yResolution)};
+    imageOptions.xDpi = resolution.x;
+    imageOptions.yDpi = resolution.y;
+  }
   const ConversionResult result = ConvertPictureToImage(filter, input, facts, out, imageFormat, imageOptions);
   FileOutcome outcome = result.ok ? FileOutcome{} : Failed(result.code, result.reason);
   // The plug-in says "no memory" for a drawing that asks more of a render
@@ -190,6 +261,7 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
       return Failed(SUCCESS, Message(MessageCode::kAlreadyAPicture));
     return Failed(SUCCESS, error);
   }
+  if (options.dpi > 0) image.xDpi = image.yDpi = options.dpi;
   int depthUsed = 0;
   const int32_t saved = SavePictFile(filter, image, out, options.depth, &depthUsed, &error);
   if (saved != SUCCESS) return Failed(saved, error);
@@ -315,6 +387,61 @@ class ProgressPace {
   std::atomic<int64_t> lastShown_{0};
 };
 
+// Every picture of the command line's files and, with -r, of its folders.
+std::vector<BatchInput> GatherInputs(const Options& options, OutputFormat format) {
+  TreeRules rules;
+  rules.recursive = options.recursive;
+  rules.followLinks = options.followLinks;
+  rules.images = format == OutputFormat::kPict && !options.vector;
+  std::vector<BatchInput> inputs;
+  for (const FoundFile& file : FindInputs(options.files, rules)) {
+    if (!file.error.empty()) {
+      inputs.push_back({file.path, "", file.path, "", file.error, {}, file.subfolder});
+      continue;
+    }
+    for (BatchInput& input : ExpandInputs({file.path}, options.resource)) {
+      input.subfolder = file.subfolder;
+      inputs.push_back(std::move(input));
+    }
+  }
+  return inputs;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// The progress of a batch whose stderr is no terminal: a line every few
+// seconds (PICT_PROGRESS_SECONDS, 5 unless set), so that a log of a long run
+// shows it going.
+class ProgressLog {
+ public:
+  explicit ProgressLog(size_t count) : count_(count), start_(std::chrono::steady_clock::now()), last_(start_) {
+    if (const char* seconds = std::getenv("PICT_PROGRESS_SECONDS")) interval_ = std::max(0.0, std::atof(seconds));
+  }
+  void FileDone(bool failed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    failed_ += failed ? 1 : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::chrono::duration<double>(now - last_).count() < interval_ || done_ == count_) return;
+    last_ = now;
+    const double elapsed = std::max(1e-3, std::chrono::duration<double>(now - start_).count());
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", static_cast<double>(done_) / elapsed);
+    PrintError(Message(MessageCode::kBatchProgress,
+                       {std::to_string(done_), std::to_string(count_), std::to_string(failed_), rate}));
+  }
+
+ private:
+  std::mutex mutex_;
+  size_t count_;
+  size_t done_ = 0, failed_ = 0;
+  double interval_ = 5.0;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+
 int RunBatch(const FilterModule& filter, const Options& options) {
   // Each file's options: its threads are set once the jobs are known.
   Options fileOptions = options;
@@ -335,17 +462,20 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   }
 
   // Each picture of a container is a conversion of its own.
-  const std::vector<BatchInput> inputs = ExpandInputs(options.files, options.resource);
+  const std::vector<BatchInput> inputs = GatherInputs(options, format);
   const size_t count = inputs.size();
   std::vector<FileOutcome> outcomes(count);
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
-  const bool showProgress = isatty(STDERR_FILENO);
+  const bool onTerminal = isatty(STDERR_FILENO);
+  const bool showProgress = onTerminal && !options.quiet;
   ProgressPace progressPace;
+  ProgressLog log(count);
   const std::string extension = ExtensionOf(format);
   std::vector<std::string> outputs(count);
   for (size_t i = 0; i < count; ++i)
-    outputs[i] = options.outDir + "/" + BatchStem(BaseName(inputs[i].path), inputs[i]) + "." + extension;
+    outputs[i] =
+        options.outDir + "/" + inputs[i].subfolder + BatchStem(BaseName(inputs[i].path), inputs[i]) + "." + extension;
   const std::vector<OutputGroup> groups = GroupByOutput(inputs, outputs);
   // One job converts the inputs of one output in the order given, so that
   // the first of them that succeeds writes it whatever the timing: a file
@@ -355,17 +485,24 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     for (size_t g = next++; g < groups.size(); g = next++) {
       const OutputGroup& group = groups[g];
       const std::string& out = outputs[group.members.front()];
+      // -n: what a run before made stays; looked at once per output.
+      const bool keep = options.noClobber && Exists(out);
       size_t writer = kNone;
       for (const size_t i : group.members) {
         const std::string& in = inputs[i].label;
         OutputFile output;
+        std::string error;
         if (!inputs[i].error.empty()) {
           outcomes[i] = Failed(SUCCESS, inputs[i].error);
+        } else if (keep) {
+          outcomes[i].skipped = true;
         } else if (group.overwrittenInput != kNone) {
           outcomes[i] =
               Failed(SUCCESS, Message(MessageCode::kOutputIsAnInput, {out, inputs[group.overwrittenInput].label}));
         } else if (writer != kNone) {
           outcomes[i] = Failed(SUCCESS, Message(MessageCode::kOutputClash, {out, inputs[writer].label}));
+        } else if (!inputs[i].subfolder.empty() && !MakeFolders(options.outDir + "/" + inputs[i].subfolder, &error)) {
+          outcomes[i] = Failed(ERROR_FILE_ACCESS, error);
         } else {
           outcomes[i] = ConvertFile(filter, fileOptions, inputs[i].path, inputs[i].choice, out, format, &output,
                                     &inputs[i].start);
@@ -373,10 +510,12 @@ int RunBatch(const FilterModule& filter, const Options& options) {
           if (outcomes[i].ok) writer = i;
         }
         if (!outcomes[i].ok || outcomes[i].partial) PrintFileError(in, outcomes[i].message);
-        if (!outcomes[i].warning.empty()) PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
+        if (!outcomes[i].warning.empty() && !options.quiet)
+          PrintFileError(in, Message(MessageCode::kWarning, {outcomes[i].warning}));
         const size_t finished = ++done;
         if (showProgress && progressPace.Due(finished, count))
           ShowProgress("[" + std::to_string(finished) + "/" + std::to_string(count) + "] " + in);
+        if (!onTerminal && !options.quiet) log.FileDone(!outcomes[i].ok);
       }
     }
   };
@@ -396,9 +535,10 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   for (std::thread& thread : threads) thread.join();
   if (showProgress) ClearProgress();
 
-  size_t failures = 0, partials = 0;
+  size_t failures = 0, partials = 0, skipped = 0;
   std::string failed, partial;
   for (size_t i = 0; i < count; ++i) {
+    skipped += outcomes[i].skipped ? 1 : 0;
     if (outcomes[i].ok && !outcomes[i].partial) continue;
     ++(outcomes[i].ok ? partials : failures);
     (outcomes[i].ok ? partial : failed) += "\n  " + inputs[i].label + ": " + outcomes[i].message;
@@ -407,6 +547,9 @@ int RunBatch(const FilterModule& filter, const Options& options) {
     PrintError(Message(MessageCode::kFilesPartial, {std::to_string(partials), std::to_string(count), partial}));
   if (failures > 0)
     PrintError(Message(MessageCode::kFilesFailed, {std::to_string(failures), std::to_string(count), failed}));
+  if (!options.quiet)
+    PrintError(Message(MessageCode::kBatchSummary, {std::to_string(count), std::to_string(count - skipped - failures),
+                                                    std::to_string(skipped), std::to_string(failures)}));
   return failures > 0 ? kExitFailure : partials > 0 ? kExitPartial : kExitSuccess;
 }
 
@@ -453,13 +596,17 @@ int RunConvert(const FilterModule& filter, const Options& options) {
     PrintFileError(in, error);
     return ambiguous ? kExitUsage : kExitFailure;
   }
+  if (options.noClobber && out != kStandardStream && Exists(out)) {
+    if (!options.quiet) PrintError(Message(MessageCode::kSkippedExisting, {out}));
+    return kExitSuccess;
+  }
   const OutputTarget target(out, ExtensionOf(format));
   OutputFile output;
   FileOutcome outcome = ConvertFile(filter, options, in, choice, target.path(), format, &output);
   if (outcome.ok && !target.Finish(&output, &error)) outcome = Failed(ERROR_FILE_WRITE, error);
   outcome.message = target.Shown(outcome.message);
   outcome.warning = target.Shown(outcome.warning);
-  return ReportFile(in, !outcome.ok, outcome.partial, outcome.message, outcome.warning);
+  return ReportFile(in, !outcome.ok, outcome.partial, outcome.message, options.quiet ? "" : outcome.warning);
 }
 
 }  // namespace pict_cli

@@ -9,7 +9,7 @@
 
 namespace pict_cli {
 
-enum class OutputFormat { kUnknown, kPng, kPpm, kPam, kSvg, kPdf, kPict };
+enum class OutputFormat { kUnknown, kPng, kPpm, kPam, kSvg, kPdf, kPict, kTiff };
 
 // The format named by a file's extension, or by a --format word.
 OutputFormat FormatOfPath(const std::string& path);

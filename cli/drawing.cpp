@@ -309,6 +309,11 @@ int32_t ExportDrawing(Drawing* drawing, const std::string& outPath, int32_t form
   return Qx_VecExportFile(drawing->get(), outPath.c_str(), format, width, height);
 }
 
+int32_t ExportDrawingAt(Drawing* drawing, const std::string& outPath, int32_t format, int32_t width, int32_t height,
+                        double xDpi, double yDpi) {
+  return Qx_VecExportFileAt(drawing->get(), outPath.c_str(), format, width, height, xDpi, yDpi);
+}
+
 int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* objects) {
   Enumeration enumeration{objects, SUCCESS, {}};
   const int32_t result = Qx_VecEnumLayers(drawing->get(), OnLayer, &enumeration);

@@ -35,6 +35,10 @@ int32_t SaveDrawing(const FilterModule& filter, Drawing* drawing, const std::str
 // The drawing rendered at width x height into an SVG or PDF file
 // (QX_EXPORT_SVG, QX_EXPORT_PDF).
 int32_t ExportDrawing(Drawing* drawing, const std::string& outPath, int32_t format, int32_t width, int32_t height);
+// The same at a resolution: an SVG or PDF page in physical units (width *
+// 72 / xDpi points wide).
+int32_t ExportDrawingAt(Drawing* drawing, const std::string& outPath, int32_t format, int32_t width, int32_t height,
+                        double xDpi, double yDpi);
 
 // One object of a drawing, for people who debug pictures.
 struct ObjectDescription {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -74,6 +75,10 @@ ImageWriter::~ImageWriter() { Abort(); }
 
 void ImageWriter::Abort() {
   png_.reset();
+  if (tiff_) {
+    tiff_.reset();
+    RemovePartialOutput(path_);
+  }
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -112,6 +117,15 @@ bool ImageWriter::StartPng(const ImageLayout& layout, const PngOutput& png) {
   if (!filled) return false;
   if (!WriteBytes(kPngSignature, sizeof kPngSignature) || !WritePngChunk(sink, "IHDR", header, sizeof header))
     return false;
+  if (layout.xDpi > 0 && layout.yDpi > 0) {
+    // Pixels per metre, the unit byte 1 (metre).
+    uint8_t physical[9];
+    pict::BigEndianWriter phys(physical, sizeof physical);
+    const auto perMetre = [](double dpi) { return static_cast<uint32_t>(std::lround(dpi / 0.0254)); };
+    if (!phys.PutU32(perMetre(layout.xDpi)) || !phys.PutU32(perMetre(layout.yDpi)) || !phys.PutU8(1) ||
+        !WritePngChunk(sink, "pHYs", physical, sizeof physical))
+      return false;
+  }
   if (layout.indexed) {
     const size_t entries = std::min<size_t>(layout.paletteRgb.size() / 3, 256);
     if (!WritePngChunk(sink, "PLTE", layout.paletteRgb.data(), entries * 3)) return false;
@@ -143,13 +157,29 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
     *error = Message(MessageCode::kEmptyImage, {std::to_string(layout.width), std::to_string(layout.height)});
     return false;
   }
-  if (layout.indexed && format != ImageFormat::kPng) {
+  if (layout.indexed && format != ImageFormat::kPng && format != ImageFormat::kTiff) {
     *error = Message(MessageCode::kIndexedNotPng);
     return false;
   }
   path_ = path;
   format_ = format;
   rowBytes_ = RowBytes(layout);
+  if (format == ImageFormat::kTiff) {
+    TiffLayout tiff;
+    tiff.width = layout.width;
+    tiff.height = layout.height;
+    tiff.indexed = layout.indexed;
+    tiff.indexBits = layout.indexBits;
+    tiff.paletteRgb = layout.paletteRgb;
+    tiff.alpha = layout.alpha;
+    tiff.xDpi = layout.xDpi;
+    tiff.yDpi = layout.yDpi;
+    tiff.compression = layout.tiffCompression;
+    tiff_ = std::make_unique<TiffWriter>();
+    if (tiff_->Open(path, tiff, error)) return true;
+    Abort();
+    return false;
+  }
   file_ = OpenForWriting(path);
   if (!file_) {
     *error = Message(MessageCode::kCannotCreate, {path, std::strerror(errno)});
@@ -183,6 +213,11 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
 }
 
 bool ImageWriter::WriteRow(const uint8_t* row) {
+  if (tiff_) {
+    failed_ = failed_ || !tiff_->WriteRow(row);
+    if (!failed_) ++rowsWritten_;
+    return !failed_;
+  }
   if (failed_ || !file_) return false;
   failed_ = png_ ? !png_->WriteRow(row) : !WriteBytes(row, rowBytes_);
   if (failed_) NotePngFailure();
@@ -191,6 +226,12 @@ bool ImageWriter::WriteRow(const uint8_t* row) {
 }
 
 bool ImageWriter::Finish(std::string* error) {
+  if (tiff_) {
+    const bool finished = tiff_->Finish(error);
+    tiff_.reset();
+    if (!finished) RemovePartialOutput(path_);
+    return finished;
+  }
   if (!file_) {
     *error = Message(MessageCode::kOutputNotOpen);
     return false;

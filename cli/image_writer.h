@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "cli/png_bands.h"
+#include "cli/tiff_writer.h"
 
 namespace pict_cli {
 
-enum class ImageFormat { kPng, kPpm, kPam };
+enum class ImageFormat { kPng, kPpm, kPam, kTiff };
 
 struct ImageLayout {
   int32_t width = 0;
   int32_t height = 0;
-  // Indexed (PNG only): rows of `indexBits` (1, 4 or 8) palette indices,
+  // Indexed (PNG and TIFF only): rows of `indexBits` (1, 4 or 8) palette indices,
   // most significant bits first, and a palette of red, green, blue triples.
   bool indexed = false;
   int indexBits = 8;
@@ -29,6 +30,11 @@ struct ImageLayout {
   bool alpha = false;
   // PNG only: text chunks (key, Latin-1 text) written before the image.
   std::vector<std::pair<std::string, std::string>> text;
+  // PNG and TIFF: the resolution in dots per inch, written as pHYs or the
+  // resolution tags; 0: none.
+  double xDpi = 0;
+  double yDpi = 0;
+  TiffCompression tiffCompression = TiffCompression::kDeflate;
 };
 
 // How a PNG is compressed: on how many threads, and by what.
@@ -74,6 +80,7 @@ class ImageWriter {
   std::unique_ptr<char[]> buffer_;
   FILE* file_ = nullptr;
   std::unique_ptr<PngBandWriter> png_;
+  std::unique_ptr<TiffWriter> tiff_;  // TIFF: libtiff writes the file itself
   size_t rowBytes_ = 0;
   int32_t rowsWritten_ = 0;
   bool failed_ = false;

@@ -8,6 +8,7 @@
 #include "cli/container_input.h"
 #include "cli/drawing.h"
 #include "cli/image_attempts.h"
+#include "cli/error_names.h"
 #include "cli/messages.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"
@@ -240,6 +241,25 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// Text that is UTF-8 already (resource names): as it is, but for quotes,
+// backslashes and control characters.
+std::string JsonUtf8(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 std::string JsonNumber(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -301,6 +321,19 @@ std::string JsonHolds(const FileReport& report) {
          ", \"images\": " + (counted ? std::to_string(report.drawingImages) : "null") + images + "}";
 }
 
+// {"domain": ..., "code": ..., "name": ..., "message": ...}: the filter's
+// code, or for a failure of pict's own the system's error or pict's check.
+std::string JsonError(int32_t code, const std::string& reason, const std::string& message) {
+  ErrorName name;
+  if (code != SUCCESS) {
+    name = {"filter", code, CodeName(code)};
+  } else {
+    name = NameOfOwnError(reason);
+  }
+  return std::string("{\"domain\": ") + JsonString(name.domain) + ", \"code\": " + std::to_string(name.code) +
+         ", \"name\": " + JsonString(name.name) + ", \"message\": " + JsonString(message) + "}";
+}
+
 // `leadKeys` come first: the file's name, or a picture's place in its container.
 std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
   std::string out = "  {\n    " + leadKeys;
@@ -326,16 +359,17 @@ std::string JsonBlock(const FileReport& report, const std::string& leadKeys) {
     if (report.objectsRead) out += ",\n    \"objects\": " + JsonObjects(report.objects);
     if (report.objectsRefusal != SUCCESS) out += ",\n    \"objects\": null";
   }
-  if (report.failed) {
-    const bool filterCode = report.code != SUCCESS;
-    out += ",\n    \"error\": {\"code\": " + (filterCode ? std::to_string(report.code) : std::string("null")) +
-           ", \"name\": " + (filterCode ? JsonString(CodeName(report.code)) : std::string("null")) +
-           ", \"message\": " + JsonString(FailureText(report)) + "}";
-  }
+  if (report.failed) out += ",\n    \"error\": " + JsonError(report.code, report.reason, FailureText(report));
   return out + "\n  }";
 }
 
-std::string FileKey(const std::string& file) { return "\"file\": " + JsonString(file); }
+// The version of the layout of `pict info --json`: 2 added "schema" itself
+// and the error's "domain", with a code and a name for every error.
+constexpr int kJsonSchema = 2;
+
+std::string FileKey(const std::string& file) {
+  return "\"schema\": " + std::to_string(kJsonSchema) + ",\n    \"file\": " + JsonString(file);
+}
 
 FileReport ExamineFile(const FilterModule& filter, const Options& options, const std::string& file,
                        const std::vector<uint8_t>& start) {
@@ -393,12 +427,12 @@ int InfoOfContainer(const FilterModule& filter, const Options& options, const st
       const OfferedPicture& picture = *chosen[i];
       const std::string keys =
           "\"resource\": " + (picture.dataFork ? std::string("null") : std::to_string(picture.id)) +
-          ",\n    \"name\": " + (picture.named ? JsonString(picture.name) : std::string("null")) +
+          ",\n    \"name\": " + (picture.named ? JsonUtf8(picture.name) : std::string("null")) +
           ",\n    \"dataFork\": " + (picture.dataFork ? "true" : "false");
       *out += (i ? ",\n" : "\n") + Indented(JsonBlock(reports[i], keys), 4);
     }
     *out += reports.empty() ? "]" : "\n    ]";
-    if (!any) *out += ",\n    \"error\": {\"code\": null, \"name\": null, \"message\": " + JsonString(error) + "}";
+    if (!any) *out += ",\n    \"error\": " + JsonError(SUCCESS, error, error);
     *out += "\n  }";
   } else {
     *out += (*blockPrinted ? "\n" : "") + file + "\n  container:   " + ContainerDescription(source) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/binhex.h"
 #include "format/big_endian.h"
 
 namespace pict_cli {
@@ -128,6 +129,8 @@ bool ReadPictReference(BigEndianReader& references, const BigEndianReader& map, 
   }
   picture->bytes.offset = dataOffsetInFork + reader.position();
   picture->bytes.length = length;
+  constexpr uint32_t kCompressedAttribute = 0x01u << 24;
+  picture->compressed = (attributesAndOffset & kCompressedAttribute) != 0;
   return true;
 }
 
@@ -415,6 +418,7 @@ bool ReadResourceFork(std::span<const uint8_t> fork, std::vector<ResourcePicture
 
 bool MightBeContainer(std::span<const uint8_t> start, uint64_t fileSize) {
   if (start.size() >= 4 && IsAppleMagic(U32At(start, 0))) return true;
+  if (LooksLikeBinHex(start)) return true;
   if (MacBinaryVersion(start) != 0) return true;
   return LooksLikeFork(start, fileSize);
 }
@@ -433,17 +437,21 @@ ContainerVerdict ExamineContainer(std::span<const uint8_t> file, Container* cont
     found.resourceFork = {0, file.size()};
     verdict = ContainerVerdict::kContainer;
   }
-  if (verdict == ContainerVerdict::kContainer && found.hasResourceFork) {
-    const ByteRange fork = found.resourceFork;
-    std::string reason;
-    if (!ReadResourceFork(file.subspan(fork.offset, fork.length), &found.pictures, &reason)) {
-      *error = found.kind == ContainerKind::kResourceFork ? reason : "its resource fork: " + reason;
-      verdict = ContainerVerdict::kBroken;
-    }
-    for (ResourcePicture& picture : found.pictures) picture.bytes.offset += fork.offset;
-  }
+  if (verdict == ContainerVerdict::kContainer) verdict = ReadContainerForks(file, &found, error);
   *container = std::move(found);
   return verdict;
+}
+
+ContainerVerdict ReadContainerForks(std::span<const uint8_t> file, Container* container, std::string* error) {
+  if (!container->hasResourceFork) return ContainerVerdict::kContainer;
+  const ByteRange fork = container->resourceFork;
+  std::string reason;
+  if (!ReadResourceFork(file.subspan(fork.offset, fork.length), &container->pictures, &reason)) {
+    *error = container->kind == ContainerKind::kResourceFork ? reason : "its resource fork: " + reason;
+    return ContainerVerdict::kBroken;
+  }
+  for (ResourcePicture& picture : container->pictures) picture.bytes.offset += fork.offset;
+  return ContainerVerdict::kContainer;
 }
 
 std::string ContainerKindName(const Container& container) {
@@ -454,6 +462,8 @@ std::string ContainerKindName(const Container& container) {
       return "AppleSingle file";
     case ContainerKind::kAppleDouble:
       return "AppleDouble file";
+    case ContainerKind::kBinHex:
+      return "BinHex file";
     case ContainerKind::kMacBinary:
       return std::string("MacBinary ") +
              (container.macBinaryVersion == 3   ? "III"
@@ -467,11 +477,21 @@ std::string ContainerKindName(const Container& container) {
 std::string SafeNamePart(const std::string& name) {
   constexpr size_t kMaxPart = 64;
   std::string safe;
-  for (const char c : name) {
-    if (safe.size() == kMaxPart) break;
-    const bool keep =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-    safe += keep ? c : '_';
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    // A UTF-8 character beyond ASCII: its lead byte and continuation bytes.
+    size_t length = 1;
+    if (c >= 0xC0)
+      while (i + length < name.size() && (static_cast<unsigned char>(name[i + length]) & 0xC0) == 0x80) ++length;
+    if (safe.size() + length > kMaxPart) break;
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.' || (c >= 0xC0 && length > 1);
+    if (keep) {
+      safe.append(name, i, length);
+    } else {
+      safe += '_';
+    }
+    i += length;
   }
   return safe;
 }

@@ -18,7 +18,7 @@
 
 namespace pict_cli {
 
-enum class ContainerKind { kResourceFork, kAppleSingle, kAppleDouble, kMacBinary };
+enum class ContainerKind { kResourceFork, kAppleSingle, kAppleDouble, kMacBinary, kBinHex };
 
 // A byte range of the file.
 struct ByteRange {
@@ -30,14 +30,15 @@ struct ByteRange {
 struct ResourcePicture {
   int16_t id = 0;
   bool named = false;
-  std::string name;  // the Pascal string's bytes as stored (Mac OS Roman)
-  ByteRange bytes;   // the resource's data, after its length word
+  std::string name;         // the Pascal string's bytes as stored (Mac OS Roman)
+  ByteRange bytes;          // the resource's data, after its length word
+  bool compressed = false;  // the resource's compressed attribute: its data is decompressed on reading
 };
 
 struct Container {
   ContainerKind kind = ContainerKind::kResourceFork;
   int macBinaryVersion = 0;  // 1, 2 or 3 for MacBinary
-  std::string fileType;      // MacBinary's four-character type and creator
+  std::string fileType;      // MacBinary's and BinHex's four-character type and creator
   std::string fileCreator;
   // Recognised only by the consistency of a bare fork's header: a file that
   // is also a valid picture is better read as that picture.
@@ -56,7 +57,7 @@ enum class ContainerVerdict {
 };
 
 // Bytes from the start of a file that MightBeContainer looks at.
-inline constexpr size_t kContainerProbeSize = 128;
+inline constexpr size_t kContainerProbeSize = 1024;  // BinHex text may come after a few lines of mail
 
 // A cheap look at the first bytes (up to kContainerProbeSize) of a file of
 // `fileSize` bytes: false when the file cannot be any of the layouts, so that
@@ -65,6 +66,10 @@ bool MightBeContainer(std::span<const uint8_t> start, uint64_t fileSize);
 
 // Recognises the layout of a whole file and reads its resource map.
 ContainerVerdict ExamineContainer(std::span<const uint8_t> file, Container* container, std::string* error);
+
+// Reads the resource fork that `container` places in `file` (its offsets
+// then count from the file's start); kBroken with the reason when it lies.
+ContainerVerdict ReadContainerForks(std::span<const uint8_t> file, Container* container, std::string* error);
 
 // Reads a resource fork (the bytes of the fork alone): its 'PICT'
 // resources, whose offsets count from the fork's first byte; false with the
@@ -78,8 +83,9 @@ std::string ContainerKindName(const Container& container);
 // at 0, as XMODEM uses it).
 uint16_t MacBinaryCrc(std::span<const uint8_t> bytes);
 
-// A resource name made safe as part of a file name: letters, digits, '-',
-// '_' and '.' stay, every other byte becomes '_'; at most 64 bytes.
+// A resource name (UTF-8) made safe as part of a file name: letters, digits,
+// '-', '_', '.' and every character beyond ASCII stay, every other byte
+// becomes '_'; at most 64 bytes, never cutting a character.
 std::string SafeNamePart(const std::string& name);
 
 }  // namespace pict_cli

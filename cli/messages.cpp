@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cli/error_names.h"
 #include "format/status.h"
 
 namespace pict_cli {
@@ -44,6 +45,7 @@ std::string Message(MessageCode code, std::initializer_list<std::string_view> ar
     }
     out += text[i];
   }
+  NoteMessage(code, out, args);
   return out;
 }
 

@@ -82,7 +82,8 @@ constexpr OptionRule kOptionRules[] = {
        return ParseSize(v, &o->size) || Refuse(MessageCode::kBadSize, v, e);
      }},
     {"--dpi", 0, "N", kForInfo | kForConvert,
-     "resolution at which a drawing is rendered (default: 72,\nor finer to keep its finest bit map's pixels)",
+     "resolution at which a drawing is rendered (default: 72,\nor finer to keep its finest bit map's pixels), or\n"
+     "written into a picture made from an image (default:\nthe image's own, else 72)",
      [](const std::string& v, Options* o, std::string* e) {
        return ParseInt(v, 1, 9600, &o->dpi) || Refuse(MessageCode::kBadDpi, v, e);
      }},
@@ -101,6 +102,10 @@ constexpr OptionRule kOptionRules[] = {
      [](const std::string& v, Options* o, std::string* e) {
        return ParseDepth(v, &o->depth) || Refuse(MessageCode::kBadDepth, v, e);
      }},
+    {"--tiff-compression", 0, "deflate|lzw", kForConvert, "how a TIFF is compressed (default deflate)",
+     [](const std::string& v, Options* o, std::string* e) {
+       return TiffCompressionOfName(v, &o->tiffCompression) || Refuse(MessageCode::kBadTiffCompression, v, e);
+     }},
     {"--vector", 0, nullptr, kForConvert, "write a picture again through its drawing",
      [](const std::string&, Options* o, std::string*) { return o->vector = true; }},
     {"--out-dir", 0, "DIR", kForConvert, "write DIR/<name>.<format> for each FILE",
@@ -109,7 +114,8 @@ constexpr OptionRule kOptionRules[] = {
        return true;
      }},
     {"--format", 0, "FORMAT", kForConvert,
-     "png, ppm, pam, pict, svg or pdf: of --out-dir's files\n(default png), or of OUT when it is - or has no extension",
+     "png, ppm, pam, tiff, pict, svg or pdf: of --out-dir's\nfiles (default png), or of OUT when it is - or has "
+     "no\nextension",
      [](const std::string& v, Options* o, std::string*) {
        o->format = v;
        return true;
@@ -132,6 +138,15 @@ constexpr OptionRule kOptionRules[] = {
        o->keepAlpha = v == "keep";
        return true;
      }},
+    {"--recursive", 'r', nullptr, kForConvert,
+     "walk the folders among the FILEs: every picture in them,\nfound by its content; --out-dir mirrors the tree",
+     [](const std::string&, Options* o, std::string*) { return o->recursive = true; }},
+    {"--follow-links", 0, nullptr, kForConvert, "follow symbolic links met in a walk (passed over by\ndefault)",
+     [](const std::string&, Options* o, std::string*) { return o->followLinks = true; }},
+    {"--no-clobber", 'n', nullptr, kForConvert, "leave outputs that exist alone (counted as skipped)",
+     [](const std::string&, Options* o, std::string*) { return o->noClobber = true; }},
+    {"--quiet", 'q', nullptr, kForConvert, "print errors only: no progress, warnings or summary",
+     [](const std::string&, Options* o, std::string*) { return o->quiet = true; }},
     {"--filter", 0, "PATH", kForEvery,
      "the filter plug-in to use (also $PICT_FILTER; default:\npict/libpictfilter.so beside libpict)",
      [](const std::string& v, Options* o, std::string*) {
@@ -164,6 +179,8 @@ bool CheckInfo(const Options& options, std::string* error) {
 }
 
 bool CheckConvert(const Options& options, std::string* error) {
+  if (options.recursive && options.outDir.empty()) return Refuse(MessageCode::kRecursiveNeedsOutDir, "", error);
+  if (options.followLinks && !options.recursive) return Refuse(MessageCode::kFollowLinksNeedsRecursive, "", error);
   if (!options.outDir.empty()) {
     if (options.files.empty()) return Refuse(MessageCode::kNoFileGiven, "convert --out-dir", error);
     return true;
@@ -187,12 +204,12 @@ constexpr CommandRule kCommandRules[] = {
      CheckInfo},
     {"convert", Command::kConvert, kForConvert,
      "Usage: pict convert IN OUT [OPTIONS]\n"
-     "       pict convert --out-dir DIR [--format FORMAT] [-j N] [OPTIONS] FILE...\n",
+     "       pict convert --out-dir DIR [-r] [-n] [--format FORMAT] [-j N] [OPTIONS] FILE|FOLDER...\n",
      "  convert IN OUT           convert one file; OUT's extension names the format\n"
      "  convert --out-dir DIR FILE...\n"
      "                           convert many files into DIR\n",
      "\n"
-     "  picture to image:   IN.pict OUT.png|ppm|pam|svg|pdf\n"
+     "  picture to image:   IN.pict OUT.png|ppm|pam|tif|svg|pdf\n"
      "  image to picture:   IN.png|ppm|pgm|pbm|pam OUT.pict\n"
      "  picture to picture: IN.pict OUT.pict --vector (through its drawing)\n",
      CheckConvert},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/picture_query.h"
+#include "cli/tiff_writer.h"
 
 namespace pict_cli {
 
@@ -27,15 +28,22 @@ struct Options {
   int page = 1;
   std::string resource;  // --resource: a picture of a Macintosh container, by ID or "data"
   DrawingSize size;
-  int dpi = 0;  // --dpi: a drawing rendered at this resolution; 0: 72, or its finest bit map's
+  // --dpi: a drawing rendered at this resolution (0: 72, or its finest bit
+  // map's); a picture written from an image at it (0: the image's, else 72).
+  int dpi = 0;
   // convert
   int depth = 0;  // 0: the smallest exact depth
   bool vector = false;
   std::string outDir;
-  std::string format;      // --format
-  int jobs = 0;            // 0: as many as the cores this process may run on
-  int pngLevel = 0;        // --png-level 1 (fastest) to 9 (smallest); 0: the default
-  bool keepAlpha = false;  // --alpha keep: 32-bit pixels' fourth channel as alpha
+  std::string format;        // --format
+  int jobs = 0;              // 0: as many as the cores this process may run on
+  int pngLevel = 0;          // --png-level 1 (fastest) to 9 (smallest); 0: the default
+  bool keepAlpha = false;    // --alpha keep: 32-bit pixels' fourth channel as alpha
+  bool recursive = false;    // -r: folders among the inputs are walked
+  bool followLinks = false;  // --follow-links: symbolic links met in a walk are followed
+  bool noClobber = false;    // -n: an output that exists is left alone
+  bool quiet = false;        // -q: errors only
+  TiffCompression tiffCompression = TiffCompression::kDeflate;  // --tiff-compression
   // thumbnail
   int thumbnailSize = 256;  // -s, --size
 };

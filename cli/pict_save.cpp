@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -306,7 +307,9 @@ int32_t PrepareSession(SaveSession& session, BitmapHandle* source, BitmapHandle*
   out.colorCount = static_cast<int32_t>(session.indexed.palette.size());
   out.rowOrder = kTopLineFirst;
   out.colorOrder = bitsPerPixel > 8 ? 1 : 0;
-  out.xResolution = out.yResolution = 72;
+  // The image's resolution, as its file or --dpi gives it (72 otherwise).
+  out.xResolution = image.xDpi > 0 ? static_cast<int32_t>(std::lround(image.xDpi)) : 72;
+  out.yResolution = image.yDpi > 0 ? static_cast<int32_t>(std::lround(image.yDpi)) : 72;
   // The writer packs 24-bit rows as three planes in this buffer.
   session.rowBuffer.assign(static_cast<size_t>(std::max(out.bytesPerLine, 3 * image.width)), 0);
   session.flatLine.assign(static_cast<size_t>(image.width) * 3, 0);

@@ -171,7 +171,7 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   layout.width = sink->width;
   layout.height = sink->height;
   const int32_t fitInto = sink->options->fitInto;
-  sink->expandIndices = sink->format != ImageFormat::kPng || fitInto > 0;
+  sink->expandIndices = (sink->format != ImageFormat::kPng && sink->format != ImageFormat::kTiff) || fitInto > 0;
   if (pict::IsIndexedDepth(sink->bitsPerPixel)) {
     sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
     if (sink->expandIndices) sink->expansion = MakePaletteExpansion(sink->paletteRgb, sink->bitsPerPixel);
@@ -196,6 +196,9 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
     layout.height = fitted.height;
   }
   layout.text = sink->options->pngText;
+  layout.xDpi = fitInto > 0 ? 0 : sink->options->xDpi;
+  layout.yDpi = fitInto > 0 ? 0 : sink->options->yDpi;
+  layout.tiffCompression = sink->options->tiffCompression;
   std::string error;
   if (!sink->writer.Open(sink->outPath, sink->format, layout, &error, sink->options->png))
     return Fail(sink, ERROR_FILE_ACCESS, error);

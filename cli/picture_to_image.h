@@ -34,6 +34,8 @@ struct ImageOptions {
   // (writers leave it zero, constant or noise), so the image is opaque
   // unless it is kept as alpha (and then only when it is not all zero).
   bool keepAlpha = false;
+  double xDpi = 0, yDpi = 0;  // the image's resolution, for PNG's pHYs and TIFF's tags (0: none)
+  TiffCompression tiffCompression = TiffCompression::kDeflate;
 };
 
 // `facts` from QueryPicture on the same input. A drawing is rendered at the

@@ -124,6 +124,8 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
   int channels = 0;
   size_t rowBytes = 0;
   size_t storedRowBytes = 0;  // as the file codes a row, before expansion
+  png_uint_32 xPerMetre = 0, yPerMetre = 0;
+  int physicalUnit = PNG_RESOLUTION_UNKNOWN;
   const bool headerRead = GuardedPng(state, [&] {
     png_set_user_limits(state.png, kLargestSide, kLargestSide);
     png_init_io(state.png, file);
@@ -133,6 +135,7 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
     const int colourType = png_get_color_type(state.png, state.info);
     const int bitDepth = png_get_bit_depth(state.png, state.info);
     storedRowBytes = png_get_rowbytes(state.png, state.info);
+    png_get_pHYs(state.png, state.info, &xPerMetre, &yPerMetre, &physicalUnit);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(state.png);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(state.png);
     if (png_get_valid(state.png, state.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(state.png);
@@ -160,6 +163,10 @@ bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
   if (!GuardedPng(state, [&] { png_read_image(state.png, rows.data()); })) {
     *error = Message(MessageCode::kPngDamaged, {state.message});
     return false;
+  }
+  if (physicalUnit == PNG_RESOLUTION_METER && xPerMetre > 0 && yPerMetre > 0) {
+    image->xDpi = xPerMetre * 0.0254;
+    image->yDpi = yPerMetre * 0.0254;
   }
   return true;
 }

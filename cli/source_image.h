@@ -37,6 +37,9 @@ struct SourceImage {
   int32_t width = 0;
   int32_t height = 0;
   int channels = 3;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  // Dots per inch as the file states them (PNG's pHYs); 0: not stated.
+  double xDpi = 0;
+  double yDpi = 0;
   // Rows top line first, width * channels bytes each.
   std::vector<uint8_t, UninitialisedAllocator<uint8_t>> pixels;
 };

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/binhex.h"
 #include "cli/mac_containers.h"
+#include "cli/resource_compression.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace pict_fuzz;
@@ -27,8 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so that a read past the end is caught.
   const std::vector<uint8_t> file(data, data + size);
   const std::span<const uint8_t> bytes(file.data(), file.size());
-  pict_cli::Container container;
+  // The same bytes as BinHex text and as a compressed resource.
   std::string error;
+  pict_cli::BinHexFile binhex;
+  if (pict_cli::DecodeBinHex(bytes, &binhex, &error, 1u << 20))
+    Require(binhex.dataFork.size() <= (1u << 20) && binhex.resourceFork.size() <= (1u << 20),
+            "BinHex forks stay within the limit asked for");
+  std::vector<uint8_t> decompressed;
+  if (pict_cli::DecompressResource(bytes, &decompressed, &error))
+    Require(size >= 12 && decompressed.size() ==
+                              (uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11]),
+            "a resource decompresses to the size its header states");
+  pict_cli::Container container;
+  error.clear();
   const pict_cli::ContainerVerdict verdict = pict_cli::ExamineContainer(bytes, &container, &error);
   const bool mayBe =
       pict_cli::MightBeContainer(bytes.first(std::min(bytes.size(), pict_cli::kContainerProbeSize)), bytes.size());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "format/picture_format.h"
+#include "format/readable_rows.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_write/mask_region.h"
 #include "pict_vector_write/vector_writer.h"
@@ -18,8 +19,8 @@ constexpr uint16_t kOpPackBitsRect = 0x0098;
 constexpr uint16_t kOpDirectBitsRect = 0x009A;
 constexpr uint32_t kResolution72 = 72u << 16;
 constexpr int32_t kLiteralRun = 128;
-constexpr int32_t kTwoByteCounts = 250;  // rowBytes above it: two-byte row counts
-constexpr int32_t kNarrowRowBytes = 8;   // rows narrower than this are stored unpacked
+constexpr int32_t kTwoByteCounts = kOneByteCountsUpTo;  // rowBytes above it: two-byte row counts
+constexpr int32_t kNarrowRowBytes = kPlainRowsBelow;    // rows narrower than this are stored unpacked
 
 // PackBits of literal runs only: a valid encoding that every reader
 // decodes, at one byte in 128 more than the row.
@@ -88,33 +89,42 @@ Status WriteRow(VectorWriter& writer, const uint8_t* row, int32_t rowBytes, int3
   });
 }
 
+// 32-bit images in the row form that every reader reads alike
+// (format/readable_rows.h): three planes, four with a zero plane first, or
+// one pixel's red, green and blue plain.
 Status WriteDirect(VectorWriter& writer, const VectorImageObject& image, const Placement& place, const MaskBytes& mask,
                    int64_t& written) {
   const int32_t w = image.width;
-  const int32_t rowBytes = std::max(4 * w, kNarrowRowBytes);
+  const DirectRowForm form = ReadableDirectRow(w);
+  const int32_t rowBytes = 4 * w;
+  const uint16_t packType = form == DirectRowForm::kPlainRgb ? 2 : 4;
+  const int32_t planeCount = form == DirectRowForm::kFourPlanes ? 4 : 3;
+  const int32_t stored = planeCount * w;
   constexpr int32_t kHeadSize = 2 + 4 + 2 + 8 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 12 + 18;
   RETURN_IF_FAILED(AppendRecord(writer, kHeadSize, [&](BigEndianWriter& out) {
     return out.PutU16(mask.Opcode(kOpDirectBitsRect)) && out.PutU32(0xFF) &&
            out.PutU16(static_cast<uint16_t>(rowBytes | 0x8000)) && out.PutRect(0, 0, image.height, w) &&
-           out.PutU16(0) && out.PutU16(4) && PutPixMapTail(out) && out.PutU16(16) && out.PutU16(32) && out.PutU16(3) &&
-           out.PutU16(8) && out.PutZeros(12) && PutRectsAndMode(out, image, place);
+           out.PutU16(0) && out.PutU16(packType) && PutPixMapTail(out) && out.PutU16(16) && out.PutU16(32) &&
+           out.PutU16(static_cast<uint16_t>(planeCount)) && out.PutU16(8) && out.PutZeros(12) &&
+           PutRectsAndMode(out, image, place);
   }));
   written += kHeadSize;
   RETURN_IF_FAILED(WriteMask(writer, mask, written));
   KernelBlock planes;
-  RETURN_IF_FAILED(planes.Allocate(3 * w));
+  RETURN_IF_FAILED(planes.Allocate(stored));
+  std::memset(planes.bytes(), 0, static_cast<size_t>(stored));  // the zero plane of four
+  const bool packed = form != DirectRowForm::kPlainRgb;
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* pixel = image.pixels + static_cast<size_t>(y) * image.rowBytes;
-    uint8_t* red = planes.bytes();
+    uint8_t* red = planes.bytes() + (planeCount - 3) * w;
     for (int32_t x = 0; x < w; ++x, pixel += 4) {  // blue, green, red, unused
       red[x] = pixel[2];
       red[w + x] = pixel[1];
       red[2 * w + x] = pixel[0];
     }
-    // The planes are 3 * w bytes, the record's rowBytes 4 * w: the count
-    // follows the record's.
-    RETURN_IF_FAILED(WriteRow(writer, planes.bytes(), 3 * w, rowBytes, true));
-    written += CountSize(rowBytes) + PackedSize(3 * w);
+    // The count follows the record's rowBytes (4 * w).
+    RETURN_IF_FAILED(WriteRow(writer, planes.bytes(), stored, rowBytes, packed));
+    written += packed ? CountSize(rowBytes) + PackedSize(stored) : stored;
   }
   return kSuccess;
 }
@@ -130,7 +140,8 @@ COLORREF PaletteEntry(const VectorImageObject& image, int32_t i) {
 Status WriteIndexed(VectorWriter& writer, const VectorImageObject& image, const Placement& place, const MaskBytes& mask,
                     int64_t& written) {
   const int32_t bits = image.bitsPerPixel;
-  const int32_t rowBytes = ((image.width * bits + 15) / 16) * 2;
+  // Even, and padded where the readers' count rules differ.
+  const int32_t rowBytes = ReadableRowBytes(((image.width * bits + 15) / 16) * 2);
   const int32_t entries = 1 << bits;
   const int32_t headSize = 2 + 2 + 8 + 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 12 + 8 + 8 * entries + 18;
   RETURN_IF_FAILED(AppendRecord(writer, headSize, [&](BigEndianWriter& out) {

@@ -21,7 +21,10 @@ constexpr size_t kPaletteEntryBytes = 4;  // blue, green, red, unused
 
 constexpr uint16_t kPixMapFlag = 0x8000;  // rowBytes top bit: a pixel map, not a bit map
 constexpr uint32_t kDirectBaseAddr = 0x000000FF;
-constexpr uint32_t kResolution72 = 72u << 16;  // 16.16 fixed point
+constexpr uint16_t kExtendedHeaderVersion = 0xFFFE;
+constexpr int32_t kDefaultDpi = 72;
+
+uint32_t Fixed(int32_t dotsPerInch) { return static_cast<uint32_t>(dotsPerInch) << 16; }
 constexpr uint16_t kColorTableFlags = 0x8000;
 
 // An 8-bit component as the table's 16 bits: the byte twice (c x 257).
@@ -38,9 +41,9 @@ bool PutPixMap(BigEndianWriter& out, const RasterLayout& layout) {
   const DepthFormat& f = *layout.format;
   return out.PutU16(static_cast<uint16_t>(kPixMapFlag | layout.rowBytes)) && PutFrameRect(out, layout) &&
          out.PutU16(0) /* pmVersion */ && out.PutU16(layout.packType) && out.PutU32(0) /* packSize */ &&
-         out.PutU32(kResolution72) && out.PutU32(kResolution72) && out.PutU16(f.pixelType) && out.PutU16(f.pixelSize) &&
-         out.PutU16(f.cmpCount) && out.PutU16(f.cmpSize) && out.PutU32(0) /* planeBytes */ &&
-         out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
+         out.PutU32(Fixed(layout.xResolution)) && out.PutU32(Fixed(layout.yResolution)) && out.PutU16(f.pixelType) &&
+         out.PutU16(f.pixelSize) && out.PutU16(layout.cmpCount) && out.PutU16(f.cmpSize) &&
+         out.PutU32(0) /* planeBytes */ && out.PutU32(0) /* pmTable */ && out.PutU32(0) /* pmReserved */;
 }
 
 bool PutPaletteEntry(BigEndianWriter& out, int32_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -67,7 +70,21 @@ bool PutColorTable(BigEndianWriter& out, const RasterLayout& layout, const uint8
   return true;
 }
 
+// The version-2 start with the extended header: its resolution and the
+// source rectangle (the frame, in the picture's pixels), as QuickDraw writes
+// pictures of other resolutions. As long as the standard header.
+bool PutExtendedVersion2Start(BigEndianWriter& out, const RasterLayout& layout) {
+  return out.PutU16(0) && PutFrameRect(out, layout) && out.PutU16(kOpVersion) && out.PutU16(kVersion2) &&
+         out.PutU16(kOpHeader) && out.PutU16(kExtendedHeaderVersion) && out.PutU16(0) &&
+         out.PutU32(Fixed(layout.xResolution)) && out.PutU32(Fixed(layout.yResolution)) && PutFrameRect(out, layout) &&
+         out.PutU32(0);
+}
+
 }  // namespace
+
+int32_t WritableResolution(int32_t dotsPerInch) {
+  return dotsPerInch > 0 && dotsPerInch <= 0x7FFF ? dotsPerInch : kDefaultDpi;
+}
 
 const DepthFormat* FindDepthFormat(int32_t bitsPerPixel) {
   for (const DepthFormat& format : kDepthFormats) {
@@ -86,15 +103,37 @@ Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height
   result.format = &format;
   result.width = width;
   result.height = height;
-  result.rowBytes = static_cast<int32_t>(rowBytes);
-  // 24-bit rows are packed as three planes; the fourth byte of each pixel in
-  // rowBytes is never stored.
-  result.packedRowBytes = format.bitsPerPixel == 24 ? 3 * width : result.rowBytes;
-  result.countBytes = result.rowBytes > kOneByteCountRowBytes ? 2 : 1;
   result.opcode = format.opcode;
   result.packType = format.packType;
-  result.plainRows = result.rowBytes < kPlainRowBytes && format.bitsPerPixel != 24;
-  if (result.plainRows) {
+  result.cmpCount = format.cmpCount;
+  if (format.bitsPerPixel == 24) {
+    // Rows as component planes (the fourth byte of each pixel in rowBytes is
+    // never stored), in the form that every reader's rules read alike.
+    result.rowBytes = static_cast<int32_t>(rowBytes);
+    result.hostRowBytes = 3 * width;
+    result.packedRowBytes = 3 * width;
+    switch (ReadableDirectRow(width)) {
+      case DirectRowForm::kPlainRgb:
+        result.packType = 2;
+        result.plainRows = true;
+        break;
+      case DirectRowForm::kThreePlanes:
+        break;
+      case DirectRowForm::kFourPlanes:
+        result.cmpCount = 4;
+        result.packedRowBytes = 4 * width;
+        break;
+    }
+  } else {
+    // Rows of 201 to 250 bytes padded to 252, whose counts every rule takes
+    // as two bytes.
+    result.hostRowBytes = static_cast<int32_t>(rowBytes);
+    result.rowBytes = ReadableRowBytes(result.hostRowBytes);
+    result.packedRowBytes = result.rowBytes;
+    result.plainRows = result.rowBytes < kPlainRowBytes;
+  }
+  result.countBytes = result.rowBytes > kOneByteCountRowBytes ? 2 : 1;
+  if (result.plainRows && format.bitsPerPixel != 24) {
     if (HasColorTable(format))
       result.opcode = kOpBitsRect;
     else
@@ -119,7 +158,10 @@ bool PutRasterHeader(BigEndianWriter& out, const RasterLayout& layout, const uin
   const DepthFormat& f = *layout.format;
   // Preamble, picture start with the version-2 header, DefHilite, the frame
   // as clip, and the bit-map record's opcode.
-  bool ok = out.PutZeros(kPreambleSize) && PutVersion2Start(out, FrameOf(layout), layout.width, layout.height) &&
+  const bool extended = layout.xResolution != kDefaultDpi || layout.yResolution != kDefaultDpi;
+  bool ok = out.PutZeros(kPreambleSize) &&
+            (extended ? PutExtendedVersion2Start(out, layout)
+                      : PutVersion2Start(out, FrameOf(layout), layout.width, layout.height)) &&
             out.PutU16(kOpDefHilite) && PutRectClip(out, FrameOf(layout)) && out.PutU16(layout.opcode);
   if (!ok) return false;
   if (HasColorTable(f)) {

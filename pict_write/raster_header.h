@@ -9,6 +9,7 @@
 
 #include "format/big_endian.h"
 #include "format/limits.h"
+#include "format/readable_rows.h"
 #include "format/status.h"
 
 namespace pict {
@@ -48,16 +49,26 @@ inline bool HasColorTable(const DepthFormat& format) { return format.opcode == k
 struct RasterLayout {
   const DepthFormat* format = nullptr;
   uint16_t opcode = 0;     // the format's, or BitsRect for narrow indexed rows
-  uint16_t packType = 0;   // the format's, or 1 for narrow 16-bit rows
+  uint16_t packType = 0;   // the format's, or 1 for narrow 16-bit rows, 2 for one 24-bit pixel
   bool plainRows = false;  // rows stored as they are, without counts
   int32_t width = 0;
   int32_t height = 0;
-  int32_t rowBytes = 0;         // as the record states it (4 x width at 24 bits)
-  int32_t packedRowBytes = 0;   // bytes handed to PackBits per row (3 x width at 24 bits)
+  int32_t rowBytes = 0;         // as the record states it (4 x width at 24 bits; padded, see readable_rows.h)
+  int32_t hostRowBytes = 0;     // bytes of the host's row (3 x width at 24 bits)
+  int32_t packedRowBytes = 0;   // bytes handed to PackBits per row (3 or 4 x width at 24 bits), or stored plain
+  uint16_t cmpCount = 0;        // the format's, or 4 where four planes read alike everywhere
   int32_t countBytes = 1;       // width of each row's byte count: 1, or 2 above 250 rowBytes
   int32_t colorCount = 0;       // colour table entries (PackBitsRect only)
   bool defaultPalette = false;  // the host gave no palette: the table is a grey ramp
+  // Dots per inch of the prepared bitmap; other than 72, the header is the
+  // extended version-2 header that states it (and the pixel map too).
+  int32_t xResolution = 72;
+  int32_t yResolution = 72;
 };
+
+// The resolution a host's bitmap states, or 72 for none (0, negative or
+// past what the 16.16 fields hold).
+int32_t WritableResolution(int32_t dotsPerInch);
 
 // The layout of a prepared bitmap of `width` x `height` with `colorCount`
 // palette entries. Sizes that the record's fields cannot hold (negative, above

@@ -188,28 +188,42 @@ int32_t FileBufferBytes(const RasterLayout& layout) {
   return static_cast<int32_t>(std::max<size_t>(kFileBufferBytes, packed));
 }
 
+// Whether the rows are written from a zeroed copy longer than the host's
+// row: rows padded to rowBytes, or four planes whose first stays zero.
+bool RowsPadded(const RasterLayout& layout) {
+  return layout.format->bitsPerPixel == 24 ? layout.cmpCount == 4 : layout.packedRowBytes > layout.hostRowBytes;
+}
+
 // 1, 4, 8 and 24 bits: rows packed behind their counts into the row buffer
 // (narrow rows as they are), collected in the file buffer behind the
 // header, written in blocks.
 Status WriteBlockedRows(const HostSession& host, const RasterLayout& layout, int32_t file, KernelBlock& rowBuffer,
-                        KernelBlock& fileBuffer, size_t headerBytes, const BitmapHandle* source) {
+                        KernelBlock& fileBuffer, KernelBlock& padded, size_t headerBytes, const BitmapHandle* source) {
   const bool planes = layout.format->bitsPerPixel == 24;
   const size_t packedRowBytes = static_cast<size_t>(layout.packedRowBytes);
   uint8_t* hostRow = host.hostRow();
   uint8_t* fetched = planes ? rowBuffer.bytes() : hostRow;
   const std::span<uint8_t> packedArea(rowBuffer.bytes() + layout.countBytes, rowBuffer.size() - layout.countBytes);
+  // What is packed: the host's row, or the padded copy (four planes: the
+  // colour planes behind the zero one).
+  uint8_t* row = RowsPadded(layout) ? padded.bytes() : hostRow;
+  uint8_t* colourPlanes = planes && RowsPadded(layout) ? padded.bytes() + layout.width : hostRow;
   BlockOutput output(file, fileBuffer.bytes(), headerBytes);
 
   for (int32_t line = 0; line < layout.height; ++line) {
-    if (planes) std::memset(fetched, 0, packedRowBytes);
+    if (planes) std::memset(fetched, 0, static_cast<size_t>(layout.hostRowBytes));
     const int32_t result = host.GetRow(fetched, SourceRow(source, layout.height, line));
     if (result != SUCCESS) return result;
-    if (planes) SplitPlanes(fetched, layout.width, hostRow);
+    if (planes) {
+      SplitPlanes(fetched, layout.width, colourPlanes);
+    } else if (row != hostRow) {
+      std::memcpy(row, hostRow, static_cast<size_t>(layout.hostRowBytes));
+    }
     if (layout.plainRows) {
-      RETURN_IF_FAILED(output.Append(hostRow, packedRowBytes));
+      RETURN_IF_FAILED(output.Append(row, packedRowBytes));
       continue;
     }
-    const size_t packed = PackBitsRow({hostRow, packedRowBytes}, packedArea);
+    const size_t packed = PackBitsRow({row, packedRowBytes}, packedArea);
     PutCount(rowBuffer.bytes(), layout.countBytes, packed);
     RETURN_IF_FAILED(output.Append(rowBuffer.bytes(), layout.countBytes + packed));
   }
@@ -221,7 +235,7 @@ Status WriteBlockedRows(const HostSession& host, const RasterLayout& layout, int
 // 16 bits: the header at once, then each row's count and packed pixels as
 // soon as the row is packed (narrow rows: the pixels alone).
 Status WritePixelRows(const HostSession& host, const RasterLayout& layout, int32_t file, KernelBlock& rowBuffer,
-                      KernelBlock& fileBuffer, size_t headerBytes, const BitmapHandle* source) {
+                      KernelBlock& fileBuffer, KernelBlock& padded, size_t headerBytes, const BitmapHandle* source) {
   RETURN_IF_FAILED(WriteExact(file, fileBuffer.bytes(), static_cast<int32_t>(headerBytes)));
   uint8_t* hostRow = host.hostRow();
   const size_t rowBytes = static_cast<size_t>(layout.rowBytes);
@@ -240,7 +254,12 @@ Status WritePixelRows(const HostSession& host, const RasterLayout& layout, int32
       RETURN_IF_FAILED(WriteExact(file, plain, static_cast<int32_t>(rowBytes)));
       continue;
     }
-    const size_t packed = PackBitsPixelRow({hostRow, rowBytes}, literal, packedArea);
+    uint8_t* row = hostRow;
+    if (RowsPadded(layout)) {  // the pixels, then zero pixels up to rowBytes
+      row = padded.bytes();
+      std::memcpy(row, hostRow, static_cast<size_t>(layout.hostRowBytes));
+    }
+    const size_t packed = PackBitsPixelRow({row, rowBytes}, literal, packedArea);
     PutCount(fileBuffer.bytes(), layout.countBytes, packed);
     RETURN_IF_FAILED(WriteExact(file, fileBuffer.bytes(), static_cast<int32_t>(layout.countBytes + packed)));
   }
@@ -269,6 +288,8 @@ Status WriteRasterPicture(SaveRequest* request) {
   if (!prepared || !host.hostRow()) return ERROR_INVALID_REQUEST;
   RasterLayout layout;
   RETURN_IF_FAILED(MakeRasterLayout(*format, prepared->width, prepared->height, prepared->colorCount, &layout));
+  layout.xResolution = WritableResolution(prepared->xResolution);
+  layout.yResolution = WritableResolution(prepared->yResolution);
   const uint8_t* palette = host.paletteEntries();
   if (HasColorTable(*format) && !layout.defaultPalette && !palette) return ERROR_INVALID_REQUEST;
 
@@ -282,11 +303,17 @@ Status WriteRasterPicture(SaveRequest* request) {
   RETURN_IF_FAILED(rowBuffer.Allocate(RowBufferBytes(layout)));
   RETURN_IF_FAILED(fileBuffer.Allocate(FileBufferBytes(layout)));
   std::memset(fileBuffer.bytes(), 0, static_cast<size_t>(fileBuffer.size()));
+  KernelBlock padded;
+  if (RowsPadded(layout)) {
+    RETURN_IF_FAILED(padded.Allocate(layout.packedRowBytes));
+    std::memset(padded.bytes(), 0, static_cast<size_t>(padded.size()));
+  }
 
   BigEndianWriter header(fileBuffer.bytes(), static_cast<size_t>(fileBuffer.size()));
   if (!PutRasterHeader(header, layout, palette)) return ERROR_NO_MEMORY;
   const auto writeRows = format->bitsPerPixel == 16 ? WritePixelRows : WriteBlockedRows;
-  RETURN_IF_FAILED(writeRows(host, layout, file.handle(), rowBuffer, fileBuffer, header.size(), request->bitmap));
+  RETURN_IF_FAILED(
+      writeRows(host, layout, file.handle(), rowBuffer, fileBuffer, padded, header.size(), request->bitmap));
   return layout.height > 0 ? kSuccess : Status{prepareResult};
 }
 

@@ -25,10 +25,9 @@ graphicsmagick netpbm. Not part of ctest, since it needs those programs.
    of 5-bit levels), as must our own reading.
 
 Prints one line per failure and a summary per group; exits 1 when anything
-failed. The other readers' reading of our rows of 201 to 250 bytes (they take
-two-byte counts there, the PICT format one-byte counts) and of our 24-bit
-pictures one or two pixels wide is listed as KNOWN and not counted as a
-failure.
+failed. (Where the other readers' rules differ from the format's, rows of 201
+to 250 bytes and 24-bit rows of 1, 2 and 63 to 66 pixels, our writers choose
+layouts that both rules read alike: format/readable_rows.h.)
 """
 
 import os
@@ -206,12 +205,7 @@ class Checker:
         # At 24 bits they also take rows of 3 x width below 8 bytes as plain,
         # where ours (as the PICT format, whose rowBytes is 4 x width) packs
         # them: no layout of widths 1 and 2 suits every reader.
-        row_bytes = 4 * width if depth == 24 else (width * depth + 7) // 8
         known = None
-        if 200 < row_bytes <= 250 or (depth == 24 and row_bytes > 250 and 3 * width <= 250):
-            known = " (rowBytes 201-250)"
-        elif depth == 24 and 3 * width < 8:
-            known = " (24 bits, 3 x width < 8)"
         for reader, read in readers.items():
             label = group + " by " + reader
             if reader != "pict" and known:

@@ -20,7 +20,7 @@ for p in "${native_dev[@]}"; do i386_dev+=("$p:i386"); done
 build_packages=(
   cmake ninja-build make pkg-config g++ g++-multilib clang-format
   "${native_dev[@]}" "${i386_dev[@]}" fontconfig fonts-liberation2
-  man-db binutils
+  man-db binutils macutils librsvg2-bin
   # The desktop parts and their real consumers in the tests: the gdk-pixbuf
   # loader (GdkPixbuf through python3-gi, gdk-pixbuf-thumbnailer), Pillow,
   # shared-mime-info with gio, GNOME's sandboxed thumbnail factory.

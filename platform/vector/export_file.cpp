@@ -4,8 +4,18 @@
 // is held until it is complete and its ids are numbered by the document
 // alone: cairo names surfaces and images by counters of the whole process,
 // which would make the same drawing give different files in one run.
+//
+// Exports are reproducible: a PDF's creation and modification dates are
+// those of SOURCE_DATE_EPOCH when it is set, and none otherwise. Their page
+// is sized in physical units from the resolution given to
+// Qx_VecExportFileAt (72 dpi otherwise).
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -14,6 +24,33 @@
 
 namespace qxvec {
 namespace {
+
+constexpr double kPointsPerInch = 72.0;
+
+// The resolution of the export under way on this thread: Qx_VecExportFileAt
+// sets it around its call of Qx_VecExportFile, whose surface it sizes.
+struct ExportResolution {
+  double x = kPointsPerInch;
+  double y = kPointsPerInch;
+};
+thread_local ExportResolution tResolution;
+
+// SOURCE_DATE_EPOCH as an ISO 8601 date, or "" when it is not set (or not a
+// number of seconds).
+std::string SourceDate() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch || !*epoch) return "";
+  char* end = nullptr;
+  errno = 0;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (errno != 0 || *end != '\0' || seconds < 0) return "";
+  const time_t when = static_cast<time_t>(seconds);
+  struct tm utc {};
+  if (!gmtime_r(&when, &utc)) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
 
 // Prefixes of the ids that cairo takes from process-wide counters.
 constexpr const char* kCountedIds[] = {"surface", "image", "source"};
@@ -53,6 +90,26 @@ std::string NumberIdsByDocument(const std::string& svg) {
 
 }  // namespace
 
+cairo_surface_t* CreateExportSurface(int32_t format, ExportSink* sink, int32_t width, int32_t height) {
+  if (format == QX_EXPORT_PNG) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  // The page in points; the drawing is rendered in its pixels, scaled onto it.
+  const double scaleX = kPointsPerInch / tResolution.x, scaleY = kPointsPerInch / tResolution.y;
+  const double pageWidth = width * scaleX, pageHeight = height * scaleY;
+  cairo_surface_t* surface = format == QX_EXPORT_SVG
+                                 ? cairo_svg_surface_create_for_stream(WriteToExportSink, sink, pageWidth, pageHeight)
+                                 : cairo_pdf_surface_create_for_stream(WriteToExportSink, sink, pageWidth, pageHeight);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+  cairo_surface_set_device_scale(surface, scaleX, scaleY);
+  if (format == QX_EXPORT_SVG) BeginSvgTextExport(surface, &sink->svgTexts);
+  if (format == QX_EXPORT_PDF) {
+    // cairo dates a PDF by the clock unless told: the source's date, or none.
+    const std::string date = SourceDate();
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+  }
+  return surface;
+}
+
 cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsigned int length) {
   auto* sink = static_cast<ExportSink*>(closure);
   if (sink->failed || sink->file == nullptr) return CAIRO_STATUS_WRITE_ERROR;
@@ -75,9 +132,11 @@ cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsig
 }
 
 int32_t FinishExportSink(ExportSink* sink) {
+  EndSvgTextExport();
   if (!sink->failed && sink->holdDocument) {
     try {
-      const std::string document = NumberIdsByDocument(sink->held);
+      std::string document = NumberIdsByDocument(sink->held);
+      if (!sink->svgTexts.empty()) document = PlaceSvgTexts(document, sink->svgTexts);
       sink->held.clear();
       if (std::fwrite(document.data(), 1, document.size(), sink->file) != document.size()) {
         sink->failed = true;
@@ -104,3 +163,17 @@ int32_t FinishExportSink(ExportSink* sink) {
 }
 
 }  // namespace qxvec
+
+extern "C" {
+
+QXVEC_API int32_t Qx_VecExportFileAt(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
+                                     int32_t height, double xDpi, double yDpi) {
+  if (!(xDpi > 0 && yDpi > 0 && xDpi < 1e6 && yDpi < 1e6)) return QX_ERROR_INVALID_ARGUMENT;
+  struct Restore {
+    ~Restore() { qxvec::tResolution = {}; }
+  } restore;
+  qxvec::tResolution = {xDpi, yDpi};
+  return Qx_VecExportFile(drawing, path, format, width, height);
+}
+
+}  // extern "C"

@@ -715,7 +715,9 @@ typedef struct VectorTransform {
  * or height of 0 or less takes the natural size. Every write and the close are
  * checked: a file that could not be created or written in full is
  * QX_ERROR_WRITE with errno as the system set it. The same drawing gives the
- * same bytes of SVG whatever was exported before it in the process.
+ * same bytes of SVG whatever was exported before it in the process. An SVG's
+ * texts are <text> elements (font family, size, weight, slant, underline,
+ * colour, transformation), in their place among its shapes.
  */
 
 QXVEC_API int32_t Qx_VecGetSize(VectorHandle* drawing, int32_t sizeMode, int32_t* width, int32_t* height);
@@ -753,6 +755,13 @@ QXVEC_API int32_t Qx_VecGetLogBrush(const VectorBrush* brush, LOGBRUSH* logicalB
 /* The library's own: renders the drawing at width x height into a file. */
 QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
                                    int32_t height);
+/* The same, for width x height pixels at xDpi x yDpi: an SVG or PDF page of
+ * width * 72 / xDpi by height * 72 / yDpi points (a PNG is width x height
+ * pixels whatever the resolution). A PDF is dated by SOURCE_DATE_EPOCH when
+ * it is set and undated otherwise, so that a drawing gives the same bytes on
+ * every run. */
+QXVEC_API int32_t Qx_VecExportFileAt(VectorHandle* drawing, const char* path, int32_t format, int32_t width,
+                                     int32_t height, double xDpi, double yDpi);
 
 /* Status codes. Every function returns QX_SUCCESS or one of these; the
  * first three share their values with the filter's codes. */

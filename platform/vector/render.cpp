@@ -204,6 +204,7 @@ void DrawText(cairo_t* cr, Store* store, const VectorTextObject& text, const Vie
     cairo_rotate(cr, -text.font.font.lfEscapement / 10.0 * kPi / 180.0);
   }
   const std::string utf8 = TextAsUtf8(text);
+  if (ExportsTextAsSvg(cr)) return WriteSvgText(cr, text, size, utf8);  // searchable <text>, not glyphs
   double startX = 0, startY = 0, endX = 0, endY = 0;
   cairo_get_current_point(cr, &startX, &startY);
   if (text.flags & (VECTOR_TEXT_OUTLINE | VECTOR_TEXT_SHADOW)) {
@@ -589,18 +590,7 @@ QXVEC_API int32_t Qx_VecExportFile(VectorHandle* drawing, const char* path, int3
     }
   } sinkGuard{&sink};
 
-  cairo_surface_t* surface = nullptr;
-  switch (format) {
-    case QX_EXPORT_SVG:
-      surface = cairo_svg_surface_create_for_stream(WriteToExportSink, &sink, width, height);
-      break;
-    case QX_EXPORT_PDF:
-      surface = cairo_pdf_surface_create_for_stream(WriteToExportSink, &sink, width, height);
-      break;
-    default:
-      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-      break;
-  }
+  cairo_surface_t* surface = CreateExportSurface(format, &sink, width, height);
   struct SurfaceGuard {
     cairo_surface_t* surface;
     ~SurfaceGuard() { cairo_surface_destroy(surface); }

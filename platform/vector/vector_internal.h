@@ -252,11 +252,32 @@ struct ExportSink {
   FILE* file = nullptr;
   bool holdDocument = false;
   std::string held;
+  std::vector<std::string> svgTexts;  // <text> elements of an SVG export, placed when it finishes
+  ExportSink() = default;
+  ExportSink(const ExportSink&) = delete;
+  ExportSink& operator=(const ExportSink&) = delete;
+  // An export that ends early leaves no text hook behind on its thread.
+  ~ExportSink();
   bool failed = false;
   int error = 0;
 };
 cairo_status_t WriteToExportSink(void* closure, const unsigned char* data, unsigned int length);
 int32_t FinishExportSink(ExportSink* sink);
+// The surface of an export into `sink`: an image of width x height pixels
+// for PNG; for SVG and PDF a page in points at the export's resolution, onto
+// which the drawing's pixels are scaled, with reproducible PDF dates.
+cairo_surface_t* CreateExportSurface(int32_t format, ExportSink* sink, int32_t width, int32_t height);
+
+// Text of an SVG export as <text> elements (export_text.cpp): between Begin
+// and End, DrawText of a context on `surface` hands its text to WriteSvgText
+// instead of drawing glyphs.
+void BeginSvgTextExport(cairo_surface_t* surface, std::vector<std::string>* elements);
+void EndSvgTextExport();
+bool ExportsTextAsSvg(cairo_t* cr);
+// At the context's current point (the text's start), `size` in user units.
+void WriteSvgText(cairo_t* cr, const VectorTextObject& text, double size, const std::string& utf8);
+// cairo's document with each text in its marker's place.
+std::string PlaceSvgTexts(const std::string& document, const std::vector<std::string>& texts);
 
 // QX_SUCCESS, or QX_ERROR_TOO_MUCH_WORK when rendering the drawing would pass
 // one of the QX_MAX_RENDER_ limits.

@@ -246,7 +246,7 @@ TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
   const std::string bad = Write("bad.pict", Bytes(600, 0x41));
   const RunResult run = RunPict({"info", "--json", "--page", "2", raster, drawing, bad});
   EXPECT_EQ(run.exitCode, 1) << "one of the files is bad";
-  EXPECT_EQ(run.out.rfind("[\n  {", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("[\n  {\n    \"schema\": 2,\n    \"file\": ", 0), 0u) << run.out;
   EXPECT_CONTAINS(run.out, "\"file\": \"" + raster +
                                "\",\n    \"kind\": \"raster\",\n    \"version\": 2,\n"
                                "    \"preamble\": true,\n"
@@ -261,7 +261,7 @@ TEST(CliInfoTest, JsonHasOneObjectPerFileWithStableKeys) {
                   "\"width\": 200,\n    \"height\": 100,\n    \"bitsPerPixel\": 24,\n"
                   "    \"compression\": \"None\"");
   EXPECT_CONTAINS(run.out, "\"file\": \"" + bad +
-                               "\",\n    \"error\": {\"code\": -7, "
+                               "\",\n    \"error\": {\"domain\": \"filter\", \"code\": -7, "
                                "\"name\": \"ERROR_FILE_READ\"");
   EXPECT_EQ(run.out.substr(run.out.size() - 4), "}\n]\n");
 }
@@ -596,9 +596,10 @@ TEST(CliConvertTest, PpmToPictureAndBackIsExact) {
 }
 
 TEST(CliConvertTest, PictureDepthIsTheSmallestExactUnlessGiven) {
-  // Two colours only: one bit per pixel keeps them.
-  const std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0};
-  const std::string source = WritePpm(TempDir() + "/two.ppm", 2, 2, rgb);
+  // Two colours only: one bit per pixel keeps them. (Three pixels wide: a
+  // 24-bit row of two is written as four planes, a 32-bit picture.)
+  const std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0};
+  const std::string source = WritePpm(TempDir() + "/two.ppm", 3, 2, rgb);
   const std::string smallest = TempDir() + "/smallest.pict";
   ASSERT_EQ(RunPict({"convert", source, smallest}).exitCode, 0);
   EXPECT_CONTAINS(RunPict({"info", smallest}).out, "depth:       1 bits per pixel\n");

@@ -337,7 +337,9 @@ TEST_P(DamagedContainerCliTest, IsAClearFailure) {
   EXPECT_CONTAINS(run.err, dbl + ": this AppleDouble file is damaged: its resource fork: " + GetParam().reason);
   run = RunPict({"info", "--json", bare});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_CONTAINS(run.out, "\"error\": {\"code\": null, \"name\": null, \"message\": \"this resource fork is damaged");
+  // pict's own codes follow its list of messages; the name is what stays.
+  EXPECT_CONTAINS(run.out, "\"error\": {\"domain\": \"pict\", \"code\": 1");
+  EXPECT_CONTAINS(run.out, "\"name\": \"CONTAINER_DAMAGED\", \"message\": \"this resource fork is damaged");
   const std::string out = TempDir() + "/damaged.ppm";
   run = RunPict({"convert", "--resource", "128", dbl, out});
   EXPECT_EQ(run.exitCode, 1);

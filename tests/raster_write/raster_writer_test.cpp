@@ -203,13 +203,49 @@ TEST(RasterWriter, NarrowRowsArePlain) {
 
 TEST(RasterWriter, TwentyFourBitRowIsPackedFromItsPlanes) {
   KernelLeakCheck leaks;
-  SaveHost host = PatternHost(24, 2, 1);
-  host.rows[0] = {0x10, 0x20, 0x30, 0x10, 0x20, 0x30};  // blue, green, red twice
+  SaveHost host = PatternHost(24, 3, 1);
+  host.rows[0] = {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30};  // blue, green, red three times
   const std::string path = OutPath();
   ASSERT_EQ(host.Save(path, 24), SUCCESS);
   const Bytes file = ReadFileBytes(path);
-  ASSERT_EQ(file.size(), 636u + 8 + 2);
-  EXPECT_EQ(Slice(file, 636, 10), Bytes({0x07, 0x05, 0x30, 0x30, 0x20, 0x20, 0x10, 0x10, 0x00, 0xFF}));
+  ASSERT_EQ(file.size(), 636u + 7 + 3);
+  // The red, green and blue planes are runs of three.
+  EXPECT_EQ(Slice(file, 636, 10), Bytes({0x06, 0xFE, 0x30, 0xFE, 0x20, 0xFE, 0x10, 0x00, 0x00, 0xFF}));
+}
+
+TEST(RasterWriter, RowsThatReadersJudgeApartAreWrittenSoThatAllAgree) {
+  // 24 bits: one pixel as plain red, green, blue (packType 2); two pixels and
+  // 63 to 66 as four planes, the first zero (cmpCount 4). 8 and 16 bits:
+  // 201 to 250 bytes padded to rowBytes 252.
+  struct FormCase {
+    int32_t depth, width;
+    uint16_t rowBytes, packType, cmpCount;
+  };
+  for (const FormCase& c : {FormCase{24, 1, 4, 2, 3}, FormCase{24, 2, 8, 4, 4}, FormCase{24, 3, 12, 4, 3},
+                            FormCase{24, 62, 248, 4, 3}, FormCase{24, 63, 252, 4, 4}, FormCase{24, 66, 264, 4, 4},
+                            FormCase{24, 67, 268, 4, 3}, FormCase{16, 100, 200, 3, 2}, FormCase{16, 101, 252, 3, 2},
+                            FormCase{16, 125, 252, 3, 2}, FormCase{16, 126, 252, 3, 2}}) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, width " + std::to_string(c.width));
+    KernelLeakCheck leaks;
+    SaveHost host = PatternHost(c.depth, c.width, 3);
+    const std::string path = OutPath();
+    ASSERT_EQ(host.Save(path, c.depth), SUCCESS);
+    const Bytes file = ReadFileBytes(path);
+    EXPECT_EQ(Slice(file, 572, 2), Bytes({uint8_t(0x80 | c.rowBytes >> 8), uint8_t(c.rowBytes)}));
+    EXPECT_EQ(Slice(file, 584, 2), Bytes({0, uint8_t(c.packType)}));
+    EXPECT_EQ(Slice(file, 602, 2), Bytes({0, uint8_t(c.cmpCount)}));
+    ExpectWholePicture(host, path, c.depth);
+  }
+  for (const int32_t width : {200, 201, 250, 251}) {
+    SCOPED_TRACE("8 bits, width " + std::to_string(width));
+    SaveHost host = PatternHost(8, width, 3);
+    const std::string path = OutPath();
+    ASSERT_EQ(host.Save(path, 8), SUCCESS);
+    const Bytes file = ReadFileBytes(path);
+    const int32_t rowBytes = width > 200 && width <= 250 ? 252 : width;
+    EXPECT_EQ(Slice(file, 568, 2), Bytes({uint8_t(0x80 | rowBytes >> 8), uint8_t(rowBytes)}));
+    ExpectWholePicture(host, path, 8);
+  }
 }
 
 TEST(RasterWriter, OddLengthIsPaddedBeforeTheEnd) {
@@ -218,12 +254,11 @@ TEST(RasterWriter, OddLengthIsPaddedBeforeTheEnd) {
     Bytes row;
     size_t rowsEnd;  // header and the one row
   };
-  // 16 bits: count, literal of 2 pixels, repeat of 3 = 9 bytes. 24 bits: count
-  // and a literal of the three one-byte planes = 5 bytes. Both behind an even
-  // 636-byte header; then a plain row of one 16-bit pixel, 2 bytes, stays
-  // even.
+  // 16 bits: count, literal of 2 pixels, repeat of 3 = 9 bytes. 24 bits: one
+  // pixel plain, 3 bytes. Both behind an even 636-byte header; then a plain
+  // row of one 16-bit pixel, 2 bytes, stays even.
   for (const PadCase& c :
-       {PadCase{16, {1, 0, 2, 0, 3, 0, 3, 0, 3, 0}, 645}, PadCase{24, {1, 2, 3}, 641}, PadCase{16, {7, 0}, 638}}) {
+       {PadCase{16, {1, 0, 2, 0, 3, 0, 3, 0, 3, 0}, 645}, PadCase{24, {1, 2, 3}, 639}, PadCase{16, {7, 0}, 638}}) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.row.size()) + " row bytes");
     KernelLeakCheck leaks;
     SaveHost host;
@@ -247,10 +282,10 @@ struct CountCase {
 };
 
 TEST(RasterWriter, CountWidthFollowsTheRecordRowBytes) {
-  // 24 bits: rowBytes 4 x width (248 and 252); 16 bits: 2 x width (250 and
-  // 252); 8 bits: width.
-  for (const CountCase& c : {CountCase{24, 62, 1}, CountCase{24, 63, 2}, CountCase{16, 125, 1}, CountCase{16, 126, 2},
-                             CountCase{8, 250, 1}, CountCase{8, 251, 2}}) {
+  // 24 bits: rowBytes 4 x width (248 and 252); 16 bits: 2 x width (200, 250
+  // padded to 252, and 252); 8 bits: width (200, 201 padded to 252, 251).
+  for (const CountCase& c : {CountCase{24, 62, 1}, CountCase{24, 63, 2}, CountCase{16, 100, 1}, CountCase{16, 125, 2},
+                             CountCase{16, 126, 2}, CountCase{8, 200, 1}, CountCase{8, 201, 2}, CountCase{8, 251, 2}}) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, width " + std::to_string(c.width));
     KernelLeakCheck leaks;
     SaveHost host = PatternHost(c.depth, c.width, 2);
@@ -262,6 +297,8 @@ TEST(RasterWriter, CountWidthFollowsTheRecordRowBytes) {
     // Read with the other count width, the rows would not decode to their length.
     ASSERT_EQ(written.error, "");
     EXPECT_EQ(written.countOffsets[0], header);
+    const size_t count = c.countBytes == 2 ? (file[header] << 8 | file[header + 1]) : file[header];
+    EXPECT_EQ(written.countOffsets[1] - written.countOffsets[0], c.countBytes + count);
     EXPECT_EQ(written.lines, host.rows);
   }
 }

@@ -37,12 +37,19 @@ TEST_P(RoundTrip, LoadsBackTheSameLines) {
   EXPECT_EQ(loaded.info.format, PICT_FORMAT_ID);
   EXPECT_EQ(loaded.info.width, c.width);
   EXPECT_EQ(loaded.info.height, 5);
-  EXPECT_EQ(loaded.info.bitsPerPixel, c.depth);
+  // Four planes (24-bit rows of 2 and 63 to 66 pixels) load as 32 bits, the
+  // first plane zero.
+  const bool fourPlanes = c.depth == 24 && StoredPlanes(c.width) == 4;
+  EXPECT_EQ(loaded.info.bitsPerPixel, fourPlanes ? 32 : c.depth);
   EXPECT_STREQ(loaded.info.compression, NarrowRows(c.depth, c.width) ? "" : "Run Length");
   EXPECT_EQ(loaded.info.xResolution, 72);
   EXPECT_EQ(loaded.info.yResolution, 72);
   ASSERT_EQ(loaded.loadResult, SUCCESS);
-  EXPECT_EQ(loaded.lines, host.rows);
+  std::vector<Bytes> expected = host.rows;
+  if (fourPlanes)
+    for (Bytes& row : expected)
+      for (size_t i = 3; i <= row.size(); i += 4) row.insert(row.begin() + static_cast<std::ptrdiff_t>(i), 0);
+  EXPECT_EQ(loaded.lines, expected);
   EXPECT_EQ(loaded.flags, (std::vector<int32_t>{7, 3, 3, 3, 11}));
   if (c.depth <= 8) {
     EXPECT_EQ(loaded.colorCount, 1 << c.depth);
@@ -55,7 +62,7 @@ TEST_P(RoundTrip, LoadsBackTheSameLines) {
 std::vector<RoundTripCase> RoundTripCases() {
   std::vector<RoundTripCase> cases;
   for (int32_t depth : {1, 4, 8, 16, 24})
-    for (int32_t width : {1, 7, 62, 63, 125, 126, 250, 251, 4097}) cases.push_back({depth, width});
+    for (int32_t width : {1, 2, 7, 62, 63, 101, 125, 126, 201, 250, 251, 4097}) cases.push_back({depth, width});
   return cases;
 }
 

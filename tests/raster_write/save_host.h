@@ -78,6 +78,10 @@ Bytes UnpackRow(const Bytes& packed, size_t itemBytes, std::string* error);
 // True when the writer stores the rows plain: rowBytes below 8 at 1, 4, 8
 // and 16 bits.
 bool NarrowRows(int32_t bitsPerPixel, int32_t width);
+// The rowBytes that the writer states (padded where readers disagree), and
+// the planes of a 24-bit row (4 where three would be read differently).
+int32_t RecordRowBytes(int32_t bitsPerPixel, int32_t width);
+int32_t StoredPlanes(int32_t width);
 
 // The rows of a written picture, read back by the format's rules: from
 // `headerBytes` on, `height` rows of a count (two bytes when the record's

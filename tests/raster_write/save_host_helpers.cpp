@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "format/picture_format.h"
+#include "format/readable_rows.h"
 #include "platform/kernel/kernel_host.h"
 #include "raster_write/save_host.h"
 #include "support/test_host.h"
@@ -119,6 +120,8 @@ int32_t HostRowBytes(int32_t bitsPerPixel, int32_t width) {
     case 8:
     case 16:
       return static_cast<int32_t>(pict::PixelRowBytes(bitsPerPixel, width));
+    case 32:
+      return 4 * width;
     default:
       return 3 * width;
   }
@@ -185,16 +188,28 @@ Bytes UnpackRow(const Bytes& packed, size_t itemBytes, std::string* error) {
 }
 
 bool NarrowRows(int32_t bitsPerPixel, int32_t width) {
-  return bitsPerPixel != 24 && HostRowBytes(bitsPerPixel, width) < 8;
+  if (bitsPerPixel == 24) return pict::ReadableDirectRow(width) == pict::DirectRowForm::kPlainRgb;
+  return HostRowBytes(bitsPerPixel, width) < 8;
+}
+
+int32_t RecordRowBytes(int32_t bitsPerPixel, int32_t width) {
+  return bitsPerPixel == 24 ? 4 * width : pict::ReadableRowBytes(HostRowBytes(bitsPerPixel, width));
+}
+
+int32_t StoredPlanes(int32_t width) {
+  return pict::ReadableDirectRow(width) == pict::DirectRowForm::kFourPlanes ? 4 : 3;
 }
 
 WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t width, int32_t height,
                             size_t headerBytes) {
   WrittenRows result;
-  const int32_t recordRowBytes = bitsPerPixel == 24 ? 4 * width : HostRowBytes(bitsPerPixel, width);
+  const int32_t recordRowBytes = RecordRowBytes(bitsPerPixel, width);
   const size_t countBytes = recordRowBytes > 250 ? 2 : 1;
   const size_t itemBytes = bitsPerPixel == 16 ? 2 : 1;
   const size_t lineBytes = static_cast<size_t>(HostRowBytes(bitsPerPixel, width));
+  // What a row holds: rowBytes (padded), or 3 or 4 planes at 24 bits.
+  const size_t storedBytes =
+      bitsPerPixel == 24 ? static_cast<size_t>(StoredPlanes(width) * width) : static_cast<size_t>(recordRowBytes);
   const bool plain = NarrowRows(bitsPerPixel, width);
   size_t at = headerBytes;
   for (int32_t r = 0; r < height; ++r) {
@@ -206,6 +221,7 @@ WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t wid
       Bytes line(file.begin() + at, file.begin() + at + lineBytes);
       if (bitsPerPixel == 16)
         for (size_t i = 0; i + 1 < lineBytes; i += 2) std::swap(line[i], line[i + 1]);
+      if (bitsPerPixel == 24) std::swap(line[0], line[2]);  // one pixel's red, green, blue
       result.lines.push_back(std::move(line));
       at += lineBytes;
       continue;
@@ -224,18 +240,28 @@ WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t wid
     Bytes row = UnpackRow(Bytes(file.begin() + at, file.begin() + at + count), itemBytes, &result.error);
     at += count;
     if (!result.error.empty()) return result;
-    if (row.size() != lineBytes) {
+    if (row.size() != storedBytes) {
       result.error = "row " + std::to_string(r) + " unpacks to " + std::to_string(row.size()) + " bytes, not " +
-                     std::to_string(lineBytes);
+                     std::to_string(storedBytes);
+      return result;
+    }
+    if (bitsPerPixel != 24 && std::any_of(row.begin() + lineBytes, row.end(), [](uint8_t b) { return b != 0; })) {
+      result.error = "row " + std::to_string(r) + " is padded with other bytes than zero";
       return result;
     }
     Bytes line(lineBytes);
     if (bitsPerPixel == 24) {
-      // Planes red, green, blue back to blue-green-red pixels.
+      // Planes red, green, blue (behind a zero plane of four) back to
+      // blue-green-red pixels.
+      const size_t first = storedBytes - static_cast<size_t>(3 * width);
+      if (std::any_of(row.begin(), row.begin() + first, [](uint8_t b) { return b != 0; })) {
+        result.error = "row " + std::to_string(r) + " has a first plane other than zero";
+        return result;
+      }
       for (int32_t i = 0; i < width; ++i) {
-        line[3 * i] = row[2 * width + i];
-        line[3 * i + 1] = row[width + i];
-        line[3 * i + 2] = row[i];
+        line[3 * i] = row[first + 2 * width + i];
+        line[3 * i + 1] = row[first + width + i];
+        line[3 * i + 2] = row[first + i];
       }
     } else if (bitsPerPixel == 16) {
       for (size_t i = 0; i + 1 < lineBytes; i += 2) {
@@ -243,7 +269,7 @@ WrittenRows ReadWrittenRows(const Bytes& file, int32_t bitsPerPixel, int32_t wid
         line[i + 1] = row[i];
       }
     } else {
-      line = row;
+      line.assign(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(lineBytes));
     }
     result.lines.push_back(std::move(line));
   }
@@ -263,14 +289,14 @@ Bytes ExpectedHeader(int32_t bitsPerPixel, int32_t width, int32_t height, const 
   // DirectBitsRect of packType 1.
   const bool plain = NarrowRows(bitsPerPixel, width);
   if (bitsPerPixel <= 8) {
-    pm.rowBytes = HostRowBytes(bitsPerPixel, width);
+    pm.rowBytes = RecordRowBytes(bitsPerPixel, width);
     pm.pixelSize = bitsPerPixel;
     pm.palette = palette;
     b.PixMapRecord(plain ? 0x90 : 0x98, pm);
     // The writer sets ctFlags to 0x8000; the builder writes 0.
     b.mutable_bytes()[618] = 0x80;
   } else if (bitsPerPixel == 16) {
-    pm.rowBytes = 2 * width;
+    pm.rowBytes = RecordRowBytes(bitsPerPixel, width);
     pm.packType = plain ? 1 : 3;
     pm.pixelType = 16;
     pm.pixelSize = 16;
@@ -279,10 +305,10 @@ Bytes ExpectedHeader(int32_t bitsPerPixel, int32_t width, int32_t height, const 
     b.DirectRecord(0x9A, pm);
   } else {
     pm.rowBytes = 4 * width;
-    pm.packType = 4;
+    pm.packType = plain ? 2 : 4;
     pm.pixelType = 16;
     pm.pixelSize = 32;
-    pm.cmpCount = 3;
+    pm.cmpCount = StoredPlanes(width);
     b.DirectRecord(0x9A, pm);
   }
   return b.bytes();
