@@ -48,9 +48,11 @@ struct Candidates {
 Candidates LayoutCandidates(const RecordFields& scan, const RecordRows& record, int32_t countWidthRowBytes) {
   Candidates candidates;
   const RowLayout standard{scan.packed, CountWidthFor(countWidthRowBytes), record.storedRowBytes};
-  // QuickDraw stores unpacked rows as they lie in memory, rowBytes apart;
+  // QuickDraw stores unpacked rows as they lie in memory, rowBytes apart
+  // (but packType 2's, which leave the pad byte out, three bytes a pixel);
   // other writers store only the pixels' bytes.
-  if (!standard.packed && scan.rowBytes > record.storedRowBytes) candidates.Add({false, 1, scan.rowBytes});
+  if (!standard.packed && record.pixels != StoredPixels::kChunky24 && scan.rowBytes > record.storedRowBytes)
+    candidates.Add({false, 1, scan.rowBytes});
   candidates.Add(standard);
   if (standard.packed) {
     // Other writers decide the count width by the packed row's own length,

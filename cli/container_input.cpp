@@ -105,7 +105,7 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
   const Container& contents = found.contents;
   if (contents.hasDataFork) {
     const PictureHeader header = ExamineHeader(StartOf(found.bytes, contents.dataFork));
-    if (header.recognised) found.pictures.push_back({true, 0, false, "", contents.dataFork});
+    if (header.recognised) found.pictures.push_back({true, 0, false, "", contents.dataFork, ForeignKind::kNone, ""});
     // A MacPaint document ('PNTG') or a QuickTime image file is its picture.
     const ForeignKind foreign =
         header.recognised
@@ -116,11 +116,13 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
     // as a broken MacPaint file.
     const bool macPaint = !header.recognised && contents.fileType == "PNTG";
     if (foreign != ForeignKind::kNone || macPaint)
-      found.pictures.push_back({true, 0, false, "", contents.dataFork, macPaint ? ForeignKind::kMacPaint : foreign});
+      found.pictures.push_back(
+          {true, 0, false, "", contents.dataFork, macPaint ? ForeignKind::kMacPaint : foreign, ""});
   }
   if (verdict == ContainerVerdict::kContainer) {
     for (const ResourcePicture& picture : contents.pictures) {
-      OfferedPicture offered{false, picture.id, picture.named, MacRomanToUtf8(picture.name), picture.bytes};
+      OfferedPicture offered{
+          false, picture.id, picture.named, MacRomanToUtf8(picture.name), picture.bytes, ForeignKind::kNone, ""};
       const std::span<const uint8_t> data(found.bytes.data() + picture.bytes.offset, picture.bytes.length);
       if (picture.compressed && HasCompressedHeader(data)) {
         // Decompressed behind the file's bytes, where its range then lies.

@@ -23,7 +23,7 @@ struct OfferedPicture {
   std::string name;  // UTF-8 (resource names are stored in Mac OS Roman)
   ByteRange bytes;   // a compressed resource's are its decompressed bytes, behind the file's own
   ForeignKind foreign = ForeignKind::kNone;  // a data fork that is a QuickTime image or MacPaint file
-  std::string error;  // why a compressed resource cannot be read (its other pictures still can)
+  std::string error;                         // why a compressed resource cannot be read (its other pictures still can)
 };
 
 struct InputFile {

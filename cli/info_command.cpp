@@ -7,8 +7,8 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
-#include "cli/image_attempts.h"
 #include "cli/error_names.h"
+#include "cli/image_attempts.h"
 #include "cli/messages.h"
 #include "cli/picture_input.h"
 #include "cli/picture_query.h"

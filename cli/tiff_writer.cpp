@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "cli/messages.h"
+#include "cli/tiff_library.h"
 
 namespace pict_cli {
 namespace {
@@ -67,6 +68,10 @@ TiffWriter::~TiffWriter() {
 }
 
 bool TiffWriter::Open(const std::string& path, const TiffLayout& layout, std::string* error) {
+  if (!TiffLibraryReady()) {
+    *error = Message(MessageCode::kNoTiffLibrary);
+    return false;
+  }
   InstallHandlers();
   tLastTiffError.clear();
   errno = 0;

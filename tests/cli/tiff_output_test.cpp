@@ -168,10 +168,17 @@ TEST(CliTiffTest, DirectPicturesAreRgbAndAlphaAnExtraSample) {
   EXPECT_TRUE(image.extraSamples.empty());
   EXPECT_EQ(image.rows[0], (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 132, 132, 132}));
 
-  // 32 bits with alpha used: RGBA, the alpha unassociated.
+  // 32 bits with alpha used, kept: RGBA, the alpha unassociated (opaque RGB
+  // unless it is kept, as QuickDraw drew it).
   const std::string argb = WriteFile("argb.pict", DirectPicture(2, 1, 4, 8, {{255, 128, 1, 2, 3, 4, 5, 6}}));
   const std::string argbOut = TempDir() + "/argb.tif";
   run = RunPict({"convert", argb, argbOut});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  TiffImage opaque;
+  ASSERT_TRUE(ReadTiff(argbOut, &opaque));
+  EXPECT_EQ(opaque.samples, 3);
+  EXPECT_EQ(opaque.rows[0], (std::vector<uint8_t>{1, 3, 5, 2, 4, 6}));
+  run = RunPict({"convert", "--alpha", "keep", argb, argbOut});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   TiffImage rgba;
   ASSERT_TRUE(ReadTiff(argbOut, &rgba));
