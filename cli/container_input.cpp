@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "cli/messages.h"
 #include "format/picture_format.h"
@@ -18,7 +19,7 @@ namespace {
 // version-2 header behind it.
 constexpr size_t kHeaderLook = 1024;
 
-std::vector<uint8_t> StartOf(const std::vector<uint8_t>& bytes, const ByteRange& range) {
+std::vector<uint8_t> StartOf(const InputBytes& bytes, const ByteRange& range) {
   const size_t length = std::min(range.length, kHeaderLook);
   return std::vector<uint8_t>(bytes.begin() + range.offset, bytes.begin() + range.offset + length);
 }
@@ -57,7 +58,7 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
   if (size == 0 || !MightBeContainer(start, size)) return true;
 
   InputFile found;
-  if (!ReadFileBytes(path, &found.bytes, error)) return false;
+  if (!found.bytes.Load(path, error)) return false;
   std::string reason;
   const ContainerVerdict verdict = ExamineContainer(found.bytes, &found.contents, &reason);
   if (verdict == ContainerVerdict::kNotAContainer) return true;
@@ -146,12 +147,18 @@ std::string OfferedLabel(const OfferedPicture& picture) {
   return "resource " + std::to_string(picture.id) + (picture.named ? " " + ShownName(picture.name) : "");
 }
 
+// The choices in a message: every one of a few, the first few of many (a
+// fork may hold thousands), with where to see the rest.
 std::string OfferedChoices(const InputFile& file) {
+  constexpr size_t kChoicesShown = 8;
+  const size_t count = file.pictures.size();
+  const size_t shown = count > kChoicesShown + 1 ? kChoicesShown : count;
   std::string text;
-  for (size_t i = 0; i < file.pictures.size(); ++i) {
-    if (i > 0) text += i + 1 == file.pictures.size() ? " and " : ", ";
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
     text += file.pictures[i].dataFork ? "data" : std::to_string(file.pictures[i].id);
   }
+  if (shown < count) text += Message(MessageCode::kMoreChoices, {std::to_string(count - shown)});
   return text;
 }
 
@@ -257,7 +264,14 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
     InputFile file;
     std::string error;
     std::vector<const OfferedPicture*> chosen;
-    if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
+    bool examined = false;
+    try {  // one input that cannot be looked at fails alone
+      examined =
+          ExamineInput(path, &file, &error) && (!file.container || ChosenPictures(file, resource, &chosen, &error));
+    } catch (const std::bad_alloc&) {
+      error = Message(MessageCode::kOutOfMemory);
+    }
+    if (!examined) {
       inputs.push_back({path, "", path, "", error});
       continue;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/input_bytes.h"
 #include "cli/mac_containers.h"
 #include "cli/picture_input.h"
 
@@ -27,7 +28,7 @@ struct InputFile {
   bool container = false;
   Container contents;                    // when a container
   std::vector<OfferedPicture> pictures;  // the data fork picture first, then the resources in map order
-  std::vector<uint8_t> bytes;            // the whole file, when a container
+  InputBytes bytes;                      // the whole file (mapped), when a container
 };
 
 // Looks at a file. False with the reason when it cannot be read, or when it

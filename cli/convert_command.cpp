@@ -168,14 +168,6 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
   return {};
 }
 
-// True when both paths name one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 // Converts `in` into `output`, set up for `out`; the output is renamed into
 // place only by the caller's Commit, and a failed one is removed. `choice`
 // names a picture of a container (empty: the file itself).
