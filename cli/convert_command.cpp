@@ -152,10 +152,10 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
                                      : Message(MessageCode::kCannotWrite, {out}));
     return {};
   }
-  SourceImage image;
+  SourceRows image;
   std::string error;
   if (!choice.empty()) return ExtractPicture(in, choice, out, &error) ? FileOutcome{} : Failed(SUCCESS, error);
-  if (!ReadSourceImage(in, &image, &error)) {
+  if (!image.Open(in, &error)) {
     PictureInput input;
     std::string ignored;
     if (input.Open(in, &ignored) && input.header().recognised)
