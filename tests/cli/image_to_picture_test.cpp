@@ -199,5 +199,25 @@ INSTANTIATE_TEST_SUITE_P(Cli, ReductionTest,
                                            ReductionCase{"1", 2, 110, 12}),
                          [](const auto& info) { return std::string("Depth") + info.param.depth; });
 
+// A 3000 x 2000 image of noise to 8 and 1 bits: large enough that a
+// quantizer reading the whole image would work in its low-memory mode,
+// which lost two blocks a run. Under the sanitizer build a leak fails the
+// conversion's exit status.
+TEST(ReductionLeaks, LargeImageLeavesNothingBehind) {
+  const int width = 3000, height = 2000;
+  Pixels rgb(static_cast<size_t>(width) * height * 3);
+  uint32_t noise = 1;
+  for (uint8_t& sample : rgb) {
+    noise = noise * 1664525 + 1013904223;
+    sample = static_cast<uint8_t>(noise >> 24);
+  }
+  const std::string source = WritePpm(TempDir() + "/noise.ppm", width, height, rgb);
+  for (const char* depth : {"8", "1"}) {
+    const RunResult run = RunPict({"convert", source, TempDir() + "/noise" + depth + ".pict", "--depth", depth});
+    EXPECT_EQ(run.exitCode, 0) << depth << ": " << run.err;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace pict_test
