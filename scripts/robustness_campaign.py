@@ -497,6 +497,16 @@ def signal_campaign(pict, env, seeds, count, work, tally, rng):
             ["convert", source, out, "--vector"]
         if rng.random() < 0.3:
             args = ["thumbnail", "-s", "2048", source, os.path.join(out_folder, "thumb.png")]
+        # What the command writes when it is left to finish: a file found
+        # after a signal must be exactly that (the signal came once the
+        # output was in place).
+        reference = {}
+        status, err = run(pict, args, env)
+        judge(tally, "signals", " ".join(args), status, err)
+        for name in os.listdir(out_folder):
+            with open(os.path.join(out_folder, name), "rb") as f:
+                reference[name] = f.read()
+            os.remove(os.path.join(out_folder, name))
         which = rng.choice([signal.SIGKILL, signal.SIGINT, signal.SIGTERM])
         child = subprocess.Popen([pict] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
         try:
@@ -509,9 +519,17 @@ def signal_campaign(pict, env, seeds, count, work, tally, rng):
         finished = child.returncode in (0, 3)
         if any(word in err for word in SANITIZER_WORDS):
             tally.fault("signals", "%s: sanitizer report\n%s" % (" ".join(args), err[-3000:]))
-        if not finished and left:
-            tally.fault("signals", "%s ended by %s (status %s) and left %s" % (" ".join(args), which.name,
-                                                                             child.returncode, left))
+        for name in left:
+            with open(os.path.join(out_folder, name), "rb") as f:
+                found = f.read()
+            # A PDF carries its time of making: its size and its end must agree.
+            if name.endswith(".pdf") and name in reference:
+                whole = len(found) == len(reference[name]) and found.rstrip().endswith(b"%%EOF")
+            else:
+                whole = reference.get(name) == found
+            if not whole:
+                tally.fault("signals", "%s ended by %s (status %s) and left %s, not the finished output" %
+                            (" ".join(args), which.name, child.returncode, name))
         if finished and any(".pict-" in n for n in left):
             tally.fault("signals", "%s left temporary files %s" % (" ".join(args), left))
         shutil.rmtree(folder)
