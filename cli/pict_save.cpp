@@ -117,23 +117,32 @@ class ColourIndex {
   std::vector<uint32_t> colours_;
 };
 
-// The rows of a source laid on white, read in order.
+// The rows of a source laid on white, read in order; a row the same as the
+// one before is told, so that its work need not be done again (flat
+// graphics and scans repeat rows).
 class FlatRows {
  public:
-  explicit FlatRows(SourceRows* rows) : rows_(rows), source_(rows->rowBytes()), rgb_(3 * size_t(rows->width())) {}
+  explicit FlatRows(SourceRows* rows)
+      : rows_(rows), source_(rows->rowBytes()), before_(rows->rowBytes()), rgb_(3 * size_t(rows->width())) {}
 
   // The next line on white; null with a reason when it cannot be read.
   const uint8_t* Next(std::string* error) {
+    source_.swap(before_);
     if (!rows_->Next(source_.data(), error)) return nullptr;
+    repeated_ = rows_->nextLine() > 1 && source_ == before_;
     if (rows_->channels() == 3) return source_.data();
-    FlatRow(source_.data(), rows_->channels(), rows_->width(), rgb_.data());
+    if (!repeated_) FlatRow(source_.data(), rows_->channels(), rows_->width(), rgb_.data());
     return rgb_.data();
   }
+  // Whether the last line read is the line before it again.
+  bool repeated() const { return repeated_; }
 
  private:
   SourceRows* rows_;
   std::vector<uint8_t> source_;
+  std::vector<uint8_t> before_;
   std::vector<uint8_t> rgb_;
+  bool repeated_ = false;
 };
 
 // ------------------------------------------------------------ the survey
@@ -179,14 +188,14 @@ bool SurveyImage(SourceRows* rows, size_t limit, bool want5Bits, bool wantSample
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* rgb = flat.Next(error);
     if (!rgb) return false;
-    // A run of one colour is looked up once.
+    // A run of one colour is looked up once, a repeated row not at all.
     uint32_t previous = PackRgb(rgb) ^ 1;
-    for (int32_t x = 0; x < width && !survey->tooManyColours; ++x) {
+    for (int32_t x = 0; x < width && !survey->tooManyColours && !flat.repeated(); ++x) {
       const uint32_t colour = PackRgb(rgb + 3 * x);
       if (colour != previous) survey->tooManyColours = survey->colours.Find(colour, limit) < 0;
       previous = colour;
     }
-    if (want5Bits && survey->survives5Bits)
+    if (want5Bits && survey->survives5Bits && !flat.repeated())
       for (size_t i = 0; i < size_t(width) * 3 && survey->survives5Bits; ++i)
         survey->survives5Bits = Survives5Bits(rgb[i]);
     if (wantSample) {
@@ -384,6 +393,7 @@ struct SaveSession {
   std::vector<uint8_t> exactIndex;
   std::unique_ptr<DitheredRows> dithered;
   std::vector<uint8_t> indices;
+  int32_t indicesLine = -1;  // the line whose indices `indices` holds
   std::vector<uint8_t> rowBuffer;
   std::vector<uint8_t> paletteBlock;
   std::string error;  // what went wrong in a callback
@@ -514,7 +524,7 @@ int32_t RowAt(SaveSession& session, BitmapHandle* source, BitmapHandle* prepared
     uint8_t* indices = session.indices.data();
     if (session.dithered) {
       session.dithered->Map(rgb, indices);
-    } else {
+    } else if (!session.flat->repeated() || session.indicesLine != line - 1) {
       const size_t known = session.exactIndex.size();
       uint32_t previous = PackRgb(rgb) ^ 1;
       uint8_t index = 0;
@@ -532,6 +542,7 @@ int32_t RowAt(SaveSession& session, BitmapHandle* source, BitmapHandle* prepared
         indices[x] = index;
       }
     }
+    session.indicesLine = line;
     if (depth == 8) {
       std::memcpy(destination, indices, static_cast<size_t>(width));
       return SUCCESS;

@@ -73,6 +73,10 @@ struct SourceCase {
 // 3 x 2: black, white, red / green, blue, grey (for the colour kinds).
 const Pixels kColours = {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128};
 
+// Rows that repeat, then change, then come back (each is mapped anew or
+// taken from the row before).
+const Pixels kRepeatedRows = {255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255};
+
 std::vector<SourceCase> SourceCases() {
   return {
       {"PlainBits",
@@ -114,6 +118,7 @@ std::vector<SourceCase> SourceCases() {
        2,
        1,
        {255, 0, 0, 255, 255, 255}},
+      {"RepeatedRows", [] { return WritePpm(TempDir() + "/r.ppm", 2, 4, kRepeatedRows); }, 2, 4, kRepeatedRows},
       {"Png", [] { return WritePng("a.png", 3, 2, false, false, kColours); }, 3, 2, kColours},
       {"InterlacedPng", [] { return WritePng("i.png", 3, 2, false, true, kColours); }, 3, 2, kColours},
   };
