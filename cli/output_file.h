@@ -21,7 +21,7 @@ class OutputFile {
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  // Removes the temporary file unless it was committed.
+  // Drops the unnamed or temporary file unless it was committed.
   ~OutputFile();
 
   // Sets up the output for `finalPath`. False with a reason when the
@@ -39,8 +39,6 @@ class OutputFile {
   // Drops the unnamed or temporary file (a direct output stays as the
   // writer left it).
   void Discard();
-  // True while a written output waits for Commit or Discard.
-  bool pending() const { return descriptor_ >= 0 || !temporary_.empty(); }
 
  private:
   std::string shown_;      // as given
