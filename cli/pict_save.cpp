@@ -422,17 +422,24 @@ int32_t RowBytesAt(int32_t depth, int32_t width) {
 
 // The palette of a save at 1, 4 or 8 bits: the image's own colours when
 // they fit, else one chosen from a sample. The survey has been made.
-bool ChoosePalette(SaveSession& session, int32_t bitsPerPixel) {
+int32_t ChoosePalette(SaveSession& session, int32_t bitsPerPixel) {
   const int colours = 1 << bitsPerPixel;
   Survey& survey = session.survey;
-  if (!survey.tooManyColours) {
+  if (!survey.tooManyColours && survey.colours.colours().size() <= static_cast<size_t>(colours)) {
     session.exactIndex = LightestFirst(survey.colours.colours(), &session.palette);
-    return true;
+    return SUCCESS;
   }
-  if (!PaletteOfSample(survey, colours, &session.palette, &session.error)) return false;
+  // A palette of fewer colours than the image has needs the sample, which
+  // the survey took for the depth asked for; a filter that asked for
+  // another depth has no sample to choose from.
+  if (survey.sample.empty()) {
+    session.error = Message(MessageCode::kFilterAskedDepth, {std::to_string(bitsPerPixel)});
+    return ERROR_BITS_PER_PIXEL;
+  }
+  if (!PaletteOfSample(survey, colours, &session.palette, &session.error)) return ERROR_NO_MEMORY;
   survey.sample = {};
   session.dithered = std::make_unique<DitheredRows>(session.palette, session.rows->width());
-  return true;
+  return SUCCESS;
 }
 
 int32_t PrepareSession(SaveSession& session, BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel,
@@ -443,7 +450,7 @@ int32_t PrepareSession(SaveSession& session, BitmapHandle* source, BitmapHandle*
     return ERROR_BITS_PER_PIXEL;
   }
   if (bitsPerPixel <= 8) {
-    if (!ChoosePalette(session, bitsPerPixel)) return ERROR_NO_MEMORY;
+    if (const int32_t chosen = ChoosePalette(session, bitsPerPixel); chosen != SUCCESS) return chosen;
     session.paletteBlock.assign(kPaletteOffset + kPaletteEntryBytes * session.palette.size(), 0);
     for (size_t i = 0; i < session.palette.size(); ++i) {
       uint8_t* entry = session.paletteBlock.data() + kPaletteOffset + kPaletteEntryBytes * i;
