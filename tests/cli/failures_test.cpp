@@ -139,10 +139,16 @@ TEST(CliBoundedInput, HugeAppleDoubleFileIsReadWhereItsHeaderPoints) {
   const std::string plain = WriteTempFile("plain.pict", SmallPicture());
   const std::string folder = TempDir() + "/out";
   const RunResult batch = RunPict({"convert", "--out-dir", folder, "--format", "ppm", dbl, plain});
-  EXPECT_EQ(batch.exitCode, 0) << batch.err;
   NetpbmImage image;
-  EXPECT_TRUE(ReadNetpbm(folder + "/huge-128.ppm", &image)) << batch.err;
   EXPECT_TRUE(ReadNetpbm(folder + "/plain.ppm", &image)) << batch.err;
+  if (!kAddressSpaceCanBeLimited && batch.exitCode == 1) {
+    // The sanitizer's shadow and allocator leave a 32-bit process no sure
+    // 1.5 GB of address space for the mapping: a refusal in words, alone.
+    EXPECT_CONTAINS(batch.err, "1 of 2 files failed:\n  " + dbl + ", resource 128: not enough memory to read the file");
+    return;
+  }
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_TRUE(ReadNetpbm(folder + "/huge-128.ppm", &image)) << batch.err;
 }
 
 // The same file with a fork header whose map lies past the file's end: a
