@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "cli/binhex.h"
 #include "cli/mac_roman.h"
@@ -23,7 +24,7 @@ namespace {
 // version-2 header behind it.
 constexpr size_t kHeaderLook = 1024;
 
-std::vector<uint8_t> StartOf(const std::vector<uint8_t>& bytes, const ByteRange& range) {
+std::vector<uint8_t> StartOf(const InputBytes& bytes, const ByteRange& range) {
   const size_t length = std::min(range.length, kHeaderLook);
   return std::vector<uint8_t>(bytes.begin() + range.offset, bytes.begin() + range.offset + length);
 }
@@ -76,7 +77,7 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
   }
 
   InputFile found;
-  if (!ReadFileBytes(path, &found.bytes, error)) return false;
+  if (!found.bytes.Load(path, error)) return false;
   std::string reason;
   ContainerVerdict verdict = ContainerVerdict::kNotAContainer;
   if (LooksLikeBinHex(start)) {
@@ -94,8 +95,9 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
     contents.dataFork = {0, decoded.dataFork.size()};
     contents.hasResourceFork = !decoded.resourceFork.empty();
     contents.resourceFork = {decoded.dataFork.size(), decoded.resourceFork.size()};
-    found.bytes = std::move(decoded.dataFork);
-    found.bytes.insert(found.bytes.end(), decoded.resourceFork.begin(), decoded.resourceFork.end());
+    std::vector<uint8_t> forks = std::move(decoded.dataFork);
+    forks.insert(forks.end(), decoded.resourceFork.begin(), decoded.resourceFork.end());
+    found.bytes.Assign(std::move(forks));
     verdict = ReadContainerForks(found.bytes, &contents, &reason);
   } else {
     verdict = ExamineContainer(found.bytes, &found.contents, &reason);
@@ -130,7 +132,7 @@ bool ExamineInput(const std::string& path, InputFile* input, std::string* error)
         std::string why;
         if (DecompressResource(data, &decompressed, &why)) {
           offered.bytes = {found.bytes.size(), decompressed.size()};
-          found.bytes.insert(found.bytes.end(), decompressed.begin(), decompressed.end());
+          found.bytes.Append(decompressed.data(), decompressed.size());
         } else {
           offered.error = Message(MessageCode::kResourceNotDecompressed, {why});
         }
@@ -232,12 +234,18 @@ std::string OfferedLabel(const OfferedPicture& picture) {
   return "resource " + std::to_string(picture.id) + (picture.named ? " " + ShownName(picture.name) : "");
 }
 
+// The choices in a message: every one of a few, the first few of many (a
+// fork may hold thousands), with where to see the rest.
 std::string OfferedChoices(const InputFile& file) {
+  constexpr size_t kChoicesShown = 8;
+  const size_t count = file.pictures.size();
+  const size_t shown = count > kChoicesShown + 1 ? kChoicesShown : count;
   std::string text;
-  for (size_t i = 0; i < file.pictures.size(); ++i) {
-    if (i > 0) text += i + 1 == file.pictures.size() ? " and " : ", ";
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
     text += file.pictures[i].dataFork ? "data" : std::to_string(file.pictures[i].id);
   }
+  if (shown < count) text += Message(MessageCode::kMoreChoices, {std::to_string(count - shown)});
   return text;
 }
 
@@ -344,7 +352,14 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, cons
     InputFile file;
     std::string error;
     std::vector<const OfferedPicture*> chosen;
-    if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
+    bool examined = false;
+    try {  // one input that cannot be looked at fails alone
+      examined =
+          ExamineInput(path, &file, &error) && (!file.container || ChosenPictures(file, resource, &chosen, &error));
+    } catch (const std::bad_alloc&) {
+      error = Message(MessageCode::kOutOfMemory);
+    }
+    if (!examined) {
       inputs.push_back({path, "", path, "", error, {}, ""});
       continue;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/foreign_images.h"
+#include "cli/input_bytes.h"
 #include "cli/mac_containers.h"
 #include "cli/picture_input.h"
 
@@ -30,9 +31,9 @@ struct InputFile {
   bool container = false;
   Container contents;                    // when a container
   std::vector<OfferedPicture> pictures;  // the data fork picture first, then the resources in map order
-  // The whole file when a container (the decoded forks of a BinHex file),
-  // then the decompressed compressed resources.
-  std::vector<uint8_t> bytes;
+  // The whole file when a container (mapped; the decoded forks of a BinHex
+  // file), then the decompressed compressed resources.
+  InputBytes bytes;
   // The file's first bytes as looked at (kFileStartBytes, or all of a
   // shorter file), when it is no container: enough for PictureInput::Open,
   // which then does not read them again.

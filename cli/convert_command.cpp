@@ -251,29 +251,21 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
                                      : Message(MessageCode::kCannotWrite, {out}));
     return {};
   }
-  SourceImage image;
+  SourceRows image;
   std::string error;
   if (!choice.empty()) return ExtractPicture(in, choice, out, &error) ? FileOutcome{} : Failed(SUCCESS, error);
-  if (!ReadSourceImage(in, &image, &error)) {
+  if (!image.Open(in, &error)) {
     PictureInput input;
     std::string ignored;
     if (input.Open(in, &ignored) && input.header().recognised)
       return Failed(SUCCESS, Message(MessageCode::kAlreadyAPicture));
     return Failed(SUCCESS, error);
   }
-  if (options.dpi > 0) image.xDpi = image.yDpi = options.dpi;
+  if (options.dpi > 0) image.SetResolution(options.dpi, options.dpi);
   int depthUsed = 0;
   const int32_t saved = SavePictFile(filter, image, out, options.depth, &depthUsed, &error);
   if (saved != SUCCESS) return Failed(saved, error);
   return {};
-}
-
-// True when both paths name one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 // Converts `in` into `output`, set up for `out`; the output is renamed into

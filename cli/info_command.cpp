@@ -1,7 +1,10 @@
 #include "cli/info_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,9 @@
 
 namespace pict_cli {
 namespace {
+
+// What InfoOfContainer returns when standard output failed: the run stops.
+constexpr int kExitWriteFailed = -1;
 
 struct FileReport {
   std::string file;
@@ -41,6 +47,16 @@ struct FileReport {
   int32_t code = SUCCESS;
   std::string reason;
 };
+
+// Writes `text` to standard output at once. False, with the message said,
+// when the text could not all be written (a full disk, /dev/full): what the
+// command printed is then not what it meant to print.
+bool WriteOut(const std::string& text) {
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) PrintError(Message(MessageCode::kCannotWriteStandardOutput, {std::strerror(errno ? errno : EIO)}));
+  return written;
+}
 
 void SetFailure(FileReport* report, int32_t code, const std::string& reason) {
   if (report->failed) return;
@@ -444,8 +460,7 @@ int InfoOfContainer(const FilterModule& filter, const Options& options, const st
     for (const FileReport& report : reports)
       if (report.described) *out += "\n" + TextBlock(report);
   }
-  std::fputs(out->c_str(), stdout);
-  std::fflush(stdout);
+  if (!WriteOut(*out)) return kExitWriteFailed;
   out->clear();
   if (!any) PrintFileError(file, error);
   for (const FileReport& report : reports) {
@@ -468,16 +483,35 @@ int RunInfo(const FilterModule& filter, const Options& options) {
     InputFile source;
     std::string error;
     FileReport report;
-    if (!ExamineInput(file, &source, &error)) {
-      report = FailedReport(file, SUCCESS, error);
-    } else if (source.container) {
-      if (InfoOfContainer(filter, options, file, source, &blockPrinted, &out) != kExitSuccess) status = kExitFailure;
-      continue;
-    } else if (!options.resource.empty()) {
-      report = FailedReport(file, SUCCESS, Message(MessageCode::kResourceWithoutContainer));
-    } else {
-      report = Examine(filter, options, file, source.start);
+    // No failure of one file ends the list: memory that runs out fails the
+    // file, and the next one is described.
+    const size_t mark = out.size();
+    int described = kExitSuccess;
+    bool container = false;
+    try {
+      if (!ExamineInput(file, &source, &error)) {
+        report = FailedReport(file, SUCCESS, error);
+      } else if (source.container) {
+        container = true;
+        described = InfoOfContainer(filter, options, file, source, &blockPrinted, &out);
+      } else if (!options.resource.empty()) {
+        report = FailedReport(file, SUCCESS, Message(MessageCode::kResourceWithoutContainer));
+      } else {
+        report = Examine(filter, options, file, source.start);
+      }
+    } catch (const std::bad_alloc&) {
+      container = false;
+      report = FailedReport(file, ERROR_NO_MEMORY, "");
+    } catch (const std::exception& failure) {
+      container = false;
+      report = FailedReport(file, SUCCESS, Message(MessageCode::kStoppedOnFile, {failure.what()}));
     }
+    if (container) {
+      if (described == kExitWriteFailed) return kExitFailure;
+      if (described != kExitSuccess) status = kExitFailure;
+      continue;
+    }
+    if (out.size() > mark) out.resize(mark);
     if (options.json) {
       out += JsonBlock(report, FileKey(report.file));
     } else if (report.described) {
@@ -486,16 +520,14 @@ int RunInfo(const FilterModule& filter, const Options& options) {
     }
     // Print as we go, so that a long list shows progress; the block comes
     // before the file's error message.
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    if (!WriteOut(out)) return kExitFailure;
     out.clear();
     if (report.failed) {
       status = kExitFailure;
       PrintFileError(report.file, FailureText(report));
     }
   }
-  if (options.json) std::fputs("\n]\n", stdout);
-  std::fflush(stdout);
+  if (!WriteOut(options.json ? "\n]\n" : "")) return kExitFailure;
   return status;
 }
 

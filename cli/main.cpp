@@ -1,6 +1,8 @@
 // pict: reads and writes PICT pictures through the filter plug-in, acting as
 // its host.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "cli/convert_command.h"
@@ -32,12 +34,21 @@ int main(int argc, char** argv) {
     PrintError(error);
     return kExitFailure;
   }
-  switch (options.command) {
-    case Command::kInfo:
-      return RunInfo(filter.module(), options);
-    case Command::kThumbnail:
-      return RunThumbnail(filter.module(), options);
-    default:
-      return RunConvert(filter.module(), options);
+  // Every command catches what one file throws; nothing may end the
+  // program by an exception (std::terminate), whatever is left.
+  try {
+    switch (options.command) {
+      case Command::kInfo:
+        return RunInfo(filter.module(), options);
+      case Command::kThumbnail:
+        return RunThumbnail(filter.module(), options);
+      default:
+        return RunConvert(filter.module(), options);
+    }
+  } catch (const std::bad_alloc&) {
+    PrintError(Message(MessageCode::kOutOfMemory));
+  } catch (const std::exception& failure) {
+    PrintError(Message(MessageCode::kStoppedOnFile, {failure.what()}));
   }
+  return kExitFailure;
 }

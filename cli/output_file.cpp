@@ -88,7 +88,8 @@ std::string NameOf(const std::string& path) {
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
-  shown_ = final_ = finalPath;
+  Discard();
+  shown_ = final_ = written_ = finalPath;
   direct_ = false;
   // Standard output is written directly.
   if (finalPath == "-") {
@@ -115,6 +116,36 @@ bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
     }
     mode = status.st_mode & 07777;  // a file replaced keeps its permissions
   }
+  bool unsupported = false;
+  if (BeginUnnamed(mode, &unsupported, error)) return true;
+  return unsupported && BeginNamed(mode, error);
+}
+
+bool OutputFile::BeginUnnamed(mode_t mode, bool* unsupported, std::string* error) {
+  const int fd = open(FolderOf(final_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A file system without unnamed files (or a kernel that takes the flag
+    // for O_DIRECTORY) falls back to a named temporary file.
+    const int reason = errno;
+    *unsupported = reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
+    if (!*unsupported) *error = Message(MessageCode::kCannotCreate, {shown_, std::strerror(reason)});
+    return false;
+  }
+  // The writers open the file by name: the descriptor's entry in /proc,
+  // which must be there to be used.
+  std::string name = "/proc/self/fd/" + std::to_string(fd);
+  if (access(name.c_str(), W_OK) != 0) {
+    close(fd);
+    *unsupported = true;
+    return false;
+  }
+  fchmod(fd, mode);
+  descriptor_ = fd;
+  written_ = std::move(name);
+  return true;
+}
+
+bool OutputFile::BeginNamed(mode_t mode, std::string* error) {
   // The name is entered in the signal handler's table before the file is
   // created, so that no moment passes in which the file exists unguarded.
   const std::string stem = FolderOf(final_) + "/." + NameOf(final_) + ".pict-";
@@ -131,7 +162,7 @@ bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
     }
     fchmod(fd, mode);
     close(fd);
-    temporary_ = std::move(candidate);
+    temporary_ = written_ = std::move(candidate);
     slot_ = slot;
     return true;
   }
@@ -139,7 +170,44 @@ bool OutputFile::Begin(const std::string& finalPath, std::string* error) {
   return false;
 }
 
+// Links the unnamed file under the output's name: straight to it when the
+// name is free, else under a temporary name renamed over the earlier file
+// (the one moment at which a name of ours stands in the folder, guarded
+// against SIGINT and SIGTERM as every temporary file).
+bool OutputFile::LinkUnnamed(std::string* error) {
+  if (linkat(AT_FDCWD, written_.c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) {
+    *error = Message(MessageCode::kCannotPlaceOutput, {shown_, std::strerror(errno)});
+    return false;
+  }
+  const std::string stem = FolderOf(final_) + "/." + NameOf(final_) + ".pict-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = stem + UniqueSuffix();
+    const int slot = Guard(candidate);
+    if (linkat(AT_FDCWD, written_.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      const int reason = errno;
+      Unguard(slot);
+      if (reason == EEXIST) continue;
+      *error = Message(MessageCode::kCannotPlaceOutput, {shown_, std::strerror(reason)});
+      return false;
+    }
+    const bool renamed = rename(candidate.c_str(), final_.c_str()) == 0;
+    const int reason = errno;
+    if (!renamed) unlink(candidate.c_str());
+    Unguard(slot);
+    if (!renamed) *error = Message(MessageCode::kCannotPlaceOutput, {shown_, std::strerror(reason)});
+    return renamed;
+  }
+  *error = Message(MessageCode::kCannotPlaceOutput, {shown_, std::strerror(EEXIST)});
+  return false;
+}
+
 bool OutputFile::Commit(std::string* error) {
+  if (descriptor_ >= 0) {
+    const bool linked = LinkUnnamed(error);
+    Discard();
+    return linked;
+  }
   if (direct_ || temporary_.empty()) return true;
   if (rename(temporary_.c_str(), final_.c_str()) != 0) {
     *error = Message(MessageCode::kCannotPlaceOutput, {shown_, std::strerror(errno)});
@@ -153,6 +221,10 @@ bool OutputFile::Commit(std::string* error) {
 }
 
 void OutputFile::Discard() {
+  if (descriptor_ >= 0) {
+    close(descriptor_);
+    descriptor_ = -1;
+  }
   if (temporary_.empty()) return;
   unlink(temporary_.c_str());
   Unguard(slot_);
@@ -172,6 +244,13 @@ void RemoveTemporaryOutputsOnSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 std::string WithFinalName(const OutputFile& output, std::string text) {

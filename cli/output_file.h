@@ -1,11 +1,16 @@
-// Outputs that appear whole or not at all. A regular file is written under a
-// temporary name in its own folder and renamed into place once it is
-// complete, so that a full disk, a failed conversion or an interruption
-// never leaves a truncated file under the final name (and an earlier file of
-// that name stays as it was). Outputs that are not regular files (a device
-// such as /dev/full or /dev/stdout, a pipe) are written directly.
+// Outputs that appear whole or not at all. A regular file is written as an
+// unnamed file in its own folder (O_TMPFILE, reached by the writers through
+// /proc/self/fd) and linked into place once it is complete, so that a full
+// disk, a failed conversion or an interruption, even SIGKILL, never leaves a
+// truncated file under the final name nor a temporary file beside it (and an
+// earlier file of that name stays as it was). Where the file system has no
+// unnamed files, the output is written under a temporary name and renamed
+// into place. Outputs that are not regular files (a device such as /dev/full
+// or /dev/stdout, a pipe) are written directly.
 #ifndef PICT_CLI_OUTPUT_FILE_H
 #define PICT_CLI_OUTPUT_FILE_H
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -16,28 +21,37 @@ class OutputFile {
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  // Removes the temporary file unless it was committed.
+  // Drops the unnamed or temporary file unless it was committed.
   ~OutputFile();
 
   // Sets up the output for `finalPath`. False with a reason when the
   // temporary file cannot be created (a folder that does not exist or
   // cannot be written).
   bool Begin(const std::string& finalPath, std::string* error);
-  // Where the writers write: the temporary file, or the output itself.
-  const std::string& writePath() const { return direct_ ? final_ : temporary_; }
+  // Where the writers write: the unnamed file, the temporary file, or the
+  // output itself. Unchanged by Commit and Discard, so that messages about
+  // it can still be put in the output's name.
+  const std::string& writePath() const { return written_; }
   // The name that messages show.
   const std::string& finalPath() const { return shown_; }
-  // Renames the finished output into place. False with the system's reason.
+  // Puts the finished output in place. False with the system's reason.
   bool Commit(std::string* error);
-  // Removes the temporary file (a direct output stays as the writer left it).
+  // Drops the unnamed or temporary file (a direct output stays as the
+  // writer left it).
   void Discard();
 
  private:
   std::string shown_;      // as given
   std::string final_;      // where the output ends up (a link's target)
-  std::string temporary_;  // empty for a direct output
+  std::string written_;    // what writePath() gives
+  std::string temporary_;  // a named temporary file, or empty
+  int descriptor_ = -1;    // the unnamed file, or -1
   bool direct_ = false;
   int slot_ = -1;  // the temporary file's entry for the signal handler
+
+  bool BeginUnnamed(mode_t mode, bool* unsupported, std::string* error);
+  bool BeginNamed(mode_t mode, std::string* error);
+  bool LinkUnnamed(std::string* error);
 };
 
 // Makes SIGINT and SIGTERM remove the temporary files of outputs in
@@ -45,6 +59,9 @@ class OutputFile {
 // before any thread; a signal that was ignored when the program started
 // stays ignored.
 void RemoveTemporaryOutputsOnSignals();
+
+// True when both paths name one existing file (through links too).
+bool SameFile(const std::string& a, const std::string& b);
 
 // Replaces every occurrence of the output's temporary name in `text` with
 // the name that the user gave.

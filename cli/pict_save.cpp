@@ -3,14 +3,20 @@
 // for: 24 bits as blue-green-red rows, 16 bits as 5-5-5 pixels low byte
 // first, 1, 4 and 8 bits as palette indices, most significant bits first,
 // through a palette that is exact when the image has few enough colours and
-// otherwise made with libimagequant, dithered.
+// otherwise chosen by libimagequant from a bounded sample of the image, the
+// rows then mapped to it with error diffusion as they are written. The
+// source is read row by row, once to survey it (its colours, the sample)
+// when the depth needs that, and once as the filter asks for the rows, so
+// that memory follows the width of the image, not its area.
 #include "cli/pict_save.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -36,11 +42,9 @@ uint8_t OnWhite(uint8_t value, uint8_t alpha) {
   return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
-// Line `y` of the image as red, green, blue bytes, alpha laid on white.
-void FlatLine(const SourceImage& image, int32_t y, uint8_t* rgb) {
-  const int channels = image.channels;
-  const int32_t width = image.width;
-  const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width * channels;
+// A source row (1 to 4 channels) as red, green, blue bytes, alpha laid on
+// white.
+void FlatRow(const uint8_t* in, int channels, int32_t width, uint8_t* rgb) {
   switch (channels) {
     case 1:
       for (int32_t x = 0; x < width; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = in[x];
@@ -114,76 +118,124 @@ class ColourIndex {
   std::vector<uint32_t> colours_;
 };
 
-// Walks the image's lines on white; `visit(line, y)` returns false to stop.
-template <typename Visit>
-void ForEachFlatLine(const SourceImage& image, Visit&& visit) {
-  std::vector<uint8_t> line(static_cast<size_t>(image.width) * 3);
-  for (int32_t y = 0; y < image.height; ++y) {
-    FlatLine(image, y, line.data());
-    if (!visit(line.data(), y)) return;
+// The rows of a source laid on white, read in order; a row the same as the
+// one before is told, so that its work need not be done again (flat
+// graphics and scans repeat rows).
+class FlatRows {
+ public:
+  explicit FlatRows(SourceRows* rows)
+      : rows_(rows), source_(rows->rowBytes()), before_(rows->rowBytes()), rgb_(3 * size_t(rows->width())) {}
+
+  // The next line on white; null with a reason when it cannot be read.
+  const uint8_t* Next(std::string* error) {
+    source_.swap(before_);
+    if (!rows_->Next(source_.data(), error)) return nullptr;
+    repeated_ = rows_->nextLine() > 1 && source_ == before_;
+    if (rows_->channels() == 3) return source_.data();
+    if (!repeated_) FlatRow(source_.data(), rows_->channels(), rows_->width(), rgb_.data());
+    return rgb_.data();
   }
+  // Whether the last line read is the line before it again.
+  bool repeated() const { return repeated_; }
+
+ private:
+  SourceRows* rows_;
+  std::vector<uint8_t> source_;
+  std::vector<uint8_t> before_;
+  std::vector<uint8_t> rgb_;
+  bool repeated_ = false;
+};
+
+// ------------------------------------------------------------ the survey
+
+// At most this many pixels of an image choose its reduced palette.
+constexpr int64_t kSamplePixels = int64_t{1} << 17;
+
+// What one pass over the image tells before it is saved.
+struct Survey {
+  ColourIndex colours;            // its colours, while there are few enough
+  bool tooManyColours = false;    // more than the limit asked for
+  bool survives5Bits = true;      // every component exact at 5 bits
+  std::vector<liq_color> sample;  // when asked for: a pixel of each cell, row by row
+  int32_t sampleWidth = 0;
+  int32_t sampleHeight = 0;
+};
+
+// A pixel from each `step` x `step` cell, at a place within it that varies
+// from cell to cell (a grid at fixed places could keep missing a pattern of
+// the same pitch).
+uint32_t CellOffset(uint32_t cellX, uint32_t cellY, uint32_t step) {
+  uint32_t h = cellX * 0x9E3779B1u ^ (cellY + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 13;
+  return h % step;
 }
 
-// Number of distinct colours, counted up to limit + 1.
-size_t CountColours(const SourceImage& image, size_t limit) {
-  ColourIndex index;
-  bool over = false;
-  ForEachFlatLine(image, [&](const uint8_t* rgb, int32_t) {
-    for (int32_t x = 0; x < image.width && !over; ++x) over = index.Find(PackRgb(rgb + 3 * x), limit) < 0;
-    return !over;
-  });
-  return over ? limit + 1 : index.colours().size();
-}
-
-bool EveryComponentSurvives5Bits(const SourceImage& image) {
-  bool exact = true;
-  ForEachFlatLine(image, [&](const uint8_t* rgb, int32_t) {
-    for (size_t i = 0; i < static_cast<size_t>(image.width) * 3 && exact; ++i) exact = Survives5Bits(rgb[i]);
-    return exact;
-  });
-  return exact;
+// Surveys the image: its colours up to `limit`, whether they survive
+// 5 bits (when `want5Bits`), and a bounded sample (when `wantSample`). Stops
+// early once nothing more can change what is asked.
+bool SurveyImage(SourceRows* rows, size_t limit, bool want5Bits, bool wantSample, Survey* survey, std::string* error) {
+  const int32_t width = rows->width(), height = rows->height();
+  const int64_t area = int64_t{width} * height;
+  uint32_t step = 1;
+  while (wantSample && area / (int64_t{step} * step) > kSamplePixels) ++step;
+  if (wantSample) {
+    survey->sampleWidth = static_cast<int32_t>((width + step - 1) / step);
+    survey->sampleHeight = static_cast<int32_t>((height + step - 1) / step);
+    survey->sample.resize(static_cast<size_t>(survey->sampleWidth) * survey->sampleHeight);
+  }
+  FlatRows flat(rows);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* rgb = flat.Next(error);
+    if (!rgb) return false;
+    // A run of one colour is looked up once, a repeated row not at all.
+    uint32_t previous = PackRgb(rgb) ^ 1;
+    for (int32_t x = 0; x < width && !survey->tooManyColours && !flat.repeated(); ++x) {
+      const uint32_t colour = PackRgb(rgb + 3 * x);
+      if (colour != previous) survey->tooManyColours = survey->colours.Find(colour, limit) < 0;
+      previous = colour;
+    }
+    if (want5Bits && survey->survives5Bits && !flat.repeated())
+      for (size_t i = 0; i < size_t(width) * 3 && survey->survives5Bits; ++i)
+        survey->survives5Bits = Survives5Bits(rgb[i]);
+    if (wantSample) {
+      const uint32_t cellY = static_cast<uint32_t>(y) / step;
+      for (uint32_t cellX = 0; cellX < static_cast<uint32_t>(survey->sampleWidth); ++cellX) {
+        // The row of each cell that gives its pixel is the one at the
+        // cell's offset (or its last row, in a short last band).
+        const uint32_t wantedRow = std::min<uint32_t>(cellY * step + CellOffset(cellX, cellY, step), height - 1);
+        if (wantedRow != static_cast<uint32_t>(y)) continue;
+        const uint32_t x = std::min<uint32_t>(cellX * step + CellOffset(cellY, cellX, step), width - 1);
+        const uint8_t* p = rgb + 3 * size_t(x);
+        survey->sample[size_t(cellY) * survey->sampleWidth + cellX] = {p[0], p[1], p[2], 255};
+      }
+    }
+    const bool nothingMore = survey->tooManyColours && !(want5Bits && survey->survives5Bits) && !wantSample;
+    if (nothingMore) break;
+  }
+  return true;
 }
 
 // ------------------------------------------------------------ palettes
 
-// One index a pixel, top line first, and the palette (0xRRGGBB) they name.
-struct IndexedImage {
-  std::vector<uint8_t> indices;
-  std::vector<uint32_t> palette;
-};
-
 int Luminance(uint32_t rgb) { return 299 * (rgb >> 16) + 587 * (rgb >> 8 & 0xFF) + 114 * (rgb & 0xFF); }
 
-// The image's own colours, lightest first (so that a black-and-white image
-// gets white at index 0 and black at 1, as 1-bit pictures have it). False
-// when it has more than `limit`.
-bool IndexExactly(const SourceImage& image, size_t limit, IndexedImage* out) {
-  ColourIndex index;
-  out->indices.resize(static_cast<size_t>(image.width) * image.height);
-  bool fits = true;
-  ForEachFlatLine(image, [&](const uint8_t* rgb, int32_t y) {
-    uint8_t* row = out->indices.data() + static_cast<size_t>(y) * image.width;
-    for (int32_t x = 0; x < image.width && fits; ++x) {
-      const int found = index.Find(PackRgb(rgb + 3 * x), limit);
-      fits = found >= 0;
-      row[x] = static_cast<uint8_t>(found);
-    }
-    return fits;
-  });
-  if (!fits) return false;
-  const std::vector<uint32_t>& found = index.colours();
-  std::vector<uint8_t> order(found.size());
+// The order of `colours` lightest first (so that a black-and-white image
+// gets white at index 0 and black at 1, as 1-bit pictures have it): the
+// new index of each.
+std::vector<uint8_t> LightestFirst(const std::vector<uint32_t>& colours, std::vector<uint32_t>* palette) {
+  std::vector<uint8_t> order(colours.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint8_t>(i);
   std::stable_sort(order.begin(), order.end(),
-                   [&](uint8_t a, uint8_t b) { return Luminance(found[a]) > Luminance(found[b]); });
-  std::array<uint8_t, kMostColours> newIndex{};
-  out->palette.clear();
+                   [&](uint8_t a, uint8_t b) { return Luminance(colours[a]) > Luminance(colours[b]); });
+  std::vector<uint8_t> newIndex(colours.size());
+  palette->clear();
   for (size_t i = 0; i < order.size(); ++i) {
     newIndex[order[i]] = static_cast<uint8_t>(i);
-    out->palette.push_back(found[order[i]]);
+    palette->push_back(colours[order[i]]);
   }
-  for (uint8_t& i : out->indices) i = newIndex[i];
-  return true;
+  return newIndex;
 }
 
 struct LiqAttrDeleter {
@@ -196,31 +248,31 @@ struct LiqResultDeleter {
   void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
-// What libimagequant's row callback reads: the image and a line of its own,
-// allocated before the quantizer runs (nothing may be thrown through it).
-struct LiqSource {
-  const SourceImage* image;
-  std::vector<uint8_t> rgb;
-};
-
-void LiqRow(liq_color rowOut[], int row, int width, void* userInfo) {
-  auto& source = *static_cast<LiqSource*>(userInfo);
-  FlatLine(*source.image, row, source.rgb.data());
-  const uint8_t* rgb = source.rgb.data();
-  for (int x = 0; x < width; ++x) rowOut[x] = {rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], 255};
+// libimagequant runs its loops on OpenMP threads, whose workers spin
+// between loops: on a bounded sample that costs more than it gains (three
+// times the work in CPU, and more wall time than one thread), and jobs of a
+// batch are threads of their own. The quantizer is given one thread, on the
+// thread that calls it (OpenMP keeps the setting per thread); the library
+// is looked up at run time, as it comes with libimagequant and is not ours
+// to link.
+void OneQuantizerThread() {
+  using SetThreads = void (*)(int);
+  static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (setThreads) setThreads(1);
 }
 
-// At most `colours` colours chosen by libimagequant, the image remapped to
-// them with dithering.
-bool Quantize(const SourceImage& image, int colours, IndexedImage* out, std::string* error) {
+// At most `colours` colours chosen by libimagequant for the sample. The
+// sample is remapped once, as libimagequant refines its palette in doing
+// so; the image itself is mapped by RemapRow.
+bool PaletteOfSample(Survey& survey, int colours, std::vector<uint32_t>* palette, std::string* error) {
   std::unique_ptr<liq_attr, LiqAttrDeleter> attr(liq_attr_create());
+  OneQuantizerThread();
   if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) {
     *error = Message(MessageCode::kReductionSetup);
     return false;
   }
-  LiqSource source{&image, std::vector<uint8_t>(static_cast<size_t>(image.width) * 3)};
   std::unique_ptr<liq_image, LiqImageDeleter> input(
-      liq_image_create_custom(attr.get(), LiqRow, &source, image.width, image.height, 0));
+      liq_image_create_rgba(attr.get(), survey.sample.data(), survey.sampleWidth, survey.sampleHeight, 0));
   liq_result* raw = nullptr;
   if (!input || liq_image_quantize(input.get(), attr.get(), &raw) != LIQ_OK) {
     *error = Message(MessageCode::kReductionFailed, {std::to_string(colours)});
@@ -228,31 +280,123 @@ bool Quantize(const SourceImage& image, int colours, IndexedImage* out, std::str
   }
   std::unique_ptr<liq_result, LiqResultDeleter> result(raw);
   liq_set_dithering_level(result.get(), 1.0f);
-  out->indices.resize(static_cast<size_t>(image.width) * image.height);
-  if (liq_write_remapped_image(result.get(), input.get(), out->indices.data(), out->indices.size()) != LIQ_OK) {
+  std::vector<uint8_t> indices(survey.sample.size());
+  if (liq_write_remapped_image(result.get(), input.get(), indices.data(), indices.size()) != LIQ_OK) {
     *error = Message(MessageCode::kRemapFailed);
     return false;
   }
-  const liq_palette* palette = liq_get_palette(result.get());
-  out->palette.clear();
-  for (unsigned i = 0; i < palette->count && i < kMostColours; ++i) {
-    const liq_color& c = palette->entries[i];
-    out->palette.push_back(uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
+  const liq_palette* found = liq_get_palette(result.get());
+  std::vector<uint32_t> chosen;
+  for (unsigned i = 0; i < found->count && i < kMostColours; ++i) {
+    const liq_color& c = found->entries[i];
+    chosen.push_back(uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
   }
+  LightestFirst(chosen, palette);
   return true;
 }
+
+// ------------------------------------------------------------ mapping rows
+
+// Rows mapped to a palette that is not exact, with Floyd-Steinberg error
+// diffusion, serpentine, row by row as the filter asks for them. The nearest
+// entry of a colour is looked up once for each cell of 4 x 4 x 4 values.
+class DitheredRows {
+ public:
+  explicit DitheredRows(const std::vector<uint32_t>& palette, int32_t width)
+      : palette_(palette), width_(width), nearest_(size_t{1} << 18, kUnknown) {
+    for (int c = 0; c < 3; ++c) errors_[c].assign(2 * (size_t(width) + 2), 0);
+  }
+
+  // Starts again at the top line.
+  void Restart() {
+    for (auto& error : errors_) std::fill(error.begin(), error.end(), 0);
+    line_ = 0;
+  }
+
+  void Map(const uint8_t* rgb, uint8_t* indices) {
+    const size_t stride = size_t(width_) + 2;
+    const bool forward = line_ % 2 == 0;
+    int32_t* current[3];
+    int32_t* next[3];
+    for (int c = 0; c < 3; ++c) {
+      current[c] = errors_[c].data() + (line_ % 2) * stride + 1;
+      next[c] = errors_[c].data() + ((line_ + 1) % 2) * stride + 1;
+      std::fill(next[c] - 1, next[c] - 1 + stride, 0);
+    }
+    const int32_t step = forward ? 1 : -1;
+    for (int32_t i = 0; i < width_; ++i) {
+      const int32_t x = forward ? i : width_ - 1 - i;
+      int value[3];
+      // The carried error, rounded alike whatever its sign (an arithmetic
+      // shift floors).
+      for (int c = 0; c < 3; ++c) value[c] = std::clamp(rgb[3 * x + c] + ((current[c][x] + 8) >> 4), 0, 255);
+      const uint8_t index = Nearest(value[0], value[1], value[2]);
+      indices[x] = index;
+      const uint32_t chosen = palette_[index];
+      const int got[3] = {int(chosen >> 16), int(chosen >> 8 & 0xFF), int(chosen & 0xFF)};
+      for (int c = 0; c < 3; ++c) {
+        // The error is capped, so that a colour far from every entry does
+        // not smear across the row.
+        const int error = std::clamp(value[c] - got[c], -kLargestError, kLargestError) * 15 / 16;
+        current[c][x + step] += error * 7;
+        next[c][x - step] += error * 3;
+        next[c][x] += error * 5;
+        next[c][x + step] += error;
+      }
+    }
+    ++line_;
+  }
+
+ private:
+  static constexpr int16_t kUnknown = -1;
+  static constexpr int kLargestError = 96;
+
+  uint8_t Nearest(int r, int g, int b) {
+    const size_t cell = size_t(r >> 2) << 12 | size_t(g >> 2) << 6 | size_t(b >> 2);
+    int16_t& known = nearest_[cell];
+    if (known != kUnknown) return static_cast<uint8_t>(known);
+    // The cell's centre decides, whichever colour of it comes first.
+    const int cr = (r & ~3) + 2, cg = (g & ~3) + 2, cb = (b & ~3) + 2;
+    int best = 0;
+    int bestDistance = INT32_MAX;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const int dr = cr - int(palette_[i] >> 16), dg = cg - int(palette_[i] >> 8 & 0xFF),
+                db = cb - int(palette_[i] & 0xFF);
+      const int distance = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = static_cast<int>(i);
+      }
+    }
+    known = static_cast<int16_t>(best);
+    return static_cast<uint8_t>(best);
+  }
+
+  const std::vector<uint32_t>& palette_;
+  int32_t width_;
+  std::vector<int16_t> nearest_;
+  std::array<std::vector<int32_t>, 3> errors_;  // two rows a channel, x16, a pixel of margin each side
+  int32_t line_ = 0;
+};
 
 // ------------------------------------------------------------ the callbacks
 
 // Everything one save hands to the filter and gets back.
 struct SaveSession {
-  const SourceImage* image = nullptr;
+  SourceRows* rows = nullptr;
+  std::unique_ptr<FlatRows> flat;
   BitmapHandle source{};    // the image as the host holds it: rows top line first
   BitmapHandle prepared{};  // the image at the save's depth
-  IndexedImage indexed;     // 1, 4 and 8 bits
+  // 1, 4 and 8 bits: the palette, and either the exact colours' new indices
+  // or the rows' error diffusion.
+  Survey survey;
+  std::vector<uint32_t> palette;
+  std::vector<uint8_t> exactIndex;
+  std::unique_ptr<DitheredRows> dithered;
+  std::vector<uint8_t> indices;
+  int32_t indicesLine = -1;  // the line whose indices `indices` holds
   std::vector<uint8_t> rowBuffer;
   std::vector<uint8_t> paletteBlock;
-  std::vector<uint8_t> flatLine;
   std::string error;  // what went wrong in a callback
 };
 
@@ -277,42 +421,64 @@ int32_t RowBytesAt(int32_t depth, int32_t width) {
   return static_cast<int32_t>(pict::PixelRowBytes(depth, width));
 }
 
+// The palette of a save at 1, 4 or 8 bits: the image's own colours when
+// they fit, else one chosen from a sample. The survey has been made.
+int32_t ChoosePalette(SaveSession& session, int32_t bitsPerPixel) {
+  const int colours = 1 << bitsPerPixel;
+  Survey& survey = session.survey;
+  if (!survey.tooManyColours && survey.colours.colours().size() <= static_cast<size_t>(colours)) {
+    session.exactIndex = LightestFirst(survey.colours.colours(), &session.palette);
+    return SUCCESS;
+  }
+  // A palette of fewer colours than the image has needs the sample, which
+  // the survey took for the depth asked for; a filter that asked for
+  // another depth has no sample to choose from.
+  if (survey.sample.empty()) {
+    session.error = Message(MessageCode::kFilterAskedDepth, {std::to_string(bitsPerPixel)});
+    return ERROR_BITS_PER_PIXEL;
+  }
+  if (!PaletteOfSample(survey, colours, &session.palette, &session.error)) return ERROR_NO_MEMORY;
+  survey.sample = {};
+  session.dithered = std::make_unique<DitheredRows>(session.palette, session.rows->width());
+  return SUCCESS;
+}
+
 int32_t PrepareSession(SaveSession& session, BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel,
                        uintptr_t* rowWord, uintptr_t* paletteWord) {
-  const SourceImage& image = *session.image;
+  SourceRows& rows = *session.rows;
   if (!pict::IsWritableDepth(bitsPerPixel) || source != &session.source) {
     session.error = Message(MessageCode::kFilterAskedDepth, {std::to_string(bitsPerPixel)});
     return ERROR_BITS_PER_PIXEL;
   }
   if (bitsPerPixel <= 8) {
-    const size_t colours = size_t{1} << bitsPerPixel;
-    if (!IndexExactly(image, colours, &session.indexed) &&
-        !Quantize(image, static_cast<int>(colours), &session.indexed, &session.error))
-      return ERROR_NO_MEMORY;
-    session.paletteBlock.assign(kPaletteOffset + kPaletteEntryBytes * session.indexed.palette.size(), 0);
-    for (size_t i = 0; i < session.indexed.palette.size(); ++i) {
+    if (const int32_t chosen = ChoosePalette(session, bitsPerPixel); chosen != SUCCESS) return chosen;
+    session.paletteBlock.assign(kPaletteOffset + kPaletteEntryBytes * session.palette.size(), 0);
+    for (size_t i = 0; i < session.palette.size(); ++i) {
       uint8_t* entry = session.paletteBlock.data() + kPaletteOffset + kPaletteEntryBytes * i;
-      const uint32_t rgb = session.indexed.palette[i];
+      const uint32_t rgb = session.palette[i];
       entry[0] = static_cast<uint8_t>(rgb);
       entry[1] = static_cast<uint8_t>(rgb >> 8);
       entry[2] = static_cast<uint8_t>(rgb >> 16);
     }
+    session.indices.assign(static_cast<size_t>(rows.width()), 0);
   }
+  // The survey read the image: the rows start again for the save.
+  if (rows.nextLine() != 0 && !rows.Restart(&session.error)) return ERROR_FILE_READ;
+  session.flat = std::make_unique<FlatRows>(&rows);
   BitmapHandle& out = session.prepared;
   std::memset(&out, 0, sizeof out);
-  out.width = image.width;
-  out.height = image.height;
+  out.width = rows.width();
+  out.height = rows.height();
   out.bitsPerPixel = bitsPerPixel;
-  out.bytesPerLine = RowBytesAt(bitsPerPixel, image.width);
-  out.colorCount = static_cast<int32_t>(session.indexed.palette.size());
+  out.bytesPerLine = RowBytesAt(bitsPerPixel, rows.width());
+  out.colorCount = static_cast<int32_t>(session.palette.size());
   out.rowOrder = kTopLineFirst;
   out.colorOrder = bitsPerPixel > 8 ? 1 : 0;
   // The image's resolution, as its file or --dpi gives it (72 otherwise).
-  out.xResolution = image.xDpi > 0 ? static_cast<int32_t>(std::lround(image.xDpi)) : 72;
-  out.yResolution = image.yDpi > 0 ? static_cast<int32_t>(std::lround(image.yDpi)) : 72;
+  out.xResolution = rows.xDpi() > 0 ? static_cast<int32_t>(std::lround(rows.xDpi())) : 72;
+  out.yResolution = rows.yDpi() > 0 ? static_cast<int32_t>(std::lround(rows.yDpi())) : 72;
   // The writer packs 24-bit rows as three planes in this buffer.
-  session.rowBuffer.assign(static_cast<size_t>(std::max(out.bytesPerLine, 3 * image.width)), 0);
-  session.flatLine.assign(static_cast<size_t>(image.width) * 3, 0);
+  session.rowBuffer.assign(static_cast<size_t>(std::max(out.bytesPerLine, 3 * rows.width())), 0);
   *prepared = &out;
   *rowWord = reinterpret_cast<uintptr_t>(session.rowBuffer.data());
   *paletteWord = bitsPerPixel <= 8 ? reinterpret_cast<uintptr_t>(session.paletteBlock.data()) : 0;
@@ -320,7 +486,7 @@ int32_t PrepareSession(SaveSession& session, BitmapHandle* source, BitmapHandle*
 }
 
 // The filter's callbacks. Nothing may be thrown through the filter: an
-// allocation that fails in preparing the image (its indices, its palette)
+// allocation that fails in preparing the image (its palette, its rows)
 // ends the save with ERROR_NO_MEMORY.
 int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bitsPerPixel, int32_t*, uintptr_t* rowWord,
                       int32_t, uintptr_t saveParam1, uintptr_t, uintptr_t* paletteWord) {
@@ -328,41 +494,80 @@ int32_t PrepareBitmap(BitmapHandle* source, BitmapHandle** prepared, int32_t bit
   try {
     return PrepareSession(session, source, prepared, bitsPerPixel, rowWord, paletteWord);
   } catch (...) {
-    session.indexed = {};
+    session.survey = {};
+    session.dithered.reset();
     return ERROR_NO_MEMORY;
   }
 }
 
-int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t, int32_t,
-                   uintptr_t saveParam1, uintptr_t, uintptr_t) {
-  auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
-  const SourceImage& image = *session.image;
-  if (prepared != &session.prepared || row < 0 || row >= image.height) {
-    session.error = Message(MessageCode::kFilterAskedRow, {std::to_string(row), std::to_string(image.height)});
+// The line `line` on white: the rows are read in order, and read again from
+// the top should the filter ever ask for one behind.
+const uint8_t* LineOnWhite(SaveSession& session, int32_t line) {
+  SourceRows& rows = *session.rows;
+  if (line < rows.nextLine()) {
+    if (!rows.Restart(&session.error)) return nullptr;
+    if (session.dithered) session.dithered->Restart();
+  }
+  const uint8_t* rgb = nullptr;
+  do {
+    rgb = session.flat->Next(&session.error);
+    if (!rgb) return nullptr;
+    // Lines passed over still carry their error onwards.
+    if (session.dithered && rows.nextLine() <= line) session.dithered->Map(rgb, session.indices.data());
+  } while (rows.nextLine() <= line);
+  return rgb;
+}
+
+int32_t RowAt(SaveSession& session, BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row) {
+  const int32_t height = session.rows->height();
+  if (prepared != &session.prepared || row < 0 || row >= height) {
+    session.error = Message(MessageCode::kFilterAskedRow, {std::to_string(row), std::to_string(height)});
     return ERROR_INVALID_REQUEST;
   }
   // The row number counts stored rows, in the source bitmap's own order.
-  const int32_t line = source->rowOrder == kBottomLineFirst ? image.height - 1 - row : row;
-  const int32_t width = image.width;
+  const int32_t line = source->rowOrder == kBottomLineFirst ? height - 1 - row : row;
+  const uint8_t* rgb = LineOnWhite(session, line);
+  if (!rgb) return ERROR_FILE_READ;
+  const int32_t width = session.rows->width();
   const int32_t depth = prepared->bitsPerPixel;
   if (depth <= 8) {
-    const uint8_t* indices = session.indexed.indices.data() + static_cast<size_t>(line) * width;
+    uint8_t* indices = session.indices.data();
+    if (session.dithered) {
+      session.dithered->Map(rgb, indices);
+    } else if (!session.flat->repeated() || session.indicesLine != line - 1) {
+      const size_t known = session.exactIndex.size();
+      uint32_t previous = PackRgb(rgb) ^ 1;
+      uint8_t index = 0;
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t colour = PackRgb(rgb + 3 * x);
+        if (colour != previous) {
+          const int found = session.survey.colours.Find(colour, known);
+          if (found < 0) {
+            session.error = Message(MessageCode::kImageChanged);
+            return ERROR_FILE_READ;
+          }
+          index = session.exactIndex[static_cast<size_t>(found)];
+          previous = colour;
+        }
+        indices[x] = index;
+      }
+    }
+    session.indicesLine = line;
     if (depth == 8) {
       std::memcpy(destination, indices, static_cast<size_t>(width));
       return SUCCESS;
     }
-    const int perByte = 8 / depth;
+    // Indices packed most significant bits first, a byte at a time; the
+    // last byte's unused bits (and the row's padding) are zero.
+    const int32_t perByte = 8 / depth;
     std::memset(destination, 0, static_cast<size_t>(prepared->bytesPerLine));
-    for (int32_t x = 0; x < width; ++x)
-      destination[x / perByte] |= static_cast<uint8_t>(indices[x] << (8 - depth * (x % perByte + 1)));
+    for (int32_t x = 0, at = 0; x < width; ++at) {
+      uint32_t packed = 0;
+      int32_t k = 0;
+      for (; k < perByte && x < width; ++k, ++x) packed = packed << depth | indices[x];
+      destination[at] = static_cast<uint8_t>(packed << (depth * (perByte - k)));
+    }
     return SUCCESS;
-  }
-  // An RGB image needs no flattening: its rows go straight into the
-  // destination.
-  const uint8_t* rgb = image.pixels.data() + static_cast<size_t>(line) * width * 3;
-  if (image.channels != 3) {
-    FlatLine(image, line, session.flatLine.data());
-    rgb = session.flatLine.data();
   }
   if (depth == 24) {
     SwapRedBlue(rgb, width, destination);
@@ -376,13 +581,25 @@ int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destin
   return SUCCESS;
 }
 
+int32_t GetSaveRow(BitmapHandle* source, BitmapHandle* prepared, uint8_t* destination, int32_t row, int32_t, int32_t,
+                   uintptr_t saveParam1, uintptr_t, uintptr_t) {
+  auto& session = *reinterpret_cast<SaveSession*>(saveParam1);
+  try {
+    return RowAt(session, source, prepared, destination, row);
+  } catch (...) {
+    return ERROR_NO_MEMORY;
+  }
+}
+
 int32_t ReleaseBitmap(BitmapHandle*, BitmapHandle** prepared, int32_t*, uintptr_t* rowWord, uintptr_t* paletteWord) {
   SaveSession* session = tCurrentSession;
   if (!session) return ERROR_INVALID_REQUEST;
-  session->indexed = {};
+  session->survey = {};
+  session->dithered.reset();
+  session->flat.reset();
+  session->indices = {};
   session->rowBuffer = {};
   session->paletteBlock = {};
-  session->flatLine = {};
   *prepared = nullptr;
   *rowWord = 0;
   *paletteWord = 0;
@@ -396,37 +613,47 @@ int32_t WidestRow(int depth) {
   return std::min<int32_t>(0x7FFF * 8 / pixelBits, 0xFFFF);
 }
 
-}  // namespace
-
-int SmallestExactDepth(const SourceImage& image) {
-  const size_t colours = CountColours(image, kMostColours);
-  if (colours <= 2) return 1;
-  if (colours <= 16) return 4;
-  if (colours <= kMostColours) return 8;
-  return EveryComponentSurvives5Bits(image) ? 16 : 24;
+// The smallest of 1, 4, 8, 16 and 24 bits per pixel that keeps a surveyed
+// image exact (24 when no smaller depth does).
+int SmallestExactDepth(const Survey& survey) {
+  const size_t colours = survey.colours.colours().size();
+  if (!survey.tooManyColours && colours <= 2) return 1;
+  if (!survey.tooManyColours && colours <= 16) return 4;
+  if (!survey.tooManyColours) return 8;
+  return survey.survives5Bits ? 16 : 24;
 }
 
-int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const std::string& outPath, int depth,
+}  // namespace
+
+int32_t SavePictFile(const FilterModule& filter, SourceRows& rows, const std::string& outPath, int depth,
                      int* depthUsed, std::string* error) {
-  const size_t expected = static_cast<size_t>(image.width) * image.height * image.channels;
-  if (image.width <= 0 || image.height <= 0 || image.channels < 1 || image.channels > 4 ||
-      image.pixels.size() != expected) {
+  if (rows.width() <= 0 || rows.height() <= 0 || rows.channels() < 1 || rows.channels() > 4) {
     *error = Message(MessageCode::kNoPixelsToSave);
     return ERROR_INVALID_REQUEST;
   }
-  if (depth == 0) depth = SmallestExactDepth(image);
-  if (!pict::IsWritableDepth(depth)) {
+  if (depth != 0 && !pict::IsWritableDepth(depth)) {
     *error = Message(MessageCode::kDepthNotSaved, {std::to_string(depth)});
     return ERROR_BITS_PER_PIXEL;
   }
+  SaveSession session;
+  session.rows = &rows;
+  // The depth chosen, and the palette of 1, 4 and 8 bits, need a look at
+  // the whole image first.
+  if (depth == 0 || depth <= 8) {
+    const size_t limit = depth == 0 ? kMostColours : size_t{1} << depth;
+    std::string surveyError;
+    if (!SurveyImage(&rows, limit, depth == 0, depth != 0, &session.survey, &surveyError)) {
+      *error = surveyError;
+      return ERROR_FILE_READ;
+    }
+    if (depth == 0) depth = SmallestExactDepth(session.survey);
+  }
   if (depthUsed) *depthUsed = depth;
 
-  SaveSession session;
-  session.image = &image;
-  session.source.width = image.width;
-  session.source.height = image.height;
+  session.source.width = rows.width();
+  session.source.height = rows.height();
   session.source.bitsPerPixel = 24;
-  session.source.bytesPerLine = image.width * 3;
+  session.source.bytesPerLine = rows.width() * 3;
   session.source.rowOrder = kTopLineFirst;
   session.source.colorOrder = 1;
 
@@ -461,10 +688,10 @@ int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const
                          : Message(MessageCode::kWritingStoppedShort, {outPath});
     } else if (result == ERROR_NO_MEMORY) {
       *error = Message(MessageCode::kNoMemoryToPrepare,
-                       {std::to_string(image.width), std::to_string(image.height), std::to_string(depth)});
+                       {std::to_string(rows.width()), std::to_string(rows.height()), std::to_string(depth)});
     } else if (result == ERROR_INVALID_REQUEST) {
       *error = Message(MessageCode::kRowTooWide,
-                       {std::to_string(image.width), std::to_string(depth), std::to_string(WidestRow(depth))});
+                       {std::to_string(rows.width()), std::to_string(depth), std::to_string(WidestRow(depth))});
     } else {
       *error = Message(MessageCode::kCannotSave, {outPath});
     }

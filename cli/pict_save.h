@@ -11,14 +11,13 @@
 
 namespace pict_cli {
 
-// The smallest of 1, 4, 8, 16 and 24 bits per pixel that keeps the image
-// exact (24 when no smaller depth does).
-int SmallestExactDepth(const SourceImage& image);
-
-// Writes `image` to `outPath` at `depth` (1, 4, 8, 16 or 24; 0 chooses
-// SmallestExactDepth). Returns the filter's status (SUCCESS or a code); on
-// failure `error` holds a reason in words. `depthUsed` receives the depth.
-int32_t SavePictFile(const FilterModule& filter, const SourceImage& image, const std::string& outPath, int depth,
+// Writes the image of `rows` (opened, at its first line) to `outPath` at
+// `depth` (1, 4, 8, 16 or 24; 0 chooses the smallest of these that keeps
+// the image exact, 24 when none smaller does). The rows are read once as
+// the filter asks for them, after a first pass when the depth or a palette
+// needs one. Returns the filter's status (SUCCESS or a code); on failure
+// `error` holds a reason in words. `depthUsed` receives the depth.
+int32_t SavePictFile(const FilterModule& filter, SourceRows& rows, const std::string& outPath, int depth,
                      int* depthUsed, std::string* error);
 
 }  // namespace pict_cli

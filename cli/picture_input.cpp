@@ -10,8 +10,10 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <span>
 
+#include "cli/mac_containers.h"
 #include "cli/messages.h"
 #include "format/big_endian.h"
 #include "format/picture_format.h"
@@ -71,34 +73,92 @@ std::string UniqueMemoryName(const std::string& path) {
   return "/pict-memory/" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "/" + base;
 }
 
-// The whole stream, or false with errno's reason.
-bool ReadWholeStream(FILE* file, std::vector<uint8_t>* bytes, std::string* error) {
-  bytes->clear();
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (bytes->size() + got > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPreambleSize) {
-      *error =
-          Message(MessageCode::kFileTooLarge, {std::to_string(std::numeric_limits<int32_t>::max() - kPreambleSize)});
-      return false;
+// At most this much is read from standard input: its bytes are held whole.
+constexpr size_t kLargestStandardInput = size_t{512} << 20;
+// The first bytes of standard input decide whether the rest is read.
+constexpr size_t kStandardInputLook = kPreambleSize + kHeaderBytes;
+
+// Appends the rest of the stream to `bytes`, at most `limit` bytes in all;
+// false with the reason. Memory that runs out is a reason, not an exception.
+bool ReadRestOfStream(FILE* file, size_t limit, const std::string& name, std::vector<uint8_t>* bytes,
+                      std::string* error) {
+  try {
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+      if (bytes->size() + got > limit) {
+        *error = name == "standard input" ? Message(MessageCode::kStandardInputTooLarge, {std::to_string(limit)})
+                                          : Message(MessageCode::kFileTooLarge, {std::to_string(limit)});
+        return false;
+      }
+      bytes->insert(bytes->end(), chunk, chunk + got);
     }
-    bytes->insert(bytes->end(), chunk, chunk + got);
+  } catch (const std::bad_alloc&) {
+    *error = Message(MessageCode::kNoMemoryForInput, {name, "more than " + std::to_string(bytes->size())});
+    return false;
   }
   if (!std::ferror(file)) return true;
   *error = Message(MessageCode::kCannotReadFile, {std::strerror(errno)});
   return false;
 }
 
-// The whole file, or false with errno's reason.
+// The whole file, or false with the reason: a regular file in one
+// allocation of its size.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
     return false;
   }
-  const bool read = ReadWholeStream(file, bytes, error);
+  constexpr size_t kLargestFile = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - kPreambleSize;
+  bytes->clear();
+  struct stat status {};
+  bool read = true;
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (static_cast<uint64_t>(status.st_size) > kLargestFile) {
+      *error = Message(MessageCode::kFileTooLarge, {std::to_string(kLargestFile)});
+      read = false;
+    } else {
+      try {
+        bytes->reserve(static_cast<size_t>(status.st_size));
+      } catch (const std::bad_alloc&) {
+        *error = Message(MessageCode::kNoMemoryForInput, {"the file", std::to_string(status.st_size)});
+        read = false;
+      }
+    }
+  }
+  read = read && ReadRestOfStream(file, kLargestFile, "the file", bytes, error);
   std::fclose(file);
   return read;
+}
+
+// Whether a stream that starts with `start` may be anything that pict
+// reads: a picture (a version mark at byte 10 or 522), a Macintosh
+// container, or an image. A stream that is none is not read further.
+bool MayBeAnInput(const std::vector<uint8_t>& start) {
+  auto markAt = [&](size_t at) {
+    return start.size() >= at + 2 &&
+           ((start[at] == 0x11 && start[at + 1] == 0x01) || (start[at] == 0x00 && start[at + 1] == 0x11));
+  };
+  if (markAt(kMarkFromPicSize) || markAt(kPreambleSize + kMarkFromPicSize)) return true;
+  static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
+  if (start.size() >= 4 && std::memcmp(start.data(), kPngSignature, 4) == 0) return true;
+  if (start.size() >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '7') return true;
+  const size_t probe = std::min(start.size(), kContainerProbeSize);
+  return MightBeContainer(std::span<const uint8_t>(start.data(), probe), kLargestStandardInput);
+}
+
+// Standard input as far as it is needed: its first bytes, and the rest when
+// they may begin something that pict reads.
+bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
+  bytes->resize(kStandardInputLook);
+  bytes->resize(std::fread(bytes->data(), 1, bytes->size(), stdin));
+  if (std::ferror(stdin)) {
+    *error = Message(MessageCode::kCannotReadFile, {std::strerror(errno)});
+    return false;
+  }
+  if (bytes->size() < kStandardInputLook || !MayBeAnInput(*bytes)) return true;
+  return ReadRestOfStream(stdin, kLargestStandardInput, "standard input", bytes, error);
 }
 
 }  // namespace
@@ -136,7 +196,7 @@ bool StandardInput(const std::vector<uint8_t>** bytes, std::string* error) {
   std::lock_guard<std::mutex> lock(mutex);
   if (!read) {
     read = true;
-    if (!ReadWholeStream(stdin, &input, &readError)) input.clear();
+    if (!ReadStandardInput(&input, &readError)) input = {};
   }
   *bytes = &input;
   if (!readError.empty()) *error = readError;

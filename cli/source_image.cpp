@@ -1,4 +1,4 @@
-// Reading the images that `pict` turns into pictures: PNG through libpng
+// Reading the images that `pict` turns into pictures, row by row: PNG through libpng
 // (every colour type and bit depth, reduced to 8 bits a sample, palettes
 // expanded, transparency as alpha) and the Netpbm family (P1 to P6 and PAM),
 // samples of any maxval scaled to 8 bits. Sample values are taken as they
@@ -25,10 +25,10 @@
 namespace pict_cli {
 namespace {
 
-// A side larger than a picture's can never be saved; the pixels are held
-// whole, so that their bytes are bounded too.
+// A side larger than a picture's can never be saved. Rows are read one at a
+// time; only an interlaced PNG is held whole, within this bound.
 constexpr int64_t kLargestSide = pict::kLargestDimension;
-constexpr int64_t kLargestPixelBytes = int64_t{1} << 30;
+constexpr int64_t kLargestWholeImageBytes = int64_t{1} << 30;
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -56,15 +56,14 @@ int64_t BytesLeft(FILE* file) {
   return std::max<int64_t>(0, static_cast<int64_t>(status.st_size) - position);
 }
 
-// Sets up the image's storage after checking its size: zeroed, unless the
-// caller reads every sample straight into it (`filledByCaller`).
-bool AllocateImage(int64_t width, int64_t height, int channels, const SampleBudget& budget, SourceImage* image,
-                   std::string* error, bool filledByCaller = false) {
+// The image's size checked against what a picture holds and what its file
+// can still hold.
+bool CheckImageSize(int64_t width, int64_t height, const SampleBudget& budget, std::string* error) {
   if (width <= 0 || height <= 0) {
     *error = Message(MessageCode::kEmptyImage, {std::to_string(width), std::to_string(height)});
     return false;
   }
-  if (width > kLargestSide || height > kLargestSide || width * height * channels > kLargestPixelBytes) {
+  if (width > kLargestSide || height > kLargestSide) {
     *error = Message(MessageCode::kImageTooLarge, {std::to_string(width), std::to_string(height)});
     return false;
   }
@@ -74,13 +73,25 @@ bool AllocateImage(int64_t width, int64_t height, int channels, const SampleBudg
                                                  std::to_string(budget.leastBytes), std::to_string(budget.bytesLeft)});
     return false;
   }
-  image->width = static_cast<int32_t>(width);
-  image->height = static_cast<int32_t>(height);
-  image->channels = channels;
-  image->pixels.resize(static_cast<size_t>(width * height * channels));
-  if (!filledByCaller) std::fill(image->pixels.begin(), image->pixels.end(), uint8_t{0});
   return true;
 }
+
+}  // namespace
+
+// One reading of the file from its start: the header read, then rows.
+struct SourceRows::Decoder {
+  virtual ~Decoder() = default;
+  // The next row, top line first; `row` holds width x channels bytes.
+  virtual bool Row(uint8_t* row, std::string* error) = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int channels = 3;
+  // Dots per inch as the file states them (PNG's pHYs); 0: not stated.
+  double xDpi = 0;
+  double yDpi = 0;
+};
+
+namespace {
 
 // ---------------------------------------------------------------- PNG
 
@@ -108,68 +119,105 @@ bool GuardedPng(PngReadState& state, Calls&& calls) {
   return true;
 }
 
-bool ReadPng(FILE* file, SourceImage* image, std::string* error) {
-  PngReadState state;
-  state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  if (!state.png) {
-    *error = Message(MessageCode::kNoMemoryForPng);
-    return false;
+class PngDecoder : public SourceRows::Decoder {
+ public:
+  bool Open(File file, std::string* error) {
+    file_ = std::move(file);
+    state_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnPngError, OnPngWarning);
+    if (state_.png) state_.info = png_create_info_struct(state_.png);
+    if (!state_.png || !state_.info) {
+      *error = Message(MessageCode::kNoMemoryForPng);
+      return false;
+    }
+    png_uint_32 pngWidth = 0, pngHeight = 0;
+    png_uint_32 xPerMetre = 0, yPerMetre = 0;
+    int pngChannels = 0, interlace = 0, physicalUnit = PNG_RESOLUTION_UNKNOWN;
+    size_t storedRowBytes = 0;  // as the file codes a row, before expansion
+    FILE* input = file_.get();
+    const bool headerRead = GuardedPng(state_, [&] {
+      png_set_user_limits(state_.png, kLargestSide, kLargestSide);
+      png_init_io(state_.png, input);
+      png_read_info(state_.png, state_.info);
+      pngWidth = png_get_image_width(state_.png, state_.info);
+      pngHeight = png_get_image_height(state_.png, state_.info);
+      const int colourType = png_get_color_type(state_.png, state_.info);
+      const int bitDepth = png_get_bit_depth(state_.png, state_.info);
+      interlace = png_get_interlace_type(state_.png, state_.info);
+      storedRowBytes = png_get_rowbytes(state_.png, state_.info);
+      png_get_pHYs(state_.png, state_.info, &xPerMetre, &yPerMetre, &physicalUnit);
+      if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(state_.png);
+      if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(state_.png);
+      if (png_get_valid(state_.png, state_.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(state_.png);
+      if (bitDepth == 16) png_set_scale_16(state_.png);
+      png_set_interlace_handling(state_.png);
+      png_read_update_info(state_.png, state_.info);
+      pngChannels = png_get_channels(state_.png, state_.info);
+      rowBytes_ = png_get_rowbytes(state_.png, state_.info);
+    });
+    if (!headerRead) {
+      *error = Message(MessageCode::kPngDamaged, {state_.message});
+      return false;
+    }
+    if (pngChannels < 1 || pngChannels > 4 || rowBytes_ != static_cast<size_t>(pngWidth) * pngChannels) {
+      *error = Message(MessageCode::kPngLayout);
+      return false;
+    }
+    // Each stored row and its filter byte come out of the compressed data.
+    SampleBudget budget;
+    budget.leastBytes = static_cast<int64_t>(pngHeight) * (static_cast<int64_t>(storedRowBytes) + 1) / kDeflateDensest;
+    budget.bytesLeft = BytesLeft(input);
+    if (!CheckImageSize(pngWidth, pngHeight, budget, error)) return false;
+    width = static_cast<int32_t>(pngWidth);
+    height = static_cast<int32_t>(pngHeight);
+    channels = pngChannels;
+    if (physicalUnit == PNG_RESOLUTION_METER && xPerMetre > 0 && yPerMetre > 0) {
+      xDpi = xPerMetre * 0.0254;
+      yDpi = yPerMetre * 0.0254;
+    }
+    // An interlaced image's rows come in seven passes over the whole image:
+    // it is read whole at the first row.
+    interlaced_ = interlace != PNG_INTERLACE_NONE;
+    if (interlaced_ && static_cast<int64_t>(rowBytes_) * height > kLargestWholeImageBytes) {
+      *error = Message(MessageCode::kInterlacedTooLarge,
+                       {std::to_string(width), std::to_string(height), std::to_string(kLargestWholeImageBytes >> 20)});
+      return false;
+    }
+    return true;
   }
-  state.info = png_create_info_struct(state.png);
-  if (!state.info) {
-    *error = Message(MessageCode::kNoMemoryForPng);
-    return false;
+
+  bool Row(uint8_t* row, std::string* error) override {
+    if (interlaced_) {
+      if (whole_.empty() && !ReadWhole(error)) return false;
+      std::memcpy(row, whole_.data() + static_cast<size_t>(served_++) * rowBytes_, rowBytes_);
+      return true;
+    }
+    if (!GuardedPng(state_, [&] { png_read_row(state_.png, row, nullptr); })) {
+      *error = Message(MessageCode::kPngDamaged, {state_.message});
+      return false;
+    }
+    return true;
   }
-  png_uint_32 width = 0, height = 0;
-  int channels = 0;
-  size_t rowBytes = 0;
-  size_t storedRowBytes = 0;  // as the file codes a row, before expansion
-  png_uint_32 xPerMetre = 0, yPerMetre = 0;
-  int physicalUnit = PNG_RESOLUTION_UNKNOWN;
-  const bool headerRead = GuardedPng(state, [&] {
-    png_set_user_limits(state.png, kLargestSide, kLargestSide);
-    png_init_io(state.png, file);
-    png_read_info(state.png, state.info);
-    width = png_get_image_width(state.png, state.info);
-    height = png_get_image_height(state.png, state.info);
-    const int colourType = png_get_color_type(state.png, state.info);
-    const int bitDepth = png_get_bit_depth(state.png, state.info);
-    storedRowBytes = png_get_rowbytes(state.png, state.info);
-    png_get_pHYs(state.png, state.info, &xPerMetre, &yPerMetre, &physicalUnit);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(state.png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(state.png);
-    if (png_get_valid(state.png, state.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(state.png);
-    if (bitDepth == 16) png_set_scale_16(state.png);
-    png_set_interlace_handling(state.png);
-    png_read_update_info(state.png, state.info);
-    channels = png_get_channels(state.png, state.info);
-    rowBytes = png_get_rowbytes(state.png, state.info);
-  });
-  if (!headerRead) {
-    *error = Message(MessageCode::kPngDamaged, {state.message});
-    return false;
+
+ private:
+  bool ReadWhole(std::string* error) {
+    whole_.resize(rowBytes_ * static_cast<size_t>(height));
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) rows[y] = whole_.data() + static_cast<size_t>(y) * rowBytes_;
+    if (!GuardedPng(state_, [&] { png_read_image(state_.png, rows.data()); })) {
+      *error = Message(MessageCode::kPngDamaged, {state_.message});
+      whole_ = {};
+      return false;
+    }
+    return true;
   }
-  if (channels < 1 || channels > 4 || rowBytes != static_cast<size_t>(width) * channels) {
-    *error = Message(MessageCode::kPngLayout);
-    return false;
-  }
-  // Each stored row and its filter byte come out of the compressed data.
-  SampleBudget budget;
-  budget.leastBytes = static_cast<int64_t>(height) * (static_cast<int64_t>(storedRowBytes) + 1) / kDeflateDensest;
-  budget.bytesLeft = BytesLeft(file);
-  if (!AllocateImage(width, height, channels, budget, image, error)) return false;
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->pixels.data() + static_cast<size_t>(y) * rowBytes;
-  if (!GuardedPng(state, [&] { png_read_image(state.png, rows.data()); })) {
-    *error = Message(MessageCode::kPngDamaged, {state.message});
-    return false;
-  }
-  if (physicalUnit == PNG_RESOLUTION_METER && xPerMetre > 0 && yPerMetre > 0) {
-    image->xDpi = xPerMetre * 0.0254;
-    image->yDpi = yPerMetre * 0.0254;
-  }
-  return true;
-}
+
+  File file_;
+  PngReadState state_;
+  size_t rowBytes_ = 0;
+  bool interlaced_ = false;
+  std::vector<uint8_t> whole_;  // an interlaced image
+  int32_t served_ = 0;
+};
 
 // ---------------------------------------------------------------- Netpbm
 
@@ -241,73 +289,25 @@ uint8_t ScaleSample(uint32_t value, uint32_t maxval) {
   return static_cast<uint8_t>((value * 255u + maxval / 2) / maxval);
 }
 
-// Binary samples (one byte each up to maxval 255, else two, high byte first)
-// into 8-bit samples.
-bool ReadBinarySamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std::string* error) {
-  const size_t count = image->pixels.size();
-  const size_t sampleBytes = maxval > 255 ? 2 : 1;
-  const size_t rowSamples = static_cast<size_t>(image->width) * image->channels;
-  if (maxval == 255) {  // the samples as they stand, read into storage that is not zeroed
-    if (!in.Bytes(image->pixels.data(), count)) {
-      *error = Message(MessageCode::kImageDataEnds);
-      return false;
-    }
-    return true;
-  }
-  std::vector<uint8_t> row(rowSamples * sampleBytes);
-  for (size_t at = 0; at < count; at += rowSamples) {
-    if (!in.Bytes(row.data(), row.size())) {
-      *error = Message(MessageCode::kImageDataEnds);
-      return false;
-    }
-    uint8_t* out = image->pixels.data() + at;
-    for (size_t i = 0; i < rowSamples; ++i) {
-      const uint32_t value = sampleBytes == 2 ? (row[2 * i] << 8 | row[2 * i + 1]) : row[i];
-      out[i] = ScaleSample(value, maxval);
-    }
-  }
-  return true;
-}
+struct TupleType {
+  const char* name;
+  int depth;
+};
+constexpr TupleType kTupleTypes[] = {
+    {"BLACKANDWHITE", 1},       {"GRAYSCALE", 1},       {"RGB", 3},
+    {"BLACKANDWHITE_ALPHA", 2}, {"GRAYSCALE_ALPHA", 2}, {"RGB_ALPHA", 4},
+};
 
-bool ReadPlainSamples(NetpbmInput& in, uint32_t maxval, SourceImage* image, std::string* error) {
-  for (uint8_t& sample : image->pixels) {
-    int64_t value;
-    if (!in.Number(&value)) {
-      *error = Message(MessageCode::kImageDataNotNumbers);
-      return false;
-    }
-    sample = ScaleSample(static_cast<uint32_t>(std::min<int64_t>(value, maxval)), maxval);
-  }
-  return true;
-}
+// What a Netpbm header says.
+struct NetpbmLayout {
+  char kind = '6';  // '1' to '7'
+  int64_t width = 0;
+  int64_t height = 0;
+  int channels = 1;
+  int64_t maxval = 255;
+};
 
-// P1 and P4: 1 is black.
-bool ReadBitmapSamples(NetpbmInput& in, bool plain, SourceImage* image, std::string* error) {
-  const int32_t width = image->width;
-  std::vector<uint8_t> packed(static_cast<size_t>(pict::PixelRowBytes(1, width)));
-  for (int32_t y = 0; y < image->height; ++y) {
-    uint8_t* out = image->pixels.data() + static_cast<size_t>(y) * width;
-    if (plain) {
-      for (int32_t x = 0; x < width; ++x) {
-        int bit;
-        if (!in.BitDigit(&bit)) {
-          *error = Message(MessageCode::kBitmapDataNotBits);
-          return false;
-        }
-        out[x] = bit ? 0 : 255;
-      }
-      continue;
-    }
-    if (!in.Bytes(packed.data(), packed.size())) {
-      *error = Message(MessageCode::kImageDataEnds);
-      return false;
-    }
-    for (int32_t x = 0; x < width; ++x) out[x] = (packed[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-  }
-  return true;
-}
-
-bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::string* error) {
+bool ReadClassicHeader(NetpbmInput& in, char kind, NetpbmLayout* layout, SampleBudget* budget, std::string* error) {
   int64_t width, height, maxval = 1;
   if (!in.Number(&width) || !in.Number(&height)) {
     *error = Message(MessageCode::kNetpbmNoSize);
@@ -319,53 +319,30 @@ bool ReadClassicNetpbm(NetpbmInput& in, char kind, SourceImage* image, std::stri
     return false;
   }
   const int channels = kind == '3' || kind == '6' ? 3 : 1;
-  const bool binarySamples = kind == '5' || kind == '6';
-  SampleBudget budget;
-  budget.bytesLeft = BytesLeft(in.file());
+  budget->bytesLeft = BytesLeft(in.file());
   if (width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide) {
     const int64_t samples = width * height * channels;
     switch (kind) {
       case '1':  // one digit a pixel, no space needed
-        budget.leastBytes = samples;
+        budget->leastBytes = samples;
         break;
       case '4':  // eight pixels a byte, rows whole bytes
-        budget.leastBytes = pict::PixelRowBytes(1, width) * height;
+        budget->leastBytes = pict::PixelRowBytes(1, width) * height;
         break;
       case '2':
       case '3':  // a digit and a separator a sample
-        budget.leastBytes = 2 * samples - 1;
+        budget->leastBytes = 2 * samples - 1;
         break;
       default:
-        budget.leastBytes = samples * (maxval > 255 ? 2 : 1);
+        budget->leastBytes = samples * (maxval > 255 ? 2 : 1);
         break;
     }
   }
-  if (!AllocateImage(width, height, channels, budget, image, error, binarySamples && maxval == 255)) return false;
-  // Exactly one whitespace byte separates the header from binary data; the
-  // token reader has consumed it.
-  switch (kind) {
-    case '1':
-      return ReadBitmapSamples(in, true, image, error);
-    case '4':
-      return ReadBitmapSamples(in, false, image, error);
-    case '2':
-    case '3':
-      return ReadPlainSamples(in, static_cast<uint32_t>(maxval), image, error);
-    default:
-      return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
-  }
+  *layout = {kind, width, height, channels, maxval};
+  return true;
 }
 
-struct TupleType {
-  const char* name;
-  int depth;
-};
-constexpr TupleType kTupleTypes[] = {
-    {"BLACKANDWHITE", 1},       {"GRAYSCALE", 1},       {"RGB", 3},
-    {"BLACKANDWHITE_ALPHA", 2}, {"GRAYSCALE_ALPHA", 2}, {"RGB_ALPHA", 4},
-};
-
-bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
+bool ReadPamHeader(NetpbmInput& in, NetpbmLayout* layout, SampleBudget* budget, std::string* error) {
   int64_t width = -1, height = -1, depth = -1, maxval = -1;
   std::string tupleType;
   std::string line;
@@ -415,13 +392,102 @@ bool ReadPam(NetpbmInput& in, SourceImage* image, std::string* error) {
     *error = Message(MessageCode::kPamBadTupleType, {tupleType, std::to_string(depth)});
     return false;
   }
-  SampleBudget budget;
-  budget.bytesLeft = BytesLeft(in.file());
+  budget->bytesLeft = BytesLeft(in.file());
   if (width <= kLargestSide && height <= kLargestSide)
-    budget.leastBytes = width * height * depth * (maxval > 255 ? 2 : 1);
-  if (!AllocateImage(width, height, static_cast<int>(depth), budget, image, error, maxval == 255)) return false;
-  return ReadBinarySamples(in, static_cast<uint32_t>(maxval), image, error);
+    budget->leastBytes = width * height * depth * (maxval > 255 ? 2 : 1);
+  *layout = {'7', width, height, static_cast<int>(depth), maxval};
+  return true;
 }
+
+class NetpbmDecoder : public SourceRows::Decoder {
+ public:
+  bool Open(File file, char kind, std::string* error) {
+    file_ = std::move(file);
+    in_ = std::make_unique<NetpbmInput>(file_.get());
+    std::string token;
+    if (!in_->Token(&token)) {
+      *error = Message(MessageCode::kNotAnImage);
+      return false;
+    }
+    SampleBudget budget;
+    // The PAM header goes on line by line after "P7".
+    const bool read = kind == '7' ? ReadPamHeader(*in_, &layout_, &budget, error)
+                                  : ReadClassicHeader(*in_, kind, &layout_, &budget, error);
+    if (!read) {
+      if (error->empty()) *error = Message(MessageCode::kNotAnImage);
+      return false;
+    }
+    if (!CheckImageSize(layout_.width, layout_.height, budget, error)) return false;
+    width = static_cast<int32_t>(layout_.width);
+    height = static_cast<int32_t>(layout_.height);
+    channels = layout_.channels;
+    // Exactly one whitespace byte separates the header from binary data;
+    // the token reader has consumed it.
+    const size_t rowSamples = static_cast<size_t>(width) * channels;
+    if (kind == '4') {
+      stored_.resize(static_cast<size_t>(pict::PixelRowBytes(1, width)));
+    } else if (kind == '5' || kind == '6' || kind == '7') {
+      stored_.resize(rowSamples * (layout_.maxval > 255 ? 2 : 1));
+    }
+    return true;
+  }
+
+  bool Row(uint8_t* row, std::string* error) override {
+    const size_t rowSamples = static_cast<size_t>(width) * channels;
+    const auto maxval = static_cast<uint32_t>(layout_.maxval);
+    switch (layout_.kind) {
+      case '1':  // P1: 1 is black
+        for (int32_t x = 0; x < width; ++x) {
+          int bit;
+          if (!in_->BitDigit(&bit)) {
+            *error = Message(MessageCode::kBitmapDataNotBits);
+            return false;
+          }
+          row[x] = bit ? 0 : 255;
+        }
+        return true;
+      case '4':
+        if (!in_->Bytes(stored_.data(), stored_.size())) {
+          *error = Message(MessageCode::kImageDataEnds);
+          return false;
+        }
+        for (int32_t x = 0; x < width; ++x) row[x] = (stored_[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+        return true;
+      case '2':
+      case '3':
+        for (size_t i = 0; i < rowSamples; ++i) {
+          int64_t value;
+          if (!in_->Number(&value)) {
+            *error = Message(MessageCode::kImageDataNotNumbers);
+            return false;
+          }
+          row[i] = ScaleSample(static_cast<uint32_t>(std::min<int64_t>(value, maxval)), maxval);
+        }
+        return true;
+      default:  // binary samples: one byte each up to maxval 255, else two, high byte first
+        if (maxval == 255) {
+          if (in_->Bytes(row, rowSamples)) return true;
+          *error = Message(MessageCode::kImageDataEnds);
+          return false;
+        }
+        if (!in_->Bytes(stored_.data(), stored_.size())) {
+          *error = Message(MessageCode::kImageDataEnds);
+          return false;
+        }
+        for (size_t i = 0; i < rowSamples; ++i) {
+          const uint32_t value = maxval > 255 ? (stored_[2 * i] << 8 | stored_[2 * i + 1]) : stored_[i];
+          row[i] = ScaleSample(value, maxval);
+        }
+        return true;
+    }
+  }
+
+ private:
+  File file_;
+  std::unique_ptr<NetpbmInput> in_;
+  NetpbmLayout layout_;
+  std::vector<uint8_t> stored_;  // a row as the file holds it
+};
 
 // The file at `path`, or standard input's bytes for "-" as a stream.
 File OpenSource(const std::string& path, std::string* error) {
@@ -434,8 +500,26 @@ File OpenSource(const std::string& path, std::string* error) {
 
 }  // namespace
 
-bool ReadSourceImage(const std::string& path, SourceImage* image, std::string* error) {
-  File file(OpenSource(path, error));
+SourceRows::SourceRows() = default;
+SourceRows::~SourceRows() = default;
+
+bool SourceRows::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  if (!OpenDecoder(error)) return false;
+  width_ = decoder_->width;
+  height_ = decoder_->height;
+  channels_ = decoder_->channels;
+  if (!resolutionGiven_) {
+    xDpi_ = decoder_->xDpi;
+    yDpi_ = decoder_->yDpi;
+  }
+  return true;
+}
+
+bool SourceRows::OpenDecoder(std::string* error) {
+  decoder_.reset();
+  next_ = 0;
+  File file(OpenSource(path_, error));
   if (!error->empty()) return false;
   if (!file) {
     *error = Message(MessageCode::kCannotOpen, {std::strerror(errno)});
@@ -444,27 +528,40 @@ bool ReadSourceImage(const std::string& path, SourceImage* image, std::string* e
   uint8_t magic[8] = {};
   const size_t got = std::fread(magic, 1, sizeof magic, file.get());
   std::rewind(file.get());
-  SourceImage result;
-  bool ok;
   if (got == 8 && png_sig_cmp(magic, 0, 8) == 0) {
-    ok = ReadPng(file.get(), &result, error);
-  } else if (got >= 3 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7' && std::isspace(magic[2])) {
-    NetpbmInput in(file.get());
-    std::string kind;
-    ok = in.Token(&kind);
-    // The PAM header goes on line by line after "P7".
-    if (ok && magic[1] == '7') {
-      ok = ReadPam(in, &result, error);
-    } else if (ok) {
-      ok = ReadClassicNetpbm(in, static_cast<char>(magic[1]), &result, error);
-    }
-    if (!ok && error->empty()) *error = Message(MessageCode::kNotAnImage);
-  } else {
-    *error = Message(MessageCode::kNotAnImage);
+    auto png = std::make_unique<PngDecoder>();
+    if (!png->Open(std::move(file), error)) return false;
+    decoder_ = std::move(png);
+    return true;
+  }
+  if (got >= 3 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7' && std::isspace(magic[2])) {
+    auto netpbm = std::make_unique<NetpbmDecoder>();
+    if (!netpbm->Open(std::move(file), static_cast<char>(magic[1]), error)) return false;
+    decoder_ = std::move(netpbm);
+    return true;
+  }
+  *error = Message(MessageCode::kNotAnImage);
+  return false;
+}
+
+bool SourceRows::Next(uint8_t* row, std::string* error) {
+  if (!decoder_ || next_ >= height_) {
+    *error = Message(MessageCode::kImageDataEnds);
     return false;
   }
-  if (!ok) return false;
-  *image = std::move(result);
+  if (!decoder_->Row(row, error)) return false;
+  ++next_;
+  return true;
+}
+
+bool SourceRows::Restart(std::string* error) {
+  if (!OpenDecoder(error)) return false;
+  // The file may have changed under us.
+  if (decoder_->width != width_ || decoder_->height != height_ || decoder_->channels != channels_) {
+    decoder_.reset();
+    *error = Message(MessageCode::kImageChanged);
+    return false;
+  }
   return true;
 }
 

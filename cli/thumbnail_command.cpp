@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 #include "cli/container_input.h"
 #include "cli/messages.h"
@@ -40,11 +41,23 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   RemoveTemporaryOutputsOnSignals();
   const std::string& in = options.files[0];
   const std::string& out = options.files[1];
+  // Written in place, the output would be the input truncated.
+  if (SameFile(in, out)) {
+    PrintFileError(in, Message(MessageCode::kOutputIsInput, {out}));
+    return kExitFailure;
+  }
+  // Whole or not at all, as every output of pict; an output file that
+  // exists is written into in place (the file manager that asks may hold it
+  // open and read the thumbnail through its descriptor), and left empty when
+  // the thumbnail fails, whatever the failure.
+  const OutputTarget target(out, "png", OutputTarget::Existing::kWriteInPlace);
+  OutputFile output;
   PictureInput input;
   std::string error;
   // A container shows its first picture, or the one --resource names.
   std::string choice = options.resource;
   if ((choice.empty() && !FirstPicture(in, &choice, &error)) || !OpenPicture(in, choice, &input, &error)) {
+    target.Abandon(&output);
     PrintFileError(in, error);
     return kExitFailure;
   }
@@ -58,6 +71,7 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   PictureFacts facts;
   const int32_t queried = QueryPicture(filter, input, 1, DrawingSize{box.width, box.height}, &facts);
   if (queried != SUCCESS) {
+    target.Abandon(&output);
     PrintFileError(in, FailureText(queried, RasterModeReason(queried, input.header().recognised)));
     return kExitFailure;
   }
@@ -75,21 +89,25 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   imageOptions.pngText.emplace_back("Thumb::Image::Height", std::to_string(original.height));
   imageOptions.pngText.emplace_back("Software", kProgramVersion);
 
-  // Whole or not at all, as every output of pict.
-  const OutputTarget target(out, "png");
-  OutputFile output;
-  if (!output.Begin(target.path(), &error)) {
-    PrintFileError(in, target.Shown(error));
+  if (!target.Begin(&output, &error)) {
+    target.Abandon(&output);
+    PrintFileError(in, error);
     return kExitFailure;
   }
-  ConversionResult result =
-      ConvertPictureToImage(filter, input, facts, output.writePath(), ImageFormat::kPng, imageOptions);
+  ConversionResult result;
+  try {
+    result = ConvertPictureToImage(filter, input, facts, output.writePath(), ImageFormat::kPng, imageOptions);
+  } catch (const std::bad_alloc&) {
+    result.ok = false;
+    result.code = ERROR_NO_MEMORY;
+    result.reason.clear();
+  }
   if (result.ok && !target.Finish(&output, &error)) {
     result.ok = false;
     result.code = ERROR_FILE_WRITE;
     result.reason = error;
   }
-  if (!result.ok) output.Discard();
+  if (!result.ok) target.Abandon(&output);
   result.reason = target.Shown(WithFinalName(output, result.reason));
   return ReportFile(in, !result.ok, result.partial, result.ok ? result.reason : FailureText(result.code, result.reason),
                     result.warning);

@@ -24,6 +24,23 @@ Four kinds of input, each judged by what must never happen:
   memory    conversions of large (sparse) images and pictures under
             address-space limits of 64 to 512 MiB (the plain build: the
             sanitizer cannot run under such a limit): no abort, no signal.
+  infowrite `pict info` (text, --json, --json --objects) into /dev/full and
+            into files under a size limit smaller than its output: the exit
+            status is 1 and the message names standard output.
+  thumbnails mutated pictures through `pict thumbnail` into a new output, into
+            an existing output held open (read back through the descriptor:
+            a whole PNG on success, an empty file on failure), onto the input
+            itself and a link to it (refused, the input unchanged), and under
+            file-size limits (the output empty or whole).
+  signals   conversions and thumbnails killed by SIGKILL, SIGINT or SIGTERM
+            at a random moment: nothing is left in the output's folder but
+            what a finished conversion wrote (no temporary, no half file).
+  bombs     inputs that cost far more than their size: endless zeros and an
+            endless picture-like stream on standard input, a 1.5 GB sparse
+            AppleDouble file alone and in a batch, 30000 x 30000 and four
+            16384 x 16384 PNGs made of one repeated row under address-space
+            limits, a fork of 2,000 pictures (a short question back): no
+            abort, no signal, a message, and a batch's summary.
 
 Prints the counts of each kind and every fault; exits 1 when there is one.
 """
@@ -106,6 +123,47 @@ def seed_images(rng):
     images.append(("pam", b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h) +
                    bytes(rng.randrange(256) for _ in range(4 * w * h))))
     return images
+
+
+def repeated_row_png(width, height, channels, value):
+    """A PNG of one row repeated, its compressed code repeated (made in moments)."""
+    row = b"\0" + bytes([value]) * (width * channels)
+    z = zlib.compressobj(9)
+    first = z.compress(row) + z.flush(zlib.Z_FULL_FLUSH)
+    again = z.compress(row) + z.flush(zlib.Z_FULL_FLUSH)
+    adler = 1
+    for _ in range(height):
+        adler = zlib.adler32(row, adler)
+    data = first + again * (height - 1) + b"\x03\x00" + struct.pack(">I", adler & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 0 if channels == 1 else 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", data) + png_chunk(b"IEND", b"")
+
+
+def resource_fork(pictures):
+    """A resource fork of 'PICT' resources (pictures without their preamble), ids from 128."""
+    data = b"".join(struct.pack(">I", len(p)) + p for p in pictures)
+    count = len(pictures)
+    type_list = struct.pack(">H", 0) + b"PICT" + struct.pack(">HH", count - 1, 2 + 8)
+    refs, offset = b"", 0
+    for i, p in enumerate(pictures):
+        refs += struct.pack(">hHB", 128 + i, 0xFFFF, 0) + offset.to_bytes(3, "big") + b"\0\0\0\0"
+        offset += 4 + len(p)
+    type_list_offset = 28
+    body = type_list + refs
+    map_length = 28 + len(body)
+    data_offset = 256
+    map_offset = data_offset + len(data)
+    header = struct.pack(">IIII", data_offset, map_offset, len(data), map_length)
+    fork_map = header + b"\0" * 8 + struct.pack(">HH", type_list_offset, map_length) + body
+    return header + b"\0" * (data_offset - 16) + data + fork_map
+
+
+def apple_double(fork):
+    """An AppleDouble file holding `fork` as its resource fork."""
+    entries = 1
+    offset = 26 + 12 * entries
+    return struct.pack(">II16sH", 0x00051607, 0x00020000, b"\0" * 16, entries) + \
+        struct.pack(">III", 2, offset, len(fork)) + fork
 
 
 class Tally:
@@ -310,6 +368,228 @@ def memory_campaign(pict, seeds, count, work, tally, rng):
         shutil.rmtree(folder)
 
 
+INFO_COMMANDS = [["info"], ["info", "--json"], ["info", "--json", "--objects"]]
+
+
+def run_into(pict, args, out_path, env=None, limits=None, stdin_path=None, timeout=60):
+    """Runs with standard output written to `out_path` (a device or a file)."""
+    def prepare():
+        if limits:
+            for which, value in limits:
+                resource.setrlimit(which, (value, value))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    stdin = open(stdin_path or os.devnull, "rb")
+    out = open(out_path, "wb")
+    try:
+        done = subprocess.run([pict] + args, stdin=stdin, stdout=out, stderr=subprocess.PIPE, timeout=timeout,
+                              env=env, preexec_fn=prepare)
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        return "timeout", ""
+    finally:
+        stdin.close()
+        out.close()
+
+
+def infowrite_campaign(pict, env, seeds, count, work, tally, rng):
+    for i in range(count):
+        folder = os.path.join(work, "w%d" % i)
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pict")
+        with open(source, "wb") as f:
+            f.write(rng.choice(seeds))
+        args = rng.choice(INFO_COMMANDS) + [source]
+        listing = os.path.join(folder, "listing")
+        status, err = run_into(pict, args, listing, env)
+        judge(tally, "infowrite", " ".join(args), status, err)
+        size = os.path.getsize(listing)
+        if size == 0:
+            shutil.rmtree(folder)
+            continue
+        status, err = run_into(pict, args, "/dev/full", env)
+        judge(tally, "infowrite", " ".join(args) + " > /dev/full", status, err)
+        if status != 1 or "cannot write standard output" not in err:
+            tally.fault("infowrite", "%s > /dev/full: exit %s without the message\n%s" % (" ".join(args), status, err))
+        limit = rng.randrange(0, size)
+        status, err = run_into(pict, args, listing, env, [(resource.RLIMIT_FSIZE, limit)])
+        judge(tally, "infowrite", "%s under %d of %d bytes" % (" ".join(args), limit, size), status, err)
+        if status != 1 or "cannot write standard output" not in err:
+            tally.fault("infowrite", "%s under %d of %d bytes: exit %s without the message\n%s" %
+                        (" ".join(args), limit, size, status, err))
+        shutil.rmtree(folder)
+
+
+def is_png(data):
+    return data.startswith(b"\x89PNG\r\n\x1a\n") and data.endswith(b"IEND\xaeB`\x82")
+
+
+def thumbnail_campaign(pict, env, seeds, count, work, tally, rng):
+    for i in range(count):
+        folder = os.path.join(work, "t%d" % i)
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pict")
+        data = mutate(rng.choice(seeds), rng) if rng.random() < 0.6 else rng.choice(seeds)
+        with open(source, "wb") as f:
+            f.write(data)
+        out = os.path.join(folder, "thumb.png")
+        kind = rng.randrange(4)
+        size = str(rng.choice([16, 128, 256, 512]))
+        if kind == 0:  # a new output
+            status, err = run(pict, ["thumbnail", "-s", size, source, out], env)
+            judge(tally, "thumbnails", "thumbnail %s %s" % (source, out), status, err, out)
+            if status in (0, 3) and not is_png(open(out, "rb").read()):
+                tally.fault("thumbnails", "thumbnail %s: exit %s and no whole PNG" % (source, status))
+        elif kind == 1:  # an existing output, held open as a file manager does
+            with open(out, "wb") as f:
+                f.write(b"an earlier thumbnail")
+            held = os.open(out, os.O_RDONLY)
+            status, err = run(pict, ["thumbnail", "-s", size, source, out], env)
+            judge(tally, "thumbnails", "thumbnail %s into a held file" % source, status, err)
+            seen = os.pread(held, 64 << 20, 0)
+            os.close(held)
+            # Exit 3: a partial image of a damaged picture, written whole.
+            if status in (0, 3) and not is_png(seen):
+                tally.fault("thumbnails", "thumbnail %s: exit %s, and the held file is no whole PNG" % (source, status))
+            if status not in (0, 3) and seen:
+                tally.fault("thumbnails", "thumbnail %s failed (%s) and the held file is not empty" % (source, status))
+        elif kind == 2:  # onto the input, by its name or a link
+            target = source
+            if rng.random() < 0.5:
+                target = os.path.join(folder, "link.png")
+                os.symlink(source, target)
+            status, err = run(pict, ["thumbnail", source, target], env)
+            judge(tally, "thumbnails", "thumbnail %s %s" % (source, target), status, err)
+            if status != 1 or open(source, "rb").read() != data:
+                tally.fault("thumbnails", "thumbnail over its input %s: exit %s, input changed: %s" %
+                            (target, status, open(source, "rb").read() != data))
+        else:  # a full disk, the output existing or not
+            existing = rng.random() < 0.5
+            if existing:
+                with open(out, "wb") as f:
+                    f.write(b"x")
+            limit = rng.choice([0, 1, 100, 1024, 4096])
+            status, err = run(pict, ["thumbnail", "-s", size, source, out], env, [(resource.RLIMIT_FSIZE, limit)])
+            judge(tally, "thumbnails", "thumbnail %s under %d bytes" % (source, limit), status, err,
+                  None if existing else out)
+            if existing:
+                left = open(out, "rb").read()
+                if (status in (0, 3) and not is_png(left)) or (status not in (0, 3) and left):
+                    tally.fault("thumbnails", "thumbnail %s under %d bytes: exit %s left %d bytes" %
+                                (source, limit, status, len(left)))
+            if "/proc/self/fd" in err or ".pict-" in err:
+                tally.fault("thumbnails", "thumbnail %s: the message names a stand-in file\n%s" % (source, err))
+        shutil.rmtree(folder)
+
+
+def signal_campaign(pict, env, seeds, count, work, tally, rng):
+    drawings = [s for s in seeds if len(s) < 300000]
+    for i in range(count):
+        folder = os.path.join(work, "s%d" % i)
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pict")
+        with open(source, "wb") as f:
+            f.write(rng.choice(drawings))
+        extension = rng.choice(["png", "ppm", "svg", "pdf", "pict"])
+        out_folder = os.path.join(folder, "out")
+        os.makedirs(out_folder)
+        out = os.path.join(out_folder, "out." + extension)
+        args = ["convert", source, out, "--size", "4000x4000"] if extension != "pict" else \
+            ["convert", source, out, "--vector"]
+        if rng.random() < 0.3:
+            args = ["thumbnail", "-s", "2048", source, os.path.join(out_folder, "thumb.png")]
+        # What the command writes when it is left to finish: a file found
+        # after a signal must be exactly that (the signal came once the
+        # output was in place).
+        reference = {}
+        status, err = run(pict, args, env)
+        judge(tally, "signals", " ".join(args), status, err)
+        for name in os.listdir(out_folder):
+            with open(os.path.join(out_folder, name), "rb") as f:
+                reference[name] = f.read()
+            os.remove(os.path.join(out_folder, name))
+        which = rng.choice([signal.SIGKILL, signal.SIGINT, signal.SIGTERM])
+        child = subprocess.Popen([pict] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        try:
+            child.wait(timeout=rng.uniform(0.0, 0.4))
+        except subprocess.TimeoutExpired:
+            child.send_signal(which)
+        err = child.communicate(timeout=60)[1].decode("utf-8", "replace")
+        tally.count("signals")
+        left = os.listdir(out_folder)
+        finished = child.returncode in (0, 3)
+        if any(word in err for word in SANITIZER_WORDS):
+            tally.fault("signals", "%s: sanitizer report\n%s" % (" ".join(args), err[-3000:]))
+        for name in left:
+            with open(os.path.join(out_folder, name), "rb") as f:
+                found = f.read()
+            # A PDF carries its time of making: its size and its end must agree.
+            if name.endswith(".pdf") and name in reference:
+                whole = len(found) == len(reference[name]) and found.rstrip().endswith(b"%%EOF")
+            else:
+                whole = reference.get(name) == found
+            if not whole:
+                tally.fault("signals", "%s ended by %s (status %s) and left %s, not the finished output" %
+                            (" ".join(args), which.name, child.returncode, name))
+        if finished and any(".pict-" in n for n in left):
+            tally.fault("signals", "%s left temporary files %s" % (" ".join(args), left))
+        shutil.rmtree(folder)
+
+
+def bomb_campaign(pict, env, seeds, work, tally):
+    folder = os.path.join(work, "bombs")
+    os.makedirs(folder)
+    small = min((s for s in seeds if len(s) > 600), key=len)
+    cases = []
+    cases.append(("info - < /dev/zero", ["info", "-"], "/dev/zero", 256 << 20, "does not begin with a picture header"))
+    endless = os.path.join(folder, "endless.pict")
+    with open(endless, "wb") as f:
+        f.write(small)
+    os.truncate(endless, 600 * 1000 * 1000)
+    cases.append(("info - < 600 MB picture-like", ["info", "-"], endless, None, "standard input holds more than"))
+    fork = resource_fork([small[512:]])
+    huge = os.path.join(folder, "._huge.pict")
+    with open(huge, "wb") as f:
+        f.write(apple_double(fork))
+    os.truncate(huge, 1500 * 1000 * 1000)
+    cases.append(("info of a 1.5 GB AppleDouble file", ["info", huge], None, None, None))
+    plain = os.path.join(folder, "plain.pict")
+    with open(plain, "wb") as f:
+        f.write(small)
+    cases.append(("a batch with the 1.5 GB AppleDouble file",
+                  ["convert", "--out-dir", os.path.join(folder, "o1"), "--format", "ppm", huge, plain, endless], None,
+                  None, None))
+    grey = os.path.join(folder, "grey.png")
+    with open(grey, "wb") as f:
+        f.write(repeated_row_png(30000, 30000, 1, 0x80))
+    cases.append(("30000 x 30000 grey PNG to a picture", ["convert", grey, os.path.join(folder, "grey.pict")], None,
+                  256 << 20, None))
+    fours = []
+    for j in range(4):
+        fours.append(os.path.join(folder, "h%d.png" % j))
+        with open(fours[-1], "wb") as f:
+            f.write(repeated_row_png(16384, 16384, 3, 40 * j))
+    cases.append(("four 16384 x 16384 PNGs, -j 4",
+                  ["convert", "--out-dir", os.path.join(folder, "o2"), "--format", "pict", "-j", "4"] + fours, None,
+                  1536 << 20, None))
+    many = os.path.join(folder, "many.rsrc")
+    with open(many, "wb") as f:
+        f.write(resource_fork([small[512:]] * 2000))
+    cases.append(("a fork of 2,000 pictures", ["convert", many, os.path.join(folder, "one.png")], None, None,
+                  "'pict info' lists them all"))
+    for label, args, stdin_path, limit, words in cases:
+        limits = [(resource.RLIMIT_AS, limit)] if limit and "asan" not in pict else None
+        status, err = run_into(pict, args, os.path.join(folder, "stdout"), env, limits, stdin_path, timeout=300)
+        judge(tally, "bombs", label, status, err)
+        if words and words not in err:
+            tally.fault("bombs", "%s: the message lacks %r\n%s" % (label, words, err[-2000:]))
+        if label == "a fork of 2,000 pictures" and len(err) > 400:
+            tally.fault("bombs", "%s: a message of %d bytes" % (label, len(err)))
+        if label.startswith("a batch") and (status != 0 or len(os.listdir(os.path.join(folder, "o1"))) != 3):
+            tally.fault("bombs", "%s: exit %s, outputs %s\n%s" % (label, status, os.listdir(os.path.join(folder, "o1")),
+                                                                 err[-2000:]))
+    shutil.rmtree(folder)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--asan-build", default=os.path.join(ROOT, "build-asan"))
@@ -320,6 +600,10 @@ def main():
     parser.add_argument("--batches", type=int, default=200)
     parser.add_argument("--fulldisk", type=int, default=300)
     parser.add_argument("--memory", type=int, default=60)
+    parser.add_argument("--infowrite", type=int, default=100)
+    parser.add_argument("--thumbnails", type=int, default=300)
+    parser.add_argument("--signals", type=int, default=100)
+    parser.add_argument("--no-bombs", action="store_true")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--seed", type=int, default=18)
     options = parser.parse_args()
@@ -339,10 +623,15 @@ def main():
         batch_campaign(asan_pict, env, seeds, options.batches, work, tally, rng)
         fulldisk_campaign(asan_pict, env, seeds, options.fulldisk, work, tally, rng)
         memory_campaign(plain_pict, seeds, options.memory, work, tally, rng)
+        infowrite_campaign(asan_pict, env, seeds, options.infowrite, work, tally, rng)
+        thumbnail_campaign(asan_pict, env, seeds, options.thumbnails, work, tally, rng)
+        signal_campaign(asan_pict, env, seeds, options.signals, work, tally, rng)
+        if not options.no_bombs:
+            bomb_campaign(plain_pict, None, seeds, work, tally)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("seed pictures: %d" % len(seeds))
-    for kind in ("mutated", "batches", "fulldisk", "memory"):
+    for kind in ("mutated", "batches", "fulldisk", "memory", "infowrite", "thumbnails", "signals", "bombs"):
         print("%-9s %6d runs" % (kind, tally.runs.get(kind, 0)))
     print("faults: %d" % len(tally.faults))
     for text in tally.faults:

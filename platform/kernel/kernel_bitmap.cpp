@@ -65,6 +65,9 @@ cairo_surface_t* ContextSurface(DrawingContext* context) {
 void CopyBitmapToSurface(BitmapHandle* bitmap, cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   uint8_t* data = cairo_image_surface_get_data(surface);
+  // A cairo context in an error state (a drawing that asked what cairo
+  // cannot do) gives an error surface without pixels for its target.
+  if (!data) return;
   const int stride = cairo_image_surface_get_stride(surface);
   const int32_t pixelBytes = bitmap->bitsPerPixel / 8;
   for (int32_t y = 0; y < bitmap->height; ++y) {
@@ -80,6 +83,8 @@ void CopyBitmapToSurface(BitmapHandle* bitmap, cairo_surface_t* surface) {
 void CopySurfaceToBitmap(cairo_surface_t* surface, BitmapHandle* bitmap) {
   cairo_surface_flush(surface);
   const uint8_t* data = cairo_image_surface_get_data(surface);
+  // As above: the bitmap then keeps what it held.
+  if (!data) return;
   const int stride = cairo_image_surface_get_stride(surface);
   const int32_t pixelBytes = bitmap->bitsPerPixel / 8;
   for (int32_t y = 0; y < bitmap->height; ++y) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +88,26 @@ int WaitForExit(pid_t child) {
 
 }  // namespace
 
+bool HoldsUnnamedFileIn(int pid, const std::string& folder) {
+  char resolved[PATH_MAX];
+  if (!realpath(folder.c_str(), resolved)) return false;
+  // An unnamed file (O_TMPFILE) shows in /proc as "FOLDER/#INODE (deleted)".
+  const std::string prefix = std::string(resolved) + "/#";
+  const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  bool found = false;
+  if (DIR* listing = opendir(descriptors.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      char target[PATH_MAX];
+      const ssize_t length = readlink((descriptors + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+      if (length <= 0) continue;
+      const std::string link(target, static_cast<size_t>(length));
+      if (link.compare(0, prefix.size(), prefix) == 0 && link.find(" (deleted)") != std::string::npos) found = true;
+    }
+    closedir(listing);
+  }
+  return found;
+}
+
 RunResult RunPict(const std::vector<std::string>& args, const std::string& inputPath) {
   return RunPictLimited(args, {}, inputPath);
 }
@@ -99,6 +120,16 @@ RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& 
   RunResult result;
   result.exitCode = WaitForExit(child);
   result.out = ReadText(outPath);
+  result.err = ReadText(errPath);
+  return result;
+}
+
+RunResult RunPictInto(const std::vector<std::string>& args, const std::string& outPath, const RunLimits& limits) {
+  const std::string errPath = TempDir() + "/stderr";
+  const pid_t child = fork();
+  if (child == 0) ExecPict(args, outPath, -1, errPath, limits);
+  RunResult result;
+  result.exitCode = WaitForExit(child);
   result.err = ReadText(errPath);
   return result;
 }
@@ -118,6 +149,7 @@ int RunPictAndSignal(const std::vector<std::string>& args, const std::string& fo
         if (std::string(entry->d_name).find(marker) != std::string::npos) seen = true;
       closedir(listing);
     }
+    seen = seen || HoldsUnnamedFileIn(child, folder);
     if (!seen) usleep(500);
   }
   if (!seen) {

@@ -32,8 +32,16 @@ struct RunLimits {
 RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& limits,
                          const std::string& inputPath = "");
 
+// The same with standard output written to `outPath` (a device such as
+// /dev/full, or a file), which is not read back.
+RunResult RunPictInto(const std::vector<std::string>& args, const std::string& outPath, const RunLimits& limits = {});
+
+// Whether process `pid` holds an unnamed file (O_TMPFILE) of `folder` open.
+bool HoldsUnnamedFileIn(int pid, const std::string& folder);
+
 // Starts the program, waits until a file whose name holds `marker` appears
-// in `folder`, and sends it `signalNumber`. The signal that ended the
+// in `folder` (or it holds an unnamed file of `folder` open), and sends it
+// `signalNumber`. The signal that ended the
 // program; 0 when it exited first, -1 when the file never appeared.
 int RunPictAndSignal(const std::vector<std::string>& args, const std::string& folder, const std::string& marker,
                      int signalNumber);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,52 +190,119 @@ TEST(CliClaims, PictureClaimingMoreRowsThanItsFileHoldsIsRefused) {
   }
 }
 
-// ---- memory that runs out ----
+// ---- images far larger than the memory they may take ----
 
-// A binary PPM of 8000 x 8000 whose samples are a hole: the file holds what
-// it claims (192 MB) and costs no disk.
-std::string SparsePpm(const std::string& name) {
-  const std::string header = "P6\n8000 8000\n255\n";
-  const std::string path = WriteTempFile(name, Bytes(header.begin(), header.end()));
-  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(header.size() + 8000 * 8000 * 3)), 0);
-  return path;
+void PutBig32(Bytes* out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(value >> shift));
 }
 
-TEST(CliMemory, ExhaustedAddressSpaceFailsTheFileWithNoMemory) {
-  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "no address-space limit under the sanitizer";
-  const std::string source = SparsePpm("big.ppm");
-  const std::string out = TempDir() + "/big.pict";
-  const RunResult run = RunPictLimited({"convert", source, out}, {150 * kMebibyte, 0});
-  EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_CONTAINS(run.err, source + ": ERROR_NO_MEMORY (-1)");
-  EXPECT_NE(access(out.c_str(), F_OK), 0);
+void PngChunk(Bytes* png, const char* type, const Bytes& data) {
+  PutBig32(png, static_cast<uint32_t>(data.size()));
+  const size_t start = png->size();
+  png->insert(png->end(), type, type + 4);
+  png->insert(png->end(), data.begin(), data.end());
+  PutBig32(png, static_cast<uint32_t>(crc32(0, png->data() + start, static_cast<uInt>(png->size() - start))));
 }
 
-// Four links to one large image, four jobs, room for two images: the files
-// that find no memory fail, the others are converted, and the summary ends
-// the run.
-TEST(CliMemory, BatchGoesOnWhenSomeFilesFindNoMemory) {
+// A PNG (8-bit grey or RGB) of `height` copies of one row, written without
+// compressing the image: the row is compressed once, flushed so that its
+// code stands alone, and that code repeated; so a picture of gigabytes of
+// samples is a file of a few megabytes, made in moments.
+Bytes RepeatedRowPng(int width, int height, int channels, const Bytes& row) {
+  Bytes filtered = {0};  // filter type 0
+  filtered.insert(filtered.end(), row.begin(), row.end());
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+  auto compress = [&](const Bytes& in, int flush) {
+    Bytes out(deflateBound(&stream, static_cast<uLong>(in.size())) + 64);
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, flush);
+    out.resize(out.size() - stream.avail_out);
+    return out;
+  };
+  const Bytes first = compress(filtered, Z_FULL_FLUSH);  // with the zlib header
+  const Bytes again = compress(filtered, Z_FULL_FLUSH);  // the same row's code alone
+  deflateEnd(&stream);
+  Bytes data = first;
+  for (int y = 1; y < height; ++y) data.insert(data.end(), again.begin(), again.end());
+  data.push_back(0x03);  // a last, empty fixed block
+  data.push_back(0x00);
+  uLong adler = adler32(0, nullptr, 0);
+  const uLong rowAdler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
+  for (int y = 0; y < height; ++y) adler = adler32_combine(adler, rowAdler, static_cast<z_off_t>(filtered.size()));
+  PutBig32(&data, static_cast<uint32_t>(adler));
+
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  PutBig32(&header, static_cast<uint32_t>(width));
+  PutBig32(&header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, static_cast<uint8_t>(channels == 1 ? 0 : 2), 0, 0, 0});
+  PngChunk(&png, "IHDR", header);
+  PngChunk(&png, "IDAT", data);
+  PngChunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes FlatRow(int width, int channels, uint8_t value) { return Bytes(static_cast<size_t>(width) * channels, value); }
+
+std::string FrameLine(const std::string& picture) {
+  const RunResult info = RunPict({"info", picture});
+  const size_t at = info.out.find("frame:");
+  return at == std::string::npos ? info.out + info.err : info.out.substr(at, info.out.find('\n', at) - at);
+}
+
+// 30000 x 30000 grey samples (900 MB) in a 1.5 MB file: the rows are read as
+// the picture's writer asks for them, so that 256 MB of address space is
+// enough.
+TEST(CliMemory, HugeImageBecomesAPictureARowAtATime) {
   if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "no address-space limit under the sanitizer";
-  const std::string source = SparsePpm("big.ppm");
+  const std::string source = WriteTempFile("grey.png", RepeatedRowPng(30000, 30000, 1, FlatRow(30000, 1, 0x80)));
+  const std::string out = TempDir() + "/grey.pict";
+  const RunResult run = RunPictLimited({"convert", source, out}, {256 * kMebibyte, 0});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FrameLine(out), "frame:       top 0, left 0, bottom 30000, right 30000");
+}
+
+// 8000 x 8000 pixels of 300 colours (192 MB of samples) to 8 and 1 bits:
+// the palette comes from a bounded sample, the rows are mapped to it as they
+// are written, all within 150 MB.
+TEST(CliMemory, ReducedPaletteComesFromABoundedSample) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  Bytes row(8000 * 3);
+  for (int x = 0; x < 8000; ++x) {
+    const int colour = x % 300;
+    row[3 * x] = static_cast<uint8_t>(colour * 37);
+    row[3 * x + 1] = static_cast<uint8_t>(colour * 11);
+    row[3 * x + 2] = static_cast<uint8_t>(colour);
+  }
+  const std::string source = WriteTempFile("colours.png", RepeatedRowPng(8000, 8000, 3, row));
+  for (const char* depth : {"8", "1"}) {
+    const std::string out = TempDir() + "/colours" + depth + ".pict";
+    const RunResult run = RunPictLimited({"convert", source, out, "--depth", depth}, {150 * kMebibyte, 0});
+    ASSERT_EQ(run.exitCode, 0) << depth << ": " << run.err;
+    const RunResult info = RunPict({"info", out});
+    EXPECT_NE(info.out.find(std::string("depth:       ") + depth + " bit"), std::string::npos) << info.out;
+  }
+}
+
+// Four images of 16384 x 16384 (805 MB of samples each) at once: every one
+// becomes a picture within 1.5 GB of address space for the whole run.
+TEST(CliMemory, FourHugeImagesAtOnceAllSucceed) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "no address-space limit under the sanitizer";
   const std::string folder = TempDir();
   std::vector<std::string> args = {"convert", "--out-dir", folder + "/out", "--format", "pict", "-j", "4"};
   for (int i = 0; i < 4; ++i) {
-    const std::string link = folder + "/link" + std::to_string(i) + ".ppm";
-    ASSERT_EQ(link.size() > 0 && ::link(source.c_str(), link.c_str()), 0);
-    args.push_back(link);
+    args.push_back(WriteTempFile("huge" + std::to_string(i) + ".png",
+                                 RepeatedRowPng(16384, 16384, 3, FlatRow(16384, 3, static_cast<uint8_t>(40 * i)))));
   }
-  const RunResult run = RunPictLimited(args, {450 * kMebibyte, 0});
-  ASSERT_EQ(run.exitCode, 1) << run.err;
-  const size_t summary = run.err.find(" of 4 files failed:");
-  ASSERT_NE(summary, std::string::npos) << run.err;
-  // Every failure named in the summary is the memory's.
-  size_t failures = 0;
-  for (size_t at = run.err.find("\n  ", summary); at != std::string::npos; at = run.err.find("\n  ", at + 1)) {
-    ++failures;
-    EXPECT_NE(run.err.find("ERROR_NO_MEMORY", at), std::string::npos) << run.err;
-  }
-  EXPECT_GE(failures, 1u);
-  EXPECT_EQ(FolderEntries(folder + "/out").size(), 4 - failures) << run.err;
+  const RunResult run = RunPictLimited(args, {1536 * kMebibyte, 0});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(FrameLine(folder + "/out/huge" + std::to_string(i) + ".pict"),
+              "frame:       top 0, left 0, bottom 16384, right 16384");
 }
 
 // ---- outputs: whole or not at all ----

@@ -266,6 +266,25 @@ TEST(KernelBitmapContext, CairoDrawingLandsInTheRowsTopLineLast) {
   EXPECT_EQ(bitmap.record.kernelContext, nullptr);
 }
 
+// A drawing that puts cairo in an error state (here a matrix that cannot be
+// inverted) leaves its context without a surface of pixels: fills and the
+// context's end keep the bitmap's own pixels instead of reading nothing.
+TEST(KernelBitmapContext, ContextInAnErrorStateKeepsTheBitmap) {
+  KernelLeakCheck leaks;
+  LocalBitmap bitmap(4, 3, 24);
+  ASSERT_EQ(KernelAllocateBitmap(bitmap.get(), 1), SUCCESS);
+  HDC context = KernelCreateBitmapDC(bitmap.get());
+  ASSERT_NE(context, nullptr);
+  auto* cairo = static_cast<cairo_t*>(context->cairoContext);
+  cairo_scale(cairo, 0, 0);
+  ASSERT_EQ(cairo_status(cairo), CAIRO_STATUS_INVALID_MATRIX);
+  KernelFillBitmap(bitmap.get(), RGB(0x10, 0x20, 0x30));
+  KernelDeleteBitmapDC(context);
+  EXPECT_EQ(PixelFromTop(bitmap.get(), 0, 0), 0x102030u);
+  EXPECT_EQ(PixelFromTop(bitmap.get(), 3, 2), 0x102030u);
+  EXPECT_EQ(bitmap.record.kernelContext, nullptr);
+}
+
 TEST(KernelBitmapContext, SurfaceStartsFromTheBitmapsPixels) {
   KernelLeakCheck leaks;
   for (int32_t depth : {24, 32}) {
