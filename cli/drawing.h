@@ -53,8 +53,8 @@ struct ObjectDescription {
   uint32_t brushColour = 0;
   bool hasText = false;
   std::string text;
-  std::string clip;  // the clip it is drawn in; empty when unclipped
-  std::string mode;  // its transfer mode; empty for copy
+  std::string clip;        // the clip it is drawn in; empty when unclipped
+  std::string mode;        // its transfer mode; empty for copy
   int32_t pixelWidth = 0;  // an image's pixels
   int32_t pixelHeight = 0;
 };

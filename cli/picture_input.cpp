@@ -32,6 +32,7 @@ uint64_t FileSize(const std::string& path) {
 using pict::kPreambleSize;
 
 constexpr size_t kFrameFromPicSize = pict::kPicFrameOffset - pict::kPicSizeOffset;
+constexpr size_t kMarkFromPicSize = pict::kVersionMarkOffset - pict::kPicSizeOffset;
 constexpr size_t kFrameEnd = kFrameFromPicSize + pict::kPictureFrameSize;
 
 // The version of the picture header that starts at `start` (picSize first),
@@ -76,7 +77,7 @@ std::string UniqueMemoryName(const std::string& path) {
 // At most this much is read from standard input: its bytes are held whole.
 constexpr size_t kLargestStandardInput = size_t{512} << 20;
 // The first bytes of standard input decide whether the rest is read.
-constexpr size_t kStandardInputLook = kPreambleSize + kHeaderBytes;
+constexpr size_t kStandardInputLook = kPreambleSize + pict::kPictureHeaderBytes;
 
 // Appends the rest of the stream to `bytes`, at most `limit` bytes in all;
 // false with the reason. Memory that runs out is a reason, not an exception.
