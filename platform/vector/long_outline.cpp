@@ -249,9 +249,21 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
         const int32_t stop = std::min(a.lastRow + 1, endRow);
         int64_t at = a.at;
         int32_t* rowCellsOf = &cells[static_cast<size_t>(a.nextRow - firstRow) * rowCells];
-        // The samples at or right of the crossing see it on their left.
-        for (int32_t row = a.nextRow; row < stop; ++row, rowCellsOf += rowCells, at += a.step)
-          rowCellsOf[std::clamp(static_cast<int32_t>(at >> 32), 0, columns)] += a.winding;
+        // The samples at or right of the crossing see it on their left. An
+        // edge across all the pixel row's sample rows (most of them) takes
+        // the four of antialiasing in one unrolled run.
+        if (samples == kSamples && stop - a.nextRow == kSamples) {
+          const int64_t step = a.step;
+          const int32_t winding = a.winding;
+          rowCellsOf[std::clamp(static_cast<int32_t>(at >> 32), 0, columns)] += winding;
+          rowCellsOf[rowCells + std::clamp(static_cast<int32_t>((at + step) >> 32), 0, columns)] += winding;
+          rowCellsOf[2 * rowCells + std::clamp(static_cast<int32_t>((at + 2 * step) >> 32), 0, columns)] += winding;
+          rowCellsOf[3 * rowCells + std::clamp(static_cast<int32_t>((at + 3 * step) >> 32), 0, columns)] += winding;
+          at += 4 * step;
+        } else {
+          for (int32_t row = a.nextRow; row < stop; ++row, rowCellsOf += rowCells, at += a.step)
+            rowCellsOf[std::clamp(static_cast<int32_t>(at >> 32), 0, columns)] += a.winding;
+        }
         if (stop > a.lastRow) {
           a = active.back();
           active.pop_back();
