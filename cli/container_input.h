@@ -89,8 +89,9 @@ struct BatchInput {
   std::string error;           // set when the file offers nothing to convert
   std::vector<uint8_t> start;  // a plain file's first bytes, as looked at
 };
-// Every picture that `files` offer, in order.
-std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource);
+// Every picture that `files` offer, in order; the files looked at on up to
+// `jobs` threads.
+std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource, int jobs = 1);
 // The name of an output without its extension, from the input's base name
 // (an AppleDouble file's "._" left off, so that the output is not hidden).
 std::string BatchStem(const std::string& baseName, const BatchInput& input);

@@ -250,10 +250,20 @@ std::vector<OutputGroup> GroupByOutput(const std::vector<BatchInput>& inputs, co
     if (added) groups.emplace_back();
     groups[entry->second].members.push_back(i);
   }
+  // The inputs are looked up only when an output exists already (never in a
+  // new folder).
+  std::vector<FileIdentity> outputIdentities(groups.size());
+  bool anyOutput = false;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    outputIdentities[g] = IdentityOf(outputs[groups[g].members.front()]);
+    anyOutput = anyOutput || outputIdentities[g].exists;
+  }
+  if (!anyOutput) return groups;
   std::vector<FileIdentity> inputIdentities(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) inputIdentities[i] = IdentityOf(inputs[i].path);
-  for (OutputGroup& group : groups) {
-    const FileIdentity output = IdentityOf(outputs[group.members.front()]);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    OutputGroup& group = groups[g];
+    const FileIdentity& output = outputIdentities[g];
     for (size_t i = 0; output.exists && i < inputs.size() && group.overwrittenInput == kNone; ++i) {
       const FileIdentity& input = inputIdentities[i];
       if (input.exists && input.device == output.device && input.inode == output.inode) group.overwrittenInput = i;
@@ -309,7 +319,8 @@ int RunBatch(const FilterModule& filter, const Options& options) {
   }
 
   // Each picture of a container is a conversion of its own.
-  const std::vector<BatchInput> inputs = ExpandInputs(options.files, options.resource);
+  const std::vector<BatchInput> inputs =
+      ExpandInputs(options.files, options.resource, options.jobs > 0 ? options.jobs : CoresAvailable());
   const size_t count = inputs.size();
   std::vector<FileOutcome> outcomes(count);
   std::atomic<size_t> next{0};
