@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <thread>
 
 #include "cli/binhex.h"
 #include "cli/mac_roman.h"
@@ -346,34 +349,63 @@ bool ExtractPicture(const std::string& path, const std::string& choice, const st
   return picture && WriteOffered(file, *picture, out, error);
 }
 
-std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource) {
-  std::vector<BatchInput> inputs;
-  for (const std::string& path : files) {
-    InputFile file;
-    std::string error;
-    std::vector<const OfferedPicture*> chosen;
-    bool examined = false;
-    try {  // one input that cannot be looked at fails alone
-      examined =
-          ExamineInput(path, &file, &error) && (!file.container || ChosenPictures(file, resource, &chosen, &error));
-    } catch (const std::bad_alloc&) {
-      error = Message(MessageCode::kOutOfMemory);
-    }
-    if (!examined) {
-      inputs.push_back({path, "", path, "", error, {}, ""});
-      continue;
-    }
-    if (!file.container) {
-      inputs.push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer),
-                        std::move(file.start), ""});
-      continue;
-    }
-    for (const OfferedPicture* picture : chosen) {
-      std::string suffix = "-" + ChoiceOf(*picture);
-      if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
-      inputs.push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", {}, ""});
-    }
+namespace {
+
+// The conversions that one file offers, appended to `inputs`.
+void ExpandInput(const std::string& path, const std::string& resource, std::vector<BatchInput>* inputs) {
+  InputFile file;
+  std::string error;
+  std::vector<const OfferedPicture*> chosen;
+  if (!ExamineInput(path, &file, &error) || (file.container && !ChosenPictures(file, resource, &chosen, &error))) {
+    inputs->push_back({path, "", path, "", error, {}, ""});
+    return;
   }
+  if (!file.container) {
+    inputs->push_back({path, "", path, "", resource.empty() ? "" : Message(MessageCode::kResourceWithoutContainer),
+                       std::move(file.start), ""});
+    return;
+  }
+  for (const OfferedPicture* picture : chosen) {
+    std::string suffix = "-" + ChoiceOf(*picture);
+    if (picture->named && !picture->name.empty()) suffix += "-" + SafeNamePart(picture->name);
+    inputs->push_back({path, ChoiceOf(*picture), path + ", " + OfferedLabel(*picture), suffix, "", {}, ""});
+  }
+}
+
+// Below this many files a batch looks at them on one thread.
+constexpr size_t kFilesPerLookingThread = 64;
+
+}  // namespace
+
+std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource, int jobs) {
+  // Each file's look on its own; many files are looked at on several
+  // threads (opening 2000 small files one after the other took as long as
+  // converting them on all cores), the results kept in the files' order.
+  std::vector<std::vector<BatchInput>> perFile(files.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      try {  // one input that cannot be looked at fails alone
+        ExpandInput(files[i], resource, &perFile[i]);
+      } catch (const std::bad_alloc&) {
+        perFile[i] = {{files[i], "", files[i], "", Message(MessageCode::kOutOfMemory), {}, ""}};
+      } catch (const std::exception& failure) {
+        perFile[i] = {{files[i], "", files[i], "", Message(MessageCode::kConversionStopped, {failure.what()}), {}, ""}};
+      }
+    }
+  };
+  const size_t threads = std::min<size_t>(std::max(jobs, 1), files.size() / kFilesPerLookingThread + 1);
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::exception&) {
+    // Fewer threads than asked for: those that started share the files.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  std::vector<BatchInput> inputs;
+  for (std::vector<BatchInput>& offered : perFile)
+    for (BatchInput& input : offered) inputs.push_back(std::move(input));
   return inputs;
 }
 

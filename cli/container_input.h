@@ -96,8 +96,9 @@ struct BatchInput {
   std::vector<uint8_t> start;  // a plain file's first bytes, as looked at
   std::string subfolder;       // of the output, below --out-dir: "a/b/" for a file found in a walk
 };
-// Every picture that `files` offer, in order.
-std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource);
+// Every picture that `files` offer, in order; the files looked at on up to
+// `jobs` threads.
+std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& files, const std::string& resource, int jobs = 1);
 // The name of an output without its extension, from the input's base name
 // (an AppleDouble file's "._" left off, so that the output is not hidden).
 std::string BatchStem(const std::string& baseName, const BatchInput& input);

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -340,10 +339,20 @@ std::vector<OutputGroup> GroupByOutput(const std::vector<BatchInput>& inputs, co
     if (added) groups.emplace_back();
     groups[entry->second].members.push_back(i);
   }
+  // The inputs are looked up only when an output exists already (never in a
+  // new folder).
+  std::vector<FileIdentity> outputIdentities(groups.size());
+  bool anyOutput = false;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    outputIdentities[g] = IdentityOf(outputs[groups[g].members.front()]);
+    anyOutput = anyOutput || outputIdentities[g].exists;
+  }
+  if (!anyOutput) return groups;
   std::vector<FileIdentity> inputIdentities(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) inputIdentities[i] = IdentityOf(inputs[i].path);
-  for (OutputGroup& group : groups) {
-    const FileIdentity output = IdentityOf(outputs[group.members.front()]);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    OutputGroup& group = groups[g];
+    const FileIdentity& output = outputIdentities[g];
     for (size_t i = 0; output.exists && i < inputs.size() && group.overwrittenInput == kNone; ++i) {
       const FileIdentity& input = inputIdentities[i];
       if (input.exists && input.device == output.device && input.inode == output.inode) group.overwrittenInput = i;
@@ -379,21 +388,31 @@ class ProgressPace {
   std::atomic<int64_t> lastShown_{0};
 };
 
-// Every picture of the command line's files and, with -r, of its folders.
+// Every picture of the command line's files and, with -r, of its folders,
+// in their order: the files looked at on the batch's threads, each input
+// below the folder that the walk found its file in.
 std::vector<BatchInput> GatherInputs(const Options& options, OutputFormat format) {
   TreeRules rules;
   rules.recursive = options.recursive;
   rules.followLinks = options.followLinks;
   rules.images = format == OutputFormat::kPict && !options.vector;
+  const std::vector<FoundFile> found = FindInputs(options.files, rules);
+  std::vector<std::string> paths;
+  for (const FoundFile& file : found)
+    if (file.error.empty()) paths.push_back(file.path);
+  std::vector<BatchInput> expanded =
+      ExpandInputs(paths, options.resource, options.jobs > 0 ? options.jobs : CoresAvailable());
+  // The expanded inputs come file by file, in the order of `paths`.
   std::vector<BatchInput> inputs;
-  for (const FoundFile& file : FindInputs(options.files, rules)) {
+  size_t next = 0;
+  for (const FoundFile& file : found) {
     if (!file.error.empty()) {
       inputs.push_back({file.path, "", file.path, "", file.error, {}, file.subfolder});
       continue;
     }
-    for (BatchInput& input : ExpandInputs({file.path}, options.resource)) {
-      input.subfolder = file.subfolder;
-      inputs.push_back(std::move(input));
+    for (; next < expanded.size() && expanded[next].path == file.path; ++next) {
+      expanded[next].subfolder = file.subfolder;
+      inputs.push_back(std::move(expanded[next]));
     }
   }
   return inputs;

@@ -1,5 +1,7 @@
 #include "platform/vector/long_outline.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -168,6 +170,27 @@ int ClipEdgeAcross(const Edge& e, double low, double high, Edge pieces[3]) {
   return made;
 }
 
+// A pixel row's coverage from the cells of its four sample rows (four to a
+// cell, side by side): the running sums of the four rows in one vector,
+// each pixel the count of its sixteen samples inside.
+void CoverRow4(const int32_t* cells, int width, bool evenOdd, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  __m128i winding = zero;
+  for (int x = 0; x < width; ++x, cells += 4 * kSamples) {
+    __m128i count = zero;
+    for (int t = 0; t < kSamples; ++t) {
+      winding = _mm_add_epi32(winding, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4 * t)));
+      const __m128i inside =
+          evenOdd ? _mm_and_si128(winding, one) : _mm_andnot_si128(_mm_cmpeq_epi32(winding, zero), one);
+      count = _mm_add_epi32(count, inside);
+    }
+    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
+    constexpr int kFull = kSamples * kSamples;
+    out[x] = static_cast<uint8_t>((_mm_cvtsi128_si32(count) * 255 + kFull / 2) / kFull);
+  }
+}
+
 // Paints the inside of the edges (even-odd or non-zero) with the context's
 // source, through a mask of a band of rows at a time. Each sample row marks
 // the crossings of the edges that it meets in a row of cells; a running sum
@@ -187,11 +210,11 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) return;
   const int stride = cairo_image_surface_get_stride(mask);
 
-  // The rows of cells of one pixel row's samples: one cell more than there
-  // are samples, for a crossing right of the last.
-  const size_t rowCells = static_cast<size_t>(columns) + 1;
-  std::vector<int32_t> cells(rowCells * samples);
-  std::vector<uint16_t> coverage(static_cast<size_t>(width));
+  // The cells of one pixel row's sample rows, the sample rows of a cell
+  // side by side (so that the running sums of all of them go along the row
+  // together): one cell more than there are samples, for a crossing right of
+  // the last.
+  std::vector<int32_t> cells((static_cast<size_t>(columns) + 1) * samples);
   // A crossing at x lands in cell ceil(x * samples - 0.5) counted from the
   // box's left: 0 at the box's left side, `columns` at its right.
   const double origin = static_cast<double>(box.left) * samples + 0.5;
@@ -229,7 +252,6 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
   });
   std::vector<ActiveEdge> active;
   size_t nextEdge = 0;
-  const int full = samples * samples;
   for (int top = box.top; top < box.bottom; top += bandRows) {
     const int rows = std::min(bandRows, box.bottom - top);
     cairo_surface_flush(mask);
@@ -248,10 +270,24 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
         ActiveEdge& a = active[i];
         const int32_t stop = std::min(a.lastRow + 1, endRow);
         int64_t at = a.at;
-        int32_t* rowCellsOf = &cells[static_cast<size_t>(a.nextRow - firstRow) * rowCells];
-        // The samples at or right of the crossing see it on their left.
-        for (int32_t row = a.nextRow; row < stop; ++row, rowCellsOf += rowCells, at += a.step)
-          rowCellsOf[std::clamp(static_cast<int32_t>(at >> 32), 0, columns)] += a.winding;
+        // The samples at or right of the crossing see it on their left. An
+        // edge across all the pixel row's sample rows (most of them) takes
+        // the four of antialiasing in one unrolled run.
+        auto cellOf = [columns, samples](int64_t position) {
+          return static_cast<size_t>(std::clamp(static_cast<int32_t>(position >> 32), 0, columns)) * samples;
+        };
+        if (samples == kSamples && stop - a.nextRow == kSamples) {
+          const int64_t step = a.step;
+          const int32_t winding = a.winding;
+          cells[cellOf(at)] += winding;
+          cells[cellOf(at + step) + 1] += winding;
+          cells[cellOf(at + 2 * step) + 2] += winding;
+          cells[cellOf(at + 3 * step) + 3] += winding;
+          at += 4 * step;
+        } else {
+          for (int32_t row = a.nextRow; row < stop; ++row, at += a.step)
+            cells[cellOf(at) + static_cast<size_t>(row - firstRow)] += a.winding;
+        }
         if (stop > a.lastRow) {
           a = active.back();
           active.pop_back();
@@ -261,20 +297,15 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
         a.nextRow = stop;
         ++i;
       }
-      std::fill(coverage.begin(), coverage.end(), 0);
-      for (int q = 0; q < samples; ++q) {
-        const int32_t* row = &cells[static_cast<size_t>(q) * rowCells];
+      if (samples == kSamples) {
+        CoverRow4(cells.data(), width, evenOdd, out);
+      } else {
         int32_t winding = 0;
-        for (int x = 0, c = 0; x < width; ++x) {
-          int inside = 0;
-          for (int t = 0; t < samples; ++t, ++c) {
-            winding += row[c];
-            inside += evenOdd ? (winding & 1) : (winding != 0);
-          }
-          coverage[static_cast<size_t>(x)] = static_cast<uint16_t>(coverage[static_cast<size_t>(x)] + inside);
+        for (int x = 0; x < width; ++x) {
+          winding += cells[static_cast<size_t>(x)];
+          out[x] = (evenOdd ? (winding & 1) : (winding != 0)) ? 255 : 0;
         }
       }
-      for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((coverage[x] * 255 + full / 2) / full);
     }
     cairo_surface_mark_dirty(mask);
     cairo_save(cr);
