@@ -118,6 +118,9 @@ void BM_RenderedLoad(benchmark::State& state) {
     state.SkipWithError("the picture could not be made");
     return;
   }
+  // The frame's own size, as `pict convert` renders it.
+  described.width = kFrame;
+  described.height = kFrame;
   for (auto _ : state) {
     FileInfo info = described;
     bench::LoadBitmap bitmap(info.width, info.height, 24);
@@ -141,6 +144,8 @@ void BM_RenderedLoad(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(touched);
   }
+  state.counters["width"] = described.width;
+  state.counters["height"] = described.height;
 }
 BENCHMARK(BM_RenderedLoad)
     ->Arg(kInverts)

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cli/container_input.h"
+#include "cli/drawing.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/picture_input.h"
@@ -108,6 +109,12 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
     result.reason = error;
   }
   if (!result.ok) target.Abandon(&output);
+  // The plug-in says "no memory" for a drawing that asks more of a render
+  // than it allows: say which limit.
+  if (!result.ok && result.code == ERROR_NO_MEMORY && facts.drawing && DrawingIsTooMuchWork(filter, input)) {
+    result.code = SUCCESS;
+    result.reason = TooMuchWorkMessage();
+  }
   result.reason = target.Shown(WithFinalName(output, result.reason));
   return ReportFile(in, !result.ok, result.partial, result.ok ? result.reason : FailureText(result.code, result.reason),
                     result.warning);

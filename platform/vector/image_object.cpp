@@ -137,9 +137,68 @@ void ReleaseImageArrays(void* record) {
   image.clip = nullptr;
 }
 
-void DrawImage(void* cairoContext, const void* record, const ViewMapping& view) {
+namespace {
+
+bool ArithmeticMode(int32_t mode) { return mode >= VECTOR_MODE_BLEND && mode <= VECTOR_MODE_AD_MIN; }
+
+// The image drawn onto the context: in its mode through cairo's operators,
+// or, with `plain`, simply over what is there (for the exact compositing).
+void DrawImageOnto(cairo_t* cr, const VectorImageObject& image, const ViewMapping& view, bool plain);
+
+}  // namespace
+
+void DrawImage(void* cairoContext, const void* record, const ViewMapping& view, const void* clipRecord) {
   auto* cr = static_cast<cairo_t*>(cairoContext);
   const VectorImageObject& image = AsImage(record);
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const bool exact = ArithmeticMode(image.mode) && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+                     (cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24 ||
+                      cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32) &&
+                     ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0;
+  if (!exact) {
+    DrawImageOnto(cr, image, view, false);
+    return;
+  }
+  // The arithmetic modes exactly: the image drawn plainly into a surface of
+  // the pixels it covers (within the clips), then each of them composited
+  // in the mode with the pixel below.
+  const double x1 = view.X(image.corner1.x), x2 = view.X(image.corner2.x);
+  const double y1 = view.Y(image.corner1.y), y2 = view.Y(image.corner2.y);
+  double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+  const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  auto clampTo = [](double v, int high) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(high))); };
+  const int left = clampTo(std::floor(std::max(std::min(x1, x2), cx1) + ctm.x0), width);
+  const int top = clampTo(std::floor(std::max(std::min(y1, y2), cy1) + ctm.y0), height);
+  const int right = clampTo(std::ceil(std::min(std::max(x1, x2), cx2) + ctm.x0), width);
+  const int bottom = clampTo(std::ceil(std::min(std::max(y1, y2), cy2) + ctm.y0), height);
+  if (right <= left || bottom <= top) return;
+  cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+  if (cairo_surface_status(drawn) == CAIRO_STATUS_SUCCESS) {
+    cairo_t* tc = cairo_create(drawn);
+    cairo_translate(tc, ctm.x0 - left, ctm.y0 - top);
+    cairo_rectangle(tc, cx1, cy1, cx2 - cx1, cy2 - cy1);
+    cairo_clip(tc);
+    if (clipRecord != nullptr) {
+      cairo_set_antialias(tc, CAIRO_ANTIALIAS_NONE);
+      ApplyClip(tc, clipRecord, view);
+    }
+    DrawImageOnto(tc, image, view, true);
+    cairo_destroy(tc);
+    Paint paint;
+    paint.mode = image.mode;
+    paint.opColour = image.pen.colour;
+    paint.back = image.background;
+    CompositeSurfaceWithMode(cr, drawn, left, top, paint);
+  }
+  cairo_surface_destroy(drawn);
+}
+
+namespace {
+
+void DrawImageOnto(cairo_t* cr, const VectorImageObject& image, const ViewMapping& view, bool plain) {
   const double x1 = view.X(image.corner1.x), x2 = view.X(image.corner2.x);
   const double y1 = view.Y(image.corner1.y), y2 = view.Y(image.corner2.y);
   const double left = std::min(x1, x2), top = std::min(y1, y2), right = std::max(x1, x2), bottom = std::max(y1, y2);
@@ -186,7 +245,7 @@ void DrawImage(void* cairoContext, const void* record, const ViewMapping& view) 
   // The arithmetic modes by cairo's operators: addMax and adMin exactly
   // (lighten, darken), addPin and addOver as a sum pinned at white, subPin
   // and subOver as a difference, blend at the mean share of its colour.
-  const int32_t mode = image.mode;
+  const int32_t mode = plain ? VECTOR_MODE_COPY : image.mode;
   const bool xorMode = image.bitsPerPixel == 1 && (mode & 3) == VECTOR_MODE_XOR && mode <= VECTOR_MODE_NOT_BIC;
   if (xorMode || mode == VECTOR_MODE_SUB_PIN || mode == VECTOR_MODE_SUB_OVER)
     cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
@@ -202,5 +261,7 @@ void DrawImage(void* cairoContext, const void* record, const ViewMapping& view) 
   cairo_restore(cr);
   cairo_surface_destroy(surface);
 }
+
+}  // namespace
 
 }  // namespace qxvec

@@ -696,7 +696,12 @@ typedef struct VectorTransform {
  * font record names ANSI_CHARSET (0): then Windows-1252. Control characters
  * draw nothing. The colour is the pen's (nothing for a null pen),
  * or the brush's with flag 0x20; lfUnderline draws a line under the text. renderOption QX_RENDER_CRISP (1) turns
- * antialiasing off for shapes and text; any other value draws smoothly.
+ * antialiasing off for strokes and text; any other value draws them smoothly. Fills and clips are never
+ * antialiased: a pixel whose centre lies in the shape is the shape's, so that shapes sharing an edge leave
+ * no seam. Pens and brushes draw in their mode (VECTOR_MODE_*): computed per pixel on image surfaces, by
+ * cairo's nearest operator on SVG and PDF surfaces (whose fallback images are at most 16 Mpixels).
+ * A run of inverting fills is drawn as one even-odd fill; a fill whose outline the next object covers
+ * with an opaque copy is not drawn.
  * A clip object (type 21) clips the objects after it in its layer to the
  * union of its rectangles until the next clip object (VECTOR_CLIP_NONE lifts
  * it); SVG files hold it as a clipPath, PDF files as a clip path.

@@ -280,7 +280,7 @@ void DrawObject(cairo_t* cr, Store* store, const StoredObject& object, const Vie
     return;
   }
   if (layout.image) {
-    DrawImage(cr, object.record, view);
+    DrawImage(cr, object.record, view, state.clip);
     return;
   }
   if (layout.region) {

@@ -343,4 +343,33 @@ bool CompositeWithMode(cairo_t* cr, const Paint& paint, const ViewMapping& view,
   return true;
 }
 
+void CompositeSurfaceWithMode(cairo_t* cr, cairo_surface_t* source, int left, int top, const Paint& paint) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(source);
+  cairo_surface_flush(target);
+  const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
+  const int targetWidth = cairo_image_surface_get_width(target), targetHeight = cairo_image_surface_get_height(target);
+  const uint8_t* from = cairo_image_surface_get_data(source);
+  const int fromStride = cairo_image_surface_get_stride(source);
+  uint8_t* data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  for (int y = 0; y < height && top + y < targetHeight; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(y) * fromStride);
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(top + y) * stride);
+    for (int x = 0; x < width && left + x < targetWidth; ++x) {
+      const uint32_t pixel = in[x];
+      const int alpha = static_cast<int>(pixel >> 24);
+      if (alpha == 0) continue;
+      // Un-premultiplied: the source colour itself.
+      uint32_t colour = 0;
+      for (int shift : {16, 8, 0}) {
+        colour |= uint32_t{Pin((static_cast<int>(Channel(pixel, shift)) * 255 + alpha / 2) / alpha)} << shift;
+      }
+      const uint32_t below = row[left + x] & 0xFFFFFFu;
+      row[left + x] = (row[left + x] & 0xFF000000u) | Mix(below, Transfer(paint, true, below, colour), alpha);
+    }
+  }
+  cairo_surface_mark_dirty(target);
+}
+
 }  // namespace qxvec

@@ -102,7 +102,9 @@ struct ViewMapping {
 int32_t ValidateImage(const void* record);
 int32_t CopyImageArrays(const void* source, void* destination);
 void ReleaseImageArrays(void* record);
-void DrawImage(void* cairoContext, const void* record, const ViewMapping& view);
+// `clipRecord`: the clip object it is drawn under (null: none), which the
+// exact compositing of the arithmetic modes applies itself.
+void DrawImage(void* cairoContext, const void* record, const ViewMapping& view, const void* clipRecord);
 
 // The rectangles of clip objects: checked, copied and released as the other
 // types' arrays are. ApplyClip makes the clip of a clip object the context's
@@ -158,6 +160,11 @@ using MaskPainter = std::function<void(cairo_t*, const ViewMapping&)>;
 // source and the pixel below. False when the target is no image surface.
 bool CompositeWithMode(cairo_t* cr, const Paint& paint, const ViewMapping& view, const void* clipRecord, double x1,
                        double y1, double x2, double y2, const MaskPainter& painter);
+
+// `source` (ARGB32, premultiplied) composited in the paint's mode onto the
+// image surface of `cr` at (left, top), pixel by pixel: each pixel of the
+// source is the mode's source colour, its alpha how much of the result shows.
+void CompositeSurfaceWithMode(cairo_t* cr, cairo_surface_t* source, int left, int top, const Paint& paint);
 
 // A figure list: moves, lines and cubic segments (VectorPolyPoint's types).
 struct Outline {

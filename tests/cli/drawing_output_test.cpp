@@ -187,6 +187,9 @@ TEST(Regions, ARegionOfMoreSpansThanARenderAllowsIsTooMuchWork) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("too much work"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("memory"), std::string::npos) << run.err;
+  const RunResult thumbnail = RunPict({"thumbnail", picture, TempDir() + "/huge-region-thumb.png"});
+  EXPECT_EQ(thumbnail.exitCode, 1);
+  EXPECT_NE(thumbnail.err.find("too much work"), std::string::npos) << thumbnail.err;
 }
 
 }  // namespace

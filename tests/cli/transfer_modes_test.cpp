@@ -211,5 +211,31 @@ TEST(BitMapModes, OneBitModesOfABitMapInADrawing) {
   }
 }
 
+// An 8-bit pixel map of (192, 64, 32) drawn in an arithmetic mode over the
+// two colours of PaintInMode, with OpColor (128, 128, 128): exact in raster
+// renders, as the pen modes are.
+TEST(BitMapModes, ArithmeticModesOfAPixelMapAreExact) {
+  for (const ModeCase& c :
+       {ModeCase{"blend", 32, {128, 96, 112}, {223, 159, 143}},
+        ModeCase{"addPin", 33, {128, 128, 128}, {128, 128, 128}},
+        ModeCase{"subOver", 38, {128, 64, 160}, {63, 191, 223}}, ModeCase{"addMax", 37, {192, 128, 192}, kWhite}}) {
+    PictureBuilder p;
+    p.Preamble().HeaderV2(0, 0, 10, 20);
+    Rgb16(p, 0x1A, kBelow);
+    p.Op(0x31).Rect(0, 0, 10, 10);
+    Rgb16(p, 0x1F, {128, 128, 128});  // OpColor
+    PictureBuilder::PixMap pm;
+    pm.rowBytes = 20;
+    pm.bottom = 10;
+    pm.right = 20;
+    pm.palette = {0xC04020};
+    pm.mode = c.mode;
+    p.PixMapRecord(0x98, pm).PackedRows(std::vector<Bytes>(10, Bytes(20, 0)), false);
+    const NetpbmImage image = Render(std::string("bit-map-") + c.name, p.EndPic().bytes());
+    EXPECT_EQ(At(image, 2, 5), c.overBelow) << c.name << " over (64, 128, 192)";
+    EXPECT_EQ(At(image, 17, 5), c.overWhite) << c.name << " over white";
+  }
+}
+
 }  // namespace
 }  // namespace pict_test
