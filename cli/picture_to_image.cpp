@@ -96,22 +96,6 @@ int32_t Fail(LineSink* sink, int32_t code, const std::string& reason) {
   return code != SUCCESS ? code : kStopLoad;
 }
 
-// The palette that the load set in the host's bitmap (blue, green, red, 0
-// entries), as red-green-blue triples, filled up to 2^depth entries with
-// black so that every index has a colour.
-std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel) {
-  const int32_t entries = 1 << bitsPerPixel;
-  std::vector<uint8_t> rgb(static_cast<size_t>(entries) * 3, 0);
-  const int32_t given = bitmap.kernelPalette ? std::min(bitmap.colorCount, entries) : 0;
-  for (int32_t i = 0; i < given; ++i) {
-    const uint8_t* entry = bitmap.kernelPalette + 4 * i;
-    rgb[3 * i] = entry[2];
-    rgb[3 * i + 1] = entry[1];
-    rgb[3 * i + 2] = entry[0];
-  }
-  return rgb;
-}
-
 // Converts one delivered line into the output row.
 void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
   const int32_t width = sink.width;

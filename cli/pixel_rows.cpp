@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -126,6 +127,19 @@ void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, in
     default:
       return ExpandRow<8>(table, line, width, out);
   }
+}
+
+std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel) {
+  const int32_t entries = 1 << bitsPerPixel;
+  std::vector<uint8_t> rgb(static_cast<size_t>(entries) * 3, 0);
+  const int32_t given = bitmap.kernelPalette ? std::min(bitmap.colorCount, entries) : 0;
+  for (int32_t i = 0; i < given; ++i) {
+    const uint8_t* entry = bitmap.kernelPalette + 4 * i;
+    rgb[3 * i] = entry[2];
+    rgb[3 * i + 1] = entry[1];
+    rgb[3 * i + 2] = entry[0];
+  }
+  return rgb;
 }
 
 }  // namespace pict_cli

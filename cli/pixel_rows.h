@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "abi/pict_filter.h"
+
 namespace pict_cli {
 
 // Swaps the first and third byte of each of `width` 3-byte pixels: red,
@@ -24,6 +26,11 @@ struct PaletteExpansion {
 PaletteExpansion MakePaletteExpansion(const std::vector<uint8_t>& paletteRgb, int bitsPerPixel);
 // `line` holds `width` indices; `out` gets 3 * width bytes.
 void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, int32_t width, uint8_t* out);
+
+// The palette that a load set in the host's bitmap (blue, green, red, 0
+// entries), as red-green-blue triples, filled up to 2^depth entries with
+// black so that every index has a colour.
+std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel);
 
 }  // namespace pict_cli
 

@@ -12,6 +12,8 @@
 #include "platform/kernel/kernel.h"
 
 namespace libpict {
+
+using pict_cli::PaletteOf;
 namespace {
 
 using pict_cli::Message;
@@ -81,19 +83,6 @@ int32_t Fail(Sink* sink, pict_status status, int32_t code, const std::string& re
     sink->failure.reason = reason;
   }
   return code != SUCCESS ? code : kStopLoad;
-}
-
-std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel) {
-  const int32_t entries = 1 << bitsPerPixel;
-  std::vector<uint8_t> rgb(static_cast<size_t>(entries) * 3, 0);
-  const int32_t given = bitmap.kernelPalette ? std::min(bitmap.colorCount, entries) : 0;
-  for (int32_t i = 0; i < given; ++i) {
-    const uint8_t* entry = bitmap.kernelPalette + 4 * i;
-    rgb[3 * i] = entry[2];
-    rgb[3 * i + 1] = entry[1];
-    rgb[3 * i + 2] = entry[0];
-  }
-  return rgb;
 }
 
 uint32_t IndexAt(const uint8_t* line, int32_t x, int32_t bitsPerPixel) {
