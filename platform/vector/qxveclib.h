@@ -75,7 +75,12 @@ enum VectorObjectType {
 #define VECTOR_SEGMENT_MOVE 6
 #define VECTOR_SEGMENT_MOVE_CLOSE 7
 
+/* The 32-bit contract aligns doubles and pointers to 4 bytes, as the i386
+ * ABI does; on x86-64 the records take their natural alignment, so that no
+ * double or pointer is read from a misaligned address. */
+#if defined(__i386__)
 #pragma pack(push, 4)
+#endif
 
 typedef struct VectorPoint {
   double x;
@@ -379,7 +384,9 @@ typedef struct VectorPolyPoint {
   uint8_t* segmentTypes;
 } VectorPolyPoint;
 
+#if defined(__i386__)
 #pragma pack(pop)
+#endif
 
 #pragma pack(push, 1)
 
@@ -488,7 +495,7 @@ QX_STATIC_ASSERT(sizeof(VectorHandle) == 973 && offsetof(VectorHandle, viewport)
 /* The same records on x86-64: native pointers, the layouts the compiler gives
  * them, checked so that a change to a record shows here. */
 #elif defined(__x86_64__)
-QX_STATIC_ASSERT(sizeof(VectorPoint) == 28, "VectorPoint is 28 bytes");
+QX_STATIC_ASSERT(sizeof(VectorPoint) == 32, "VectorPoint is 32 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPoint, y) == 8 && offsetof(VectorPoint, z) == 16, "VectorPoint layout");
 QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
@@ -497,62 +504,62 @@ QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) =
 QX_STATIC_ASSERT(sizeof(VectorBrush) == 172, "VectorBrush is 172 bytes");
 QX_STATIC_ASSERT(offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12, "VectorBrush layout");
 QX_STATIC_ASSERT(sizeof(VectorObjectHeader) == 32, "object header is 32 bytes");
-QX_STATIC_ASSERT(sizeof(VectorPointObject) == 124 && offsetof(VectorPointObject, pen) == 60, "point object");
-QX_STATIC_ASSERT(sizeof(VectorLineObject) == 152 && offsetof(VectorLineObject, start) == 32 &&
-                     offsetof(VectorLineObject, end) == 60 && offsetof(VectorLineObject, pen) == 88,
+QX_STATIC_ASSERT(sizeof(VectorPointObject) == 128 && offsetof(VectorPointObject, pen) == 64, "point object");
+QX_STATIC_ASSERT(sizeof(VectorLineObject) == 160 && offsetof(VectorLineObject, start) == 32 &&
+                     offsetof(VectorLineObject, end) == 64 && offsetof(VectorLineObject, pen) == 96,
                  "line object");
-QX_STATIC_ASSERT(sizeof(VectorRectObject) == 324 && offsetof(VectorRectObject, corner2) == 60 &&
-                     offsetof(VectorRectObject, pen) == 88 && offsetof(VectorRectObject, brush) == 152,
+QX_STATIC_ASSERT(sizeof(VectorRectObject) == 336 && offsetof(VectorRectObject, corner2) == 64 &&
+                     offsetof(VectorRectObject, pen) == 96 && offsetof(VectorRectObject, brush) == 160,
                  "rectangle object");
-QX_STATIC_ASSERT(sizeof(VectorPolylineObject) == 108 && offsetof(VectorPolylineObject, points) == 32 &&
+QX_STATIC_ASSERT(sizeof(VectorPolylineObject) == 112 && offsetof(VectorPolylineObject, points) == 32 &&
                      offsetof(VectorPolylineObject, count) == 40 && offsetof(VectorPolylineObject, pen) == 44,
                  "polyline object");
-QX_STATIC_ASSERT(sizeof(VectorPolygonObject) == 284 && offsetof(VectorPolygonObject, points) == 32 &&
+QX_STATIC_ASSERT(sizeof(VectorPolygonObject) == 288 && offsetof(VectorPolygonObject, points) == 32 &&
                      offsetof(VectorPolygonObject, count) == 40 && offsetof(VectorPolygonObject, pen) == 44 &&
                      offsetof(VectorPolygonObject, brush) == 108 && offsetof(VectorPolygonObject, closed) == 280,
                  "polygon object");
-QX_STATIC_ASSERT(sizeof(VectorEllipseObject) == 312 && offsetof(VectorEllipseObject, centre) == 32 &&
-                     offsetof(VectorEllipseObject, pen) == 60 && offsetof(VectorEllipseObject, brush) == 124 &&
-                     offsetof(VectorEllipseObject, radiusX) == 296 && offsetof(VectorEllipseObject, radiusY) == 304,
+QX_STATIC_ASSERT(sizeof(VectorEllipseObject) == 320 && offsetof(VectorEllipseObject, centre) == 32 &&
+                     offsetof(VectorEllipseObject, pen) == 64 && offsetof(VectorEllipseObject, brush) == 128 &&
+                     offsetof(VectorEllipseObject, radiusX) == 304 && offsetof(VectorEllipseObject, radiusY) == 312,
                  "ellipse object");
-QX_STATIC_ASSERT(sizeof(VectorArcObject) == 148 && offsetof(VectorArcObject, pen) == 60 &&
-                     offsetof(VectorArcObject, radius) == 124 && offsetof(VectorArcObject, startAngle) == 132 &&
-                     offsetof(VectorArcObject, sweep) == 140,
+QX_STATIC_ASSERT(sizeof(VectorArcObject) == 152 && offsetof(VectorArcObject, pen) == 64 &&
+                     offsetof(VectorArcObject, radius) == 128 && offsetof(VectorArcObject, startAngle) == 136 &&
+                     offsetof(VectorArcObject, sweep) == 144,
                  "arc object");
-QX_STATIC_ASSERT(sizeof(VectorClosedArcObject) == 328 && offsetof(VectorClosedArcObject, pen) == 60 &&
-                     offsetof(VectorClosedArcObject, brush) == 124,
+QX_STATIC_ASSERT(sizeof(VectorClosedArcObject) == 336 && offsetof(VectorClosedArcObject, pen) == 64 &&
+                     offsetof(VectorClosedArcObject, brush) == 128,
                  "closed arc object");
-QX_STATIC_ASSERT(sizeof(VectorRoundRectObject) == 340 && offsetof(VectorRoundRectObject, corner2) == 60 &&
-                     offsetof(VectorRoundRectObject, pen) == 88 && offsetof(VectorRoundRectObject, brush) == 152 &&
-                     offsetof(VectorRoundRectObject, ovalWidth) == 324 &&
-                     offsetof(VectorRoundRectObject, ovalHeight) == 332,
+QX_STATIC_ASSERT(sizeof(VectorRoundRectObject) == 352 && offsetof(VectorRoundRectObject, corner2) == 64 &&
+                     offsetof(VectorRoundRectObject, pen) == 96 && offsetof(VectorRoundRectObject, brush) == 160 &&
+                     offsetof(VectorRoundRectObject, ovalWidth) == 336 &&
+                     offsetof(VectorRoundRectObject, ovalHeight) == 344,
                  "rounded rectangle object");
-QX_STATIC_ASSERT(sizeof(VectorPathObject) == 288 && offsetof(VectorPathObject, points) == 32 &&
-                     offsetof(VectorPathObject, count) == 40 && offsetof(VectorPathObject, segmentTypes) == 44 &&
-                     offsetof(VectorPathObject, pen) == 52 && offsetof(VectorPathObject, brush) == 116,
+QX_STATIC_ASSERT(sizeof(VectorPathObject) == 296 && offsetof(VectorPathObject, points) == 32 &&
+                     offsetof(VectorPathObject, count) == 40 && offsetof(VectorPathObject, segmentTypes) == 48 &&
+                     offsetof(VectorPathObject, pen) == 56 && offsetof(VectorPathObject, brush) == 120,
                  "path object");
-QX_STATIC_ASSERT(sizeof(VectorTextObject) == 388 && offsetof(VectorTextObject, position) == 32 &&
-                     offsetof(VectorTextObject, text) == 60 && offsetof(VectorTextObject, flags) == 68 &&
-                     offsetof(VectorTextObject, height) == 72 && offsetof(VectorTextObject, pen) == 88 &&
-                     offsetof(VectorTextObject, brush) == 152 && offsetof(VectorTextObject, font) == 324,
+QX_STATIC_ASSERT(sizeof(VectorTextObject) == 400 && offsetof(VectorTextObject, position) == 32 &&
+                     offsetof(VectorTextObject, text) == 64 && offsetof(VectorTextObject, flags) == 72 &&
+                     offsetof(VectorTextObject, height) == 80 && offsetof(VectorTextObject, pen) == 96 &&
+                     offsetof(VectorTextObject, brush) == 160 && offsetof(VectorTextObject, font) == 332,
                  "text object");
 QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
-QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 292 && offsetof(VectorSplineObject, pen) == 44, "spline object");
+QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 296 && offsetof(VectorSplineObject, pen) == 44, "spline object");
 QX_STATIC_ASSERT(sizeof(VectorClipRect) == 32 && offsetof(VectorClipRect, x2) == 16, "clip rectangle");
-QX_STATIC_ASSERT(sizeof(VectorImageObject) == 212 && offsetof(VectorImageObject, pixels) == 104 &&
-                     offsetof(VectorImageObject, pen) == 136 && offsetof(VectorImageObject, clip) == 200 &&
-                     offsetof(VectorImageObject, clipCount) == 208,
+QX_STATIC_ASSERT(sizeof(VectorImageObject) == 224 && offsetof(VectorImageObject, pixels) == 112 &&
+                     offsetof(VectorImageObject, pen) == 144 && offsetof(VectorImageObject, clip) == 208 &&
+                     offsetof(VectorImageObject, clipCount) == 216,
                  "image object");
-QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 388, "the text object is the largest record");
-QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 20 && offsetof(VectorPolyPoint, points) == 4 &&
-                     offsetof(VectorPolyPoint, segmentTypes) == 12,
+QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 400, "the text object is the largest record");
+QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 24 && offsetof(VectorPolyPoint, points) == 8 &&
+                     offsetof(VectorPolyPoint, segmentTypes) == 16,
                  "point list");
 QX_STATIC_ASSERT(sizeof(VectorLayerDesc) == 57 && offsetof(VectorLayerDesc, name) == 4 &&
                      offsetof(VectorLayerDesc, visible) == 45,
                  "layer description");
-QX_STATIC_ASSERT(sizeof(VectorHandle) == 977 && offsetof(VectorHandle, viewport) == 20 &&
+QX_STATIC_ASSERT(sizeof(VectorHandle) == 985 && offsetof(VectorHandle, viewport) == 20 &&
                      offsetof(VectorHandle, renderOption) == 521 && offsetof(VectorHandle, extentLow) == 569 &&
-                     offsetof(VectorHandle, extentHigh) == 597,
+                     offsetof(VectorHandle, extentHigh) == 601,
                  "VectorHandle layout");
 #else
 #error "the vector records are laid out for i386 and x86-64 only"

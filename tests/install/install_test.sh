@@ -175,11 +175,15 @@ LD_LIBRARY_PATH=$destdir/usr/lib/$triplet env -u PICT_FILTER "$work/prog" "$samp
 "$pict" convert "$sample" "$work/pict.ppm"
 cmp -s "$work/prog.ppm" "$work/pict.ppm" || fail "the README's program writes other pixels than pict"
 
-# The Python module and the gdk-pixbuf loader from the installed tree.
+# The Python module and the gdk-pixbuf loader from the installed tree. Under
+# the sanitizers, python3 and gdk-pixbuf-query-loaders (not ours) load the
+# sanitizers' runtimes first (PICT_FOREIGN_PRELOAD), and their leaks are not ours.
+foreign=()
+if [ -n "${PICT_FOREIGN_PRELOAD:-}" ]; then foreign=(env LD_PRELOAD="$PICT_FOREIGN_PRELOAD" ASAN_OPTIONS=detect_leaks=0); fi
 loader=$destdir/usr/lib/$triplet/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-pict.so
 query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0 2>/dev/null || true)
 if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
-  got=$(env -u PICT_FILTER PYTHONPATH="$destdir/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+  got=$("${foreign[@]}" env -u PICT_FILTER PYTHONPATH="$destdir/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
 import sys, pillow_pict
 from PIL import Image
 im = Image.open(sys.argv[1])
@@ -188,8 +192,8 @@ print(im.format, im.mode, im.size, im.convert("RGB").tobytes() == open(sys.argv[
   [ "$got" = "PICT P (64, 48) True" ] || fail "pillow_pict gave: $got"
 fi
 if [ -n "$query" ] && /usr/bin/python3 -c 'import gi; gi.require_version("GdkPixbuf", "2.0")' 2>/dev/null; then
-  "$query" "$loader" >"$work/loaders.cache" || fail "gdk-pixbuf-query-loaders does not take the loader"
-  got=$(env -u PICT_FILTER GDK_PIXBUF_MODULE_FILE="$work/loaders.cache" /usr/bin/python3 -c '
+  "${foreign[@]}" "$query" "$loader" >"$work/loaders.cache" || fail "gdk-pixbuf-query-loaders does not take the loader"
+  got=$("${foreign[@]}" env -u PICT_FILTER GDK_PIXBUF_MODULE_FILE="$work/loaders.cache" /usr/bin/python3 -c '
 import sys, gi
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf

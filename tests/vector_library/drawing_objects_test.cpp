@@ -142,7 +142,7 @@ TEST(VectorObjects, AddKeepsDeepCopiesOfPointsAndText) {
   EXPECT_EQ(type, VECTOR_POLYGON);
 
   const int32_t before = Qx_VecLiveAllocationCount();
-  alignas(8) uint8_t storage[384];
+  alignas(8) uint8_t storage[sizeof(VectorAnyObject)];  // 384 bytes on i386
   std::memset(storage, 0, sizeof storage);
   ASSERT_EQ(Qx_VecGetObject(d.get(), refs[0], VECTOR_POLYGON, storage), QX_SUCCESS);
   auto* got = reinterpret_cast<VectorPolygonObject*>(storage);
@@ -198,7 +198,7 @@ TEST(VectorObjects, RecordSizesOfTheReaderAreAccepted) {
   big.header.type = VECTOR_LINE;
   EXPECT_EQ(d.Add(big), QX_SUCCESS);
   auto line = Line(Pt(0, 0), Pt(1, 1));
-  EXPECT_EQ(line.header.size, 152);
+  EXPECT_EQ(line.header.size, int32_t{sizeof(VectorLineObject)});  // 152 on i386
   EXPECT_EQ(d.Add(line), QX_SUCCESS);
 }
 

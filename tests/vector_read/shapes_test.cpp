@@ -59,7 +59,7 @@ TEST(Lines, CoordinatesAndPenPosition) {
   std::vector<std::pair<Point2, Point2>> lines;
   for (const RecordedObject& object : objects) {
     ASSERT_EQ(object.type, VECTOR_LINE);
-    ASSERT_EQ(object.record.size(), 152u);
+    ASSERT_EQ(object.record.size(), sizeof(VectorLineObject));
     const auto line = object.As<VectorLineObject>();
     EXPECT_EQ(line.start.z, 0.0);
     EXPECT_EQ(line.end.z, 0.0);
@@ -129,7 +129,7 @@ TEST_P(RectangleVerbTest, TakesPenAndBrushByVerb) {
   if (!c.draws) return;
   const bool rounded = c.opcode >= 0x40;
   ASSERT_EQ(objects[0].type, rounded ? VECTOR_ROUND_RECT : VECTOR_RECTANGLE);
-  ASSERT_EQ(objects[0].record.size(), rounded ? 340u : 324u);
+  ASSERT_EQ(objects[0].record.size(), rounded ? sizeof(VectorRoundRectObject) : sizeof(VectorRectObject));
   const auto rect = objects[0].As<VectorRoundRectObject>();
   EXPECT_EQ(rect.header.flags, 0x5A) << "what the library's InitObject set stays";
   EXPECT_EQ(XY(rect.corner1), (Point2{20 + c.inset, -10 - c.inset}));
@@ -205,7 +205,7 @@ TEST(Ovals, CentreAndRadiiFromTheRectangle) {
   ASSERT_EQ(objects.size(), 3u);
   for (const RecordedObject& object : objects) {
     EXPECT_EQ(object.type, VECTOR_ELLIPSE);
-    EXPECT_EQ(object.record.size(), 312u);
+    EXPECT_EQ(object.record.size(), sizeof(VectorEllipseObject));
   }
   const auto frame = objects[0].As<VectorEllipseObject>();
   EXPECT_EQ(XY(frame.centre), (Point2{50, -25}));
@@ -243,13 +243,13 @@ TEST(Arcs, OfTheOvalWithAnglesTurnedAndWedgesForTheAreaVerbs) {
   std::vector<Arc> arcs;
   for (const RecordedObject& object : objects) {
     if (object.type == VECTOR_ARC) {
-      EXPECT_EQ(object.record.size(), 148u);
+      EXPECT_EQ(object.record.size(), sizeof(VectorArcObject));
       const auto arc = object.As<VectorArcObject>();
       EXPECT_EQ(arc.pen.style, kQuickDrawPen);
       arcs.push_back({object.type, XY(arc.centre), arc.radius, arc.radius, arc.startAngle, arc.sweep});
       continue;
     }
-    EXPECT_EQ(object.record.size(), 328u);
+    EXPECT_EQ(object.record.size(), sizeof(VectorClosedArcObject));
     const auto arc = object.As<VectorClosedArcObject>();
     EXPECT_EQ(arc.pen.style, object.type == VECTOR_PIE ? VECTOR_PEN_NULL : kQuickDrawPen);
     arcs.push_back({object.type, XY(arc.centre), arc.radiusX, arc.radiusY, arc.startAngle, arc.sweep});
