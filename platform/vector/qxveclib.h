@@ -331,7 +331,7 @@ typedef struct VectorImageObject { /* type 20, 200 bytes */
 #define VECTOR_CLIP_NONE (-1)
 #define VECTOR_CLIP_MAX_RECTS (1 << 20)
 
-typedef struct VectorClipObject { /* type 21, 100 bytes (104 with 64-bit pointers) */
+typedef struct VectorClipObject { /* type 21, 104 bytes on i386 (112 on x86-64) */
   VectorObjectHeader header;
   VectorClipRect* rects; /* `count` rectangles; the library keeps its own copy */
   int32_t count;
@@ -501,8 +501,12 @@ QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
                      offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
                  "VectorPen layout");
-QX_STATIC_ASSERT(sizeof(VectorBrush) == 172, "VectorBrush is 172 bytes");
-QX_STATIC_ASSERT(offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12, "VectorBrush layout");
+QX_STATIC_ASSERT(sizeof(VectorBrush) == 176 && offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12,
+                 "VectorBrush layout");
+QX_STATIC_ASSERT(offsetof(VectorPen, pattern) == 20 && offsetof(VectorPen, mode) == 36 &&
+                     offsetof(VectorPen, hiliteColour) == 44 && offsetof(VectorBrush, pattern) == 16 &&
+                     offsetof(VectorBrush, mode) == 32 && offsetof(VectorBrush, hiliteColour) == 40,
+                 "pattern and mode fields");
 QX_STATIC_ASSERT(sizeof(VectorObjectHeader) == 32, "object header is 32 bytes");
 QX_STATIC_ASSERT(sizeof(VectorPointObject) == 128 && offsetof(VectorPointObject, pen) == 64, "point object");
 QX_STATIC_ASSERT(sizeof(VectorLineObject) == 160 && offsetof(VectorLineObject, start) == 32 &&
@@ -512,11 +516,11 @@ QX_STATIC_ASSERT(sizeof(VectorRectObject) == 336 && offsetof(VectorRectObject, c
                      offsetof(VectorRectObject, pen) == 96 && offsetof(VectorRectObject, brush) == 160,
                  "rectangle object");
 QX_STATIC_ASSERT(sizeof(VectorPolylineObject) == 112 && offsetof(VectorPolylineObject, points) == 32 &&
-                     offsetof(VectorPolylineObject, count) == 40 && offsetof(VectorPolylineObject, pen) == 44,
+                     offsetof(VectorPolylineObject, count) == 40 && offsetof(VectorPolylineObject, pen) == 48,
                  "polyline object");
-QX_STATIC_ASSERT(sizeof(VectorPolygonObject) == 288 && offsetof(VectorPolygonObject, points) == 32 &&
-                     offsetof(VectorPolygonObject, count) == 40 && offsetof(VectorPolygonObject, pen) == 44 &&
-                     offsetof(VectorPolygonObject, brush) == 108 && offsetof(VectorPolygonObject, closed) == 280,
+QX_STATIC_ASSERT(sizeof(VectorPolygonObject) == 296 && offsetof(VectorPolygonObject, points) == 32 &&
+                     offsetof(VectorPolygonObject, count) == 40 && offsetof(VectorPolygonObject, pen) == 48 &&
+                     offsetof(VectorPolygonObject, brush) == 112 && offsetof(VectorPolygonObject, closed) == 288,
                  "polygon object");
 QX_STATIC_ASSERT(sizeof(VectorEllipseObject) == 320 && offsetof(VectorEllipseObject, centre) == 32 &&
                      offsetof(VectorEllipseObject, pen) == 64 && offsetof(VectorEllipseObject, brush) == 128 &&
@@ -541,15 +545,19 @@ QX_STATIC_ASSERT(sizeof(VectorPathObject) == 296 && offsetof(VectorPathObject, p
 QX_STATIC_ASSERT(sizeof(VectorTextObject) == 400 && offsetof(VectorTextObject, position) == 32 &&
                      offsetof(VectorTextObject, text) == 64 && offsetof(VectorTextObject, flags) == 72 &&
                      offsetof(VectorTextObject, height) == 80 && offsetof(VectorTextObject, pen) == 96 &&
-                     offsetof(VectorTextObject, brush) == 160 && offsetof(VectorTextObject, font) == 332,
+                     offsetof(VectorTextObject, brush) == 160 && offsetof(VectorTextObject, font) == 336,
                  "text object");
 QX_STATIC_ASSERT(sizeof(VectorFontRecord) == 64, "font record is 64 bytes");
-QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 296 && offsetof(VectorSplineObject, pen) == 44, "spline object");
+QX_STATIC_ASSERT(sizeof(VectorSplineObject) == 304 && offsetof(VectorSplineObject, pen) == 48, "spline object");
 QX_STATIC_ASSERT(sizeof(VectorClipRect) == 32 && offsetof(VectorClipRect, x2) == 16, "clip rectangle");
 QX_STATIC_ASSERT(sizeof(VectorImageObject) == 224 && offsetof(VectorImageObject, pixels) == 112 &&
                      offsetof(VectorImageObject, pen) == 144 && offsetof(VectorImageObject, clip) == 208 &&
                      offsetof(VectorImageObject, clipCount) == 216,
                  "image object");
+QX_STATIC_ASSERT(offsetof(VectorClipObject, rects) == 32 && offsetof(VectorClipObject, count) == 40 &&
+                     sizeof(VectorClipObject) == 112,
+                 "clip object");
+QX_STATIC_ASSERT(offsetof(VectorRegionObject, data) == 32 && sizeof(VectorRegionObject) <= 384, "region object");
 QX_STATIC_ASSERT(sizeof(VectorAnyObject) == 400, "the text object is the largest record");
 QX_STATIC_ASSERT(sizeof(VectorPolyPoint) == 24 && offsetof(VectorPolyPoint, points) == 8 &&
                      offsetof(VectorPolyPoint, segmentTypes) == 16,

@@ -136,7 +136,7 @@ TEST_P(RectangleVerbTest, TakesPenAndBrushByVerb) {
   EXPECT_EQ(XY(rect.corner2), (Point2{40 - c.inset, -30 + c.inset}));
   EXPECT_EQ(rect.pen.style, c.penStyle);
   EXPECT_EQ(rect.pen.width, 1);
-  EXPECT_EQ(rect.brush.size, 172);
+  EXPECT_EQ(rect.brush.size, int32_t{sizeof(VectorBrush)});  // 172 on i386
   EXPECT_EQ(rect.brush.style, c.brushStyle);
   EXPECT_EQ(c.penStyle == VECTOR_PEN_NULL ? rect.brush.colour : rect.pen.colour, c.colour);
   if (rounded) {

@@ -370,7 +370,7 @@ TEST_F(HandlerTest, ResetRestoresTheInitialAttributesAndKeepsTheCallersDrawing) 
   EXPECT_EQ(reader_.background, kWhite);
   EXPECT_EQ(reader_.invisiblePen.style, VECTOR_PEN_NULL);
   EXPECT_EQ(reader_.invisiblePen.width, 1);
-  EXPECT_EQ(reader_.fillBrush.size, 172);
+  EXPECT_EQ(reader_.fillBrush.size, int32_t{sizeof(VectorBrush)});  // 172 on i386
   EXPECT_EQ(reader_.fillBrush.style, VECTOR_BRUSH_SOLID);
   EXPECT_EQ(reader_.fillBrush.colour, 0u) << "the fill pattern, black";
   EXPECT_EQ(reader_.hollowBrush.style, VECTOR_BRUSH_HOLLOW);
