@@ -87,6 +87,41 @@ def run(build, source, work):
     check_pillow(Image, pictures, names)
     check_mime(pictures, names, work)
     check_pip(source, pictures, work)
+    check_tumbler(build, source, pictures, work)
+
+
+def read_through_held_descriptor(exec_line, env, picture, out):
+    """Runs the thumbnailer entry's Exec line the way tumbler does: the output
+    file made first and held open, the thumbnail read through that descriptor."""
+    open(out, "wb").close()
+    held = os.open(out, os.O_RDONLY)
+    try:
+        words = [{"%s": "128", "%i": picture, "%o": out}.get(w, w) for w in exec_line.split()]
+        done = subprocess.run(words, capture_output=True, text=True, env=env)
+        os.lseek(held, 0, os.SEEK_SET)
+        data = b""
+        while chunk := os.read(held, 65536):
+            data += chunk
+        return done.returncode, data
+    finally:
+        os.close(held)
+
+
+def check_tumbler(build, source, pictures, work):
+    entry = os.path.join(source, "share", "pict.thumbnailer")
+    exec_line = [line[5:].strip() for line in open(entry) if line.startswith("Exec=")][0]
+    env = dict(os.environ, PATH=os.path.join(build, "bin") + ":" + os.environ["PATH"])
+    env.pop("PICT_FILTER", None)
+    for name in ("v2_8bit_144dpi", "drawing", "v2_32bit_alpha"):
+        out = os.path.join(work, name + "-tumbler.png")
+        code, data = read_through_held_descriptor(exec_line, env, os.path.join(pictures, name + ".pict"), out)
+        if code != 0 or data[:8] != b"\x89PNG\r\n\x1a\n" or data != open(out, "rb").read():
+            fail("tumbler's held descriptor on %s reads %d bytes, not the thumbnail" % (name, len(data)))
+    # A failure leaves the held file empty, which tumbler takes as no thumbnail.
+    code, data = read_through_held_descriptor(exec_line, env, os.path.join(pictures, "random.bin"),
+                                              os.path.join(work, "random-tumbler.png"))
+    if code == 0 or data != b"":
+        fail("a failed thumbnail left %d bytes in tumbler's held file" % len(data))
 
 
 def reference(Image, pictures, name):
