@@ -85,9 +85,19 @@ struct OpenFile {
 
 // Handles index this table; a closed slot is reused by the next open. Calls
 // take their own reference to the entry, so a read on one thread never holds
-// the table's lock and a close on another does not pull the file away.
+// the table's lock and a close on another does not pull the file away. Every
+// read and write looks its handle up, from every thread of a batch, so the
+// lookup takes no lock: the table grows by chunks that stay where they are,
+// each slot an atomic reference. Opens and closes take the lock to find a
+// free slot.
+constexpr size_t kSlotsPerChunk = 1024;
+constexpr size_t kChunks = 1024;
+struct HandleChunk {
+  std::atomic<std::shared_ptr<OpenFile>> slots[kSlotsPerChunk];
+  bool used[kSlotsPerChunk] = {};  // under tableMutex
+};
 std::mutex tableMutex;
-std::vector<std::shared_ptr<OpenFile>> table;
+std::atomic<HandleChunk*> table[kChunks];
 std::atomic<int32_t> openHandles{0};
 
 std::mutex memoryFilesMutex;
@@ -102,23 +112,30 @@ std::atomic<int64_t> diskSpace{-1};
 
 int32_t InsertHandle(std::shared_ptr<OpenFile> file) {
   std::lock_guard<std::mutex> lock(tableMutex);
-  try {
-    size_t slot = 0;
-    while (slot < table.size() && table[slot]) ++slot;
-    if (slot > INT32_MAX - 1) return -1;
-    if (slot == table.size()) table.emplace_back();
-    table[slot] = std::move(file);
-    openHandles.fetch_add(1);
-    return static_cast<int32_t>(slot);
-  } catch (const std::bad_alloc&) {
-    return -1;
+  for (size_t chunk = 0; chunk < kChunks; ++chunk) {
+    HandleChunk* slots = table[chunk].load(std::memory_order_acquire);
+    if (!slots) {
+      // Chunks live as long as the process: a lookup may be reading one.
+      slots = new (std::nothrow) HandleChunk;
+      if (!slots) return -1;
+      table[chunk].store(slots, std::memory_order_release);
+    }
+    for (size_t slot = 0; slot < kSlotsPerChunk; ++slot) {
+      if (slots->used[slot]) continue;
+      slots->used[slot] = true;
+      slots->slots[slot].store(std::move(file));
+      openHandles.fetch_add(1);
+      return static_cast<int32_t>(chunk * kSlotsPerChunk + slot);
+    }
   }
+  return -1;
 }
 
 std::shared_ptr<OpenFile> FindHandle(int32_t handle) {
-  std::lock_guard<std::mutex> lock(tableMutex);
-  if (handle < 0 || static_cast<size_t>(handle) >= table.size()) return nullptr;
-  return table[static_cast<size_t>(handle)];
+  if (handle < 0 || static_cast<size_t>(handle) >= kChunks * kSlotsPerChunk) return nullptr;
+  const HandleChunk* slots = table[static_cast<size_t>(handle) / kSlotsPerChunk].load(std::memory_order_acquire);
+  if (!slots) return nullptr;
+  return slots->slots[static_cast<size_t>(handle) % kSlotsPerChunk].load();
 }
 
 std::shared_ptr<const Bytes> FindMemoryFile(const char* name) {
@@ -356,12 +373,16 @@ int32_t KernelFileOpen(const char* name, int32_t flags, int32_t permission) {
 }
 
 void KernelFileClose(int32_t handle) {
+  if (handle < 0 || static_cast<size_t>(handle) >= kernel::kChunks * kernel::kSlotsPerChunk) return;
   std::shared_ptr<kernel::OpenFile> closing;
   {
     std::lock_guard<std::mutex> lock(kernel::tableMutex);
-    if (handle < 0 || static_cast<size_t>(handle) >= kernel::table.size()) return;
-    closing = std::move(kernel::table[static_cast<size_t>(handle)]);
-    kernel::table[static_cast<size_t>(handle)] = nullptr;
+    kernel::HandleChunk* slots =
+        kernel::table[static_cast<size_t>(handle) / kernel::kSlotsPerChunk].load(std::memory_order_acquire);
+    if (!slots) return;
+    const size_t slot = static_cast<size_t>(handle) % kernel::kSlotsPerChunk;
+    closing = slots->slots[slot].exchange(nullptr);
+    slots->used[slot] = false;
     if (closing) kernel::openHandles.fetch_sub(1);
   }
   // The descriptor closes here, or when the last call still using it ends.
