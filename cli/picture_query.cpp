@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "platform/kernel/kernel.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict_cli {
@@ -65,6 +67,53 @@ int32_t QueryPicture(const FilterModule& filter, const PictureInput& input, int3
   facts->page = facts->drawing ? 1 : request.pageNumber;
   facts->pages = info.pageCount > 1 && !facts->drawing ? info.pageCount : 1;
   return SUCCESS;
+}
+
+namespace {
+
+constexpr int32_t kReadBufferSize = 64 * 1024;
+
+class HostBitmap {
+ public:
+  HostBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
+    std::memset(&record_, 0, sizeof record_);
+    KernelInitBitmap(&record_, static_cast<int32_t>(sizeof(BitmapHandle)), width, height, bitsPerPixel);
+    record_.xResolution = kResolutionUnwritten;
+    record_.yResolution = kResolutionUnwritten;
+    // Drawings are rendered in blue-green-red order into a bitmap that takes
+    // the host's colour order.
+    record_.colorOrder = 1;
+  }
+  HostBitmap(const HostBitmap&) = delete;
+  HostBitmap& operator=(const HostBitmap&) = delete;
+  // Releases the palette that the load gave the record.
+  ~HostBitmap() { KernelReleaseBitmap(&record_); }
+  BitmapHandle* get() { return &record_; }
+
+ private:
+  BitmapHandle record_;
+};
+
+}  // namespace
+
+int32_t LoadPictureRows(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
+                        LineCallback onLine, void* userData) {
+  FileInfo info = facts.info;
+  HostBitmap bitmap(info.width, info.height, info.bitsPerPixel);
+  LoadRequest request{};
+  request.fileName = input.filterName().c_str();
+  request.bitmap = bitmap.get();
+  request.lineCallback = onLine;
+  request.userData = userData;
+  request.readBufferSize = kReadBufferSize;
+  request.renderWidth = info.width;
+  request.renderHeight = info.height;
+  request.fileInfo = &info;
+  request.mode = PICT_MODE_RASTER;
+  request.xResolution = kDefaultResolution;
+  request.yResolution = kDefaultResolution;
+  request.pageNumber = facts.page;
+  return filter.load(&request);
 }
 
 }  // namespace pict_cli

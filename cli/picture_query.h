@@ -45,6 +45,18 @@ DrawingSize RenderSize(const PictureInput& input, const DrawingSize& asked);
 int32_t QueryPicture(const FilterModule& filter, const PictureInput& input, int32_t page, const DrawingSize& size,
                      PictureFacts* facts);
 
+// The filter writes LoadRequest.xResolution into the host's bitmap only when
+// it renders a drawing: a bitmap resolution that no load writes shows that
+// the lines come from the picture's own bit map.
+inline constexpr int32_t kResolutionUnwritten = -1;
+
+// One raster fltLoad of the picture at the size fltInfo reported in `facts`,
+// each line handed to `onLine` with `userData`. The host bitmap that takes
+// the palette and the orders (no pixels: lines go straight to the caller)
+// lives for the load.
+int32_t LoadPictureRows(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts,
+                        LineCallback onLine, void* userData);
+
 }  // namespace pict_cli
 
 #endif

@@ -14,39 +14,6 @@
 namespace pict_cli {
 namespace {
 
-constexpr int32_t kReadBufferSize = 64 * 1024;
-constexpr int32_t kBitmapRecordSize = sizeof(BitmapHandle);
-// The filter writes LoadRequest.xResolution into the host's bitmap only when
-// it renders a drawing; a bitmap resolution that no load writes shows that
-// the lines come from the picture's own bit map.
-constexpr int32_t kResolutionUnwritten = -1;
-
-// Expands a 5-bit channel to 8 bits, the top bits repeated below.
-uint8_t Expand5(unsigned value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
-
-// The host bitmap that receives palette and orders; it has no pixel storage
-// of its own (lines go straight to the output).
-class HostBitmap {
- public:
-  HostBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
-    std::memset(&record_, 0, sizeof record_);
-    KernelInitBitmap(&record_, kBitmapRecordSize, width, height, bitsPerPixel);
-    record_.xResolution = kResolutionUnwritten;
-    record_.yResolution = kResolutionUnwritten;
-    // Drawings are rendered in blue-green-red order into a bitmap that takes
-    // the host's colour order.
-    record_.colorOrder = 1;
-  }
-  HostBitmap(const HostBitmap&) = delete;
-  HostBitmap& operator=(const HostBitmap&) = delete;
-  // Releases the palette that the load gave the record.
-  ~HostBitmap() { KernelReleaseBitmap(&record_); }
-  BitmapHandle* get() { return &record_; }
-
- private:
-  BitmapHandle record_;
-};
-
 enum class SinkMode { kScanAlpha, kWrite };
 
 // The state that the line callback works on.
@@ -114,9 +81,9 @@ void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
       // x-r-g-b 1-5-5-5, low byte first.
       for (int32_t x = 0; x < width; ++x) {
         const unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
-        out[3 * x] = Expand5((pixel >> 10) & 31);
-        out[3 * x + 1] = Expand5((pixel >> 5) & 31);
-        out[3 * x + 2] = Expand5(pixel & 31);
+        out[3 * x] = pict::Widen5To8((pixel >> 10) & 31);
+        out[3 * x + 1] = pict::Widen5To8((pixel >> 5) & 31);
+        out[3 * x + 2] = pict::Widen5To8(pixel & 31);
       }
       return;
     case 24:
@@ -240,22 +207,7 @@ int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, in
 
 // One fltLoad over the picture into `sink`.
 int32_t LoadInto(const FilterModule& filter, const PictureInput& input, const PictureFacts& facts, LineSink* sink) {
-  FileInfo info = facts.info;
-  HostBitmap bitmap(info.width, info.height, info.bitsPerPixel);
-  LoadRequest request{};
-  request.fileName = input.filterName().c_str();
-  request.bitmap = bitmap.get();
-  request.lineCallback = OnLine;
-  request.userData = sink;
-  request.readBufferSize = kReadBufferSize;
-  request.renderWidth = info.width;
-  request.renderHeight = info.height;
-  request.fileInfo = &info;
-  request.mode = PICT_MODE_RASTER;
-  request.xResolution = kDefaultResolution;
-  request.yResolution = kDefaultResolution;
-  request.pageNumber = facts.page;
-  return filter.load(&request);
+  return LoadPictureRows(filter, input, facts, OnLine, sink);
 }
 
 // Completes an image whose picture ended early with black rows, so that the
@@ -263,12 +215,7 @@ int32_t LoadInto(const FilterModule& filter, const PictureInput& input, const Pi
 void PadMissingRows(LineSink* sink) {
   std::vector<uint8_t> blank(sink->lineBytes, 0);
   if (!sink->expandIndices && pict::IsIndexedDepth(sink->bitsPerPixel)) {
-    // Index 0 need not be black: take the darkest entry.
-    int darkest = 0, darkestSum = 1000;
-    for (int i = 0; i < (1 << sink->bitsPerPixel); ++i) {
-      const int sum = sink->paletteRgb[3 * i] + sink->paletteRgb[3 * i + 1] + sink->paletteRgb[3 * i + 2];
-      if (sum < darkestSum) darkestSum = sum, darkest = i;
-    }
+    const int darkest = DarkestPaletteEntry(sink->paletteRgb, sink->bitsPerPixel);
     uint8_t fill = 0;
     for (int k = 0; k < 8 / sink->bitsPerPixel; ++k) fill = static_cast<uint8_t>(fill << sink->bitsPerPixel | darkest);
     std::fill(blank.begin(), blank.end(), fill);

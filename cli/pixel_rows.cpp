@@ -142,4 +142,13 @@ std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel)
   return rgb;
 }
 
+int DarkestPaletteEntry(const std::vector<uint8_t>& paletteRgb, int32_t bitsPerPixel) {
+  int darkest = 0, darkestSum = 1000;
+  for (int i = 0; i < (1 << bitsPerPixel) && 3 * static_cast<size_t>(i) + 2 < paletteRgb.size(); ++i) {
+    const int sum = paletteRgb[3 * i] + paletteRgb[3 * i + 1] + paletteRgb[3 * i + 2];
+    if (sum < darkestSum) darkestSum = sum, darkest = i;
+  }
+  return darkest;
+}
+
 }  // namespace pict_cli

@@ -32,6 +32,10 @@ void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, in
 // black so that every index has a colour.
 std::vector<uint8_t> PaletteOf(const BitmapHandle& bitmap, int32_t bitsPerPixel);
 
+// The entry of such a palette nearest black (index 0 need not be black):
+// what the rows a picture did not give are filled with.
+int DarkestPaletteEntry(const std::vector<uint8_t>& paletteRgb, int32_t bitsPerPixel);
+
 }  // namespace pict_cli
 
 #endif

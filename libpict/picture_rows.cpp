@@ -19,35 +19,7 @@ namespace {
 using pict_cli::Message;
 using pict_cli::MessageCode;
 
-constexpr int32_t kReadBufferSize = 64 * 1024;
-constexpr int32_t kBitmapRecordSize = sizeof(BitmapHandle);
-// The filter writes LoadRequest.xResolution into the host's bitmap only when
-// it renders a drawing: a resolution that no load writes tells the picture's
-// own lines from the rendered drawing's.
-constexpr int32_t kResolutionUnwritten = -1;
 constexpr uint8_t kOpaque = 255;
-
-uint8_t Expand5(unsigned value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
-
-// The host bitmap that receives the palette and the orders; the lines go
-// straight to the caller, so it has no pixels of its own.
-class HostBitmap {
- public:
-  HostBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
-    std::memset(&record_, 0, sizeof record_);
-    KernelInitBitmap(&record_, kBitmapRecordSize, width, height, bitsPerPixel);
-    record_.xResolution = kResolutionUnwritten;
-    record_.yResolution = kResolutionUnwritten;
-    record_.colorOrder = 1;  // drawings come in blue-green-red order
-  }
-  HostBitmap(const HostBitmap&) = delete;
-  HostBitmap& operator=(const HostBitmap&) = delete;
-  ~HostBitmap() { KernelReleaseBitmap(&record_); }
-  BitmapHandle* get() { return &record_; }
-
- private:
-  BitmapHandle record_;
-};
 
 struct Sink {
   const RowRequest* request = nullptr;
@@ -114,9 +86,9 @@ void ConvertLine(const Sink& sink, const uint8_t* line, uint8_t* out) {
       for (int32_t x = 0; x < width; ++x) {
         const unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
         uint8_t* o = out + channels * x;
-        o[0] = Expand5((pixel >> 10) & 31);
-        o[1] = Expand5((pixel >> 5) & 31);
-        o[2] = Expand5(pixel & 31);
+        o[0] = pict::Widen5To8((pixel >> 10) & 31);
+        o[1] = pict::Widen5To8((pixel >> 5) & 31);
+        o[2] = pict::Widen5To8(pixel & 31);
         if (channels == 4) o[3] = kOpaque;
       }
       return;
@@ -229,7 +201,7 @@ bool EmitRow(Sink* sink, const uint8_t* row) {
 }
 
 int32_t DeliverLine(Sink* sink, BitmapHandle* bitmap, const uint8_t* line, int32_t row) {
-  const bool rendered = bitmap->xResolution != kResolutionUnwritten;
+  const bool rendered = bitmap->xResolution != pict_cli::kResolutionUnwritten;
   if (sink->scanning) {
     if (rendered || sink->facts->info.bitsPerPixel != 32) return SUCCESS;
     for (int32_t x = 0; x < sink->facts->info.width && !sink->alphaSeen; ++x)
@@ -265,22 +237,7 @@ int32_t OnLine(FileInfo*, BitmapHandle* bitmap, const uint8_t* line, int32_t, in
 
 int32_t LoadInto(const FilterModule& filter, const pict_cli::PictureInput& input, const pict_cli::PictureFacts& facts,
                  Sink* sink) {
-  FileInfo info = facts.info;
-  HostBitmap bitmap(info.width, info.height, info.bitsPerPixel);
-  LoadRequest request{};
-  request.fileName = input.filterName().c_str();
-  request.bitmap = bitmap.get();
-  request.lineCallback = OnLine;
-  request.userData = sink;
-  request.readBufferSize = kReadBufferSize;
-  request.renderWidth = info.width;
-  request.renderHeight = info.height;
-  request.fileInfo = &info;
-  request.mode = PICT_MODE_RASTER;
-  request.xResolution = pict_cli::kDefaultResolution;
-  request.yResolution = pict_cli::kDefaultResolution;
-  request.pageNumber = facts.page;
-  return filter.load(&request);
+  return pict_cli::LoadPictureRows(filter, input, facts, OnLine, sink);
 }
 
 // The rows the picture did not give, black (the darkest palette entry for
@@ -288,12 +245,8 @@ int32_t LoadInto(const FilterModule& filter, const pict_cli::PictureInput& input
 bool PadMissingRows(Sink* sink) {
   std::vector<uint8_t> blank(sink->row.size(), 0);
   if (sink->channels == 1) {
-    int darkest = 0, darkestSum = 1000;
-    for (int i = 0; i < (1 << sink->bitsPerPixel); ++i) {
-      const int sum = sink->paletteRgb[3 * i] + sink->paletteRgb[3 * i + 1] + sink->paletteRgb[3 * i + 2];
-      if (sum < darkestSum) darkestSum = sum, darkest = i;
-    }
-    std::fill(blank.begin(), blank.end(), static_cast<uint8_t>(darkest));
+    std::fill(blank.begin(), blank.end(),
+              static_cast<uint8_t>(pict_cli::DarkestPaletteEntry(sink->paletteRgb, sink->bitsPerPixel)));
   } else if (sink->channels == 4 && !sink->alphaFromPicture) {
     for (size_t i = 3; i < blank.size(); i += 4) blank[i] = kOpaque;
   }
