@@ -266,7 +266,21 @@ void PaintInside(cairo_t* cr, const std::vector<Edge>& edges, bool evenOdd, bool
       const int32_t firstRow = (top + r) * samples, endRow = firstRow + samples;
       for (; nextEdge < byRow.size() && byRow[nextEdge].nextRow < endRow; ++nextEdge) active.push_back(byRow[nextEdge]);
       std::fill(cells.begin(), cells.end(), 0);
-      for (size_t i = 0; i < active.size();) {
+      // Without antialiasing each active edge crosses the pixel row's one
+      // sample row once: the run below, without its bounds, for each.
+      for (size_t i = 0; samples == 1 && i < active.size();) {
+        ActiveEdge& a = active[i];
+        cells[static_cast<size_t>(std::clamp(static_cast<int32_t>(a.at >> 32), 0, columns))] += a.winding;
+        if (a.nextRow >= a.lastRow) {
+          a = active.back();
+          active.pop_back();
+          continue;
+        }
+        a.at += a.step;
+        ++a.nextRow;
+        ++i;
+      }
+      for (size_t i = 0; samples != 1 && i < active.size();) {
         ActiveEdge& a = active[i];
         const int32_t stop = std::min(a.lastRow + 1, endRow);
         int64_t at = a.at;
