@@ -182,7 +182,7 @@ void BM_ReadDrawing(benchmark::State& state) {
   for (auto _ : state) {
     pict::VectorReader reader;
     reader.binding = LinkedLibrary();
-    reader.ownsDrawing = 1;
+    reader.ownsDrawing = true;
     pict::ResetVectorReader(&reader);
     const pict::Status status = pict::RunVectorReader(&reader, file.handle);
     pict::ReleaseVectorReader(&reader);
@@ -210,7 +210,7 @@ void BM_ReadBitMapDrawing(benchmark::State& state) {
   for (auto _ : state) {
     pict::VectorReader reader;
     reader.binding = LinkedLibrary();
-    reader.ownsDrawing = 1;
+    reader.ownsDrawing = true;
     pict::ResetVectorReader(&reader);
     const pict::Status status = pict::RunVectorReader(&reader, handle);
     pict::ReleaseVectorReader(&reader);

@@ -121,7 +121,7 @@ Status VectorInfo(InfoRequest* request, const OwnSize& ownSize) {
   VectorBindingGuard bindingGuard(&reader.binding);
   ReaderGuard readerGuard(&reader);
 
-  reader.ownsDrawing = 1;
+  reader.ownsDrawing = true;
   RETURN_IF_FAILED(SeekTo(request->fileHandle, 0));
   ResetVectorReader(&reader);
   RETURN_IF_FAILED(RunVectorReader(&reader, request->fileHandle));
@@ -165,7 +165,7 @@ Status VectorLoad(LoadRequest* request, bool render) {
   }
   RenderDrawingGuard drawingGuard(reader.binding, render ? drawing : nullptr);
 
-  reader.ownsDrawing = 0;
+  reader.ownsDrawing = false;
   reader.drawing = drawing;
   Status result = kSuccess;
   {

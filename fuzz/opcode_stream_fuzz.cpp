@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         position = next;
         Require(stream.opcode >= 0 && stream.opcode <= 0xFFFF, "an opcode is at most two bytes' value");
         Require(stream.opcode == 0x8200 || stream.quickTimeLength == 0, "only QuickTime's image notes its data");
-        Require(stream.length >= 0 && stream.length <= stream.capacity, "the data fits the buffer");
+        Require(stream.length >= 0 && stream.length <= stream.buffer.size(), "the data fits the buffer");
         Require(stream.length == 0 || stream.data != nullptr, "data is held in a buffer");
         for (int32_t i = 0; i < stream.length; ++i) checksum = checksum * 31 + stream.data[i];
         if (stream.opcode == pict::kEndOfPictureOpcode) break;

@@ -57,13 +57,13 @@ Status AddSmoothCurve(VectorReader* reader) {
   int32_t n = reader->smoothCount;
   const bool closed = reader->polyClosed || (reader->polySmoothVerb & kSmoothClose) != 0;
   // A closed polygon that repeats its first point ends before it.
-  if (closed && n > 1 && reader->smoothPoints[n - 1].x == reader->smoothPoints[0].x &&
-      reader->smoothPoints[n - 1].y == reader->smoothPoints[0].y)
+  if (closed && n > 1 && PointsIn(reader->smoothPoints)[n - 1].x == PointsIn(reader->smoothPoints)[0].x &&
+      PointsIn(reader->smoothPoints)[n - 1].y == PointsIn(reader->smoothPoints)[0].y)
     --n;
   const bool fill = (reader->polySmoothVerb & kSmoothFill) != 0;
   const bool frame = (reader->polySmoothVerb & kSmoothFrame) != 0 || !fill;
   if (n < 3) return kSuccess;
-  const VectorPoint* p = reader->smoothPoints;
+  const VectorPoint* p = PointsIn(reader->smoothPoints);
   const int32_t pieces = closed ? n : n - 2;
   const int32_t count = 1 + 3 * pieces + (closed ? 0 : 2);
   KernelBlock points, types;
@@ -198,25 +198,25 @@ bool GatheredForSmoothing(VectorReader* reader, const VectorPoint* points, int32
   *status = kSuccess;
   if (!reader->polyOpen || reader->polySmoothVerb == 0) return false;
   if (reader->polyIgnoring) return true;
-  if (reader->smoothCount + count > reader->smoothCapacity) {
+  if (static_cast<size_t>(reader->smoothCount + count) * sizeof(VectorPoint) >
+      static_cast<size_t>(reader->smoothPoints.size())) {
     const int32_t capacity = std::max(64, 2 * (reader->smoothCount + count));
     KernelBlock grown;
     *status = grown.Allocate(capacity * static_cast<int32_t>(sizeof(VectorPoint)));
     if (!status->ok()) return true;
     if (reader->smoothCount > 0)
-      std::memcpy(grown.bytes(), reader->smoothPoints, static_cast<size_t>(reader->smoothCount) * sizeof(VectorPoint));
-    if (reader->smoothPoints) KernelFree(reader->smoothPoints);
-    reader->smoothPoints = static_cast<VectorPoint*>(grown.Release());
-    reader->smoothCapacity = capacity;
+      std::memcpy(grown.bytes(), reader->smoothPoints.get(),
+                  static_cast<size_t>(reader->smoothCount) * sizeof(VectorPoint));
+    reader->smoothPoints = std::move(grown);
   }
   for (int32_t i = 0; i < count; ++i) {
     // A line that starts where the last one ended adds its end alone.
     const VectorPoint& point = points[i];
     if (reader->smoothCount > 0) {
-      const VectorPoint& last = reader->smoothPoints[reader->smoothCount - 1];
+      const VectorPoint& last = PointsIn(reader->smoothPoints)[reader->smoothCount - 1];
       if (last.x == point.x && last.y == point.y) continue;
     }
-    reader->smoothPoints[reader->smoothCount++] = point;
+    PointsIn(reader->smoothPoints)[reader->smoothCount++] = point;
   }
   return true;
 }

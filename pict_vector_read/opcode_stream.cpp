@@ -26,14 +26,10 @@ static_assert(PassedDataIsMeasured());
 
 // The buffer grows to exactly `length` bytes; its old contents are dropped.
 Status ReserveData(OpcodeStream* stream, int32_t length) {
-  if (stream->capacity >= length) return kSuccess;
-  if (stream->capacity > 0) KernelFree(stream->data);
+  if (stream->buffer.size() >= length) return kSuccess;
   stream->data = nullptr;
-  stream->capacity = 0;
-  KernelBlock block;
-  RETURN_IF_FAILED(block.Allocate(length));
-  stream->data = static_cast<uint8_t*>(block.Release());
-  stream->capacity = length;
+  RETURN_IF_FAILED(stream->buffer.Allocate(length));
+  stream->data = stream->buffer.bytes();
   return kSuccess;
 }
 
@@ -56,8 +52,9 @@ Status HoldMeasured(OpcodeStream* stream, const OpcodeRange& range) {
   const int32_t length = head + static_cast<int32_t>(extent.restBytes);
   if (length > 0) {
     RETURN_IF_FAILED(ReserveData(stream, length));
-    if (head > 0) std::memcpy(stream->data, extent.head, static_cast<size_t>(head));
-    RETURN_IF_FAILED(ReadExact(stream->file, stream->data + head, length - head));
+    uint8_t* held = stream->buffer.bytes();
+    if (head > 0) std::memcpy(held, extent.head, static_cast<size_t>(head));
+    RETURN_IF_FAILED(ReadExact(stream->file, held + head, length - head));
   }
   stream->length = length;
   return SkipPad(*stream, extent.headBytes + static_cast<int32_t>(extent.restBytes));
@@ -96,17 +93,10 @@ Status ReadPixelPattern(OpcodeStream* stream) {
 Status OpenOpcodeStream(OpcodeStream* stream, int32_t file) {
   *stream = OpcodeStream{};
   stream->file = file;
-  KernelBlock block;
-  RETURN_IF_FAILED(block.Allocate(kInitialStreamCapacity));
-  stream->data = static_cast<uint8_t*>(block.Release());
-  stream->capacity = kInitialStreamCapacity;
-  return kSuccess;
+  return ReserveData(stream, kInitialStreamCapacity);
 }
 
-void ReleaseOpcodeStream(OpcodeStream* stream) {
-  if (stream->data && stream->capacity > 0) KernelFree(stream->data);
-  *stream = OpcodeStream{};
-}
+void ReleaseOpcodeStream(OpcodeStream* stream) { *stream = OpcodeStream{}; }
 
 Status ReadOpcodeStreamHeader(OpcodeStream* stream) {
   // The 512-byte preamble is always assumed. The frame maps the drawing: an

@@ -189,15 +189,9 @@ bool Draws(const VectorReader& reader, const Box& box, Verb verb) {
 
 // The reader's polygon block holds at least `count` points; it only grows.
 Status ReservePolygonPoints(VectorReader* reader, int32_t count) {
-  if (count <= reader->polygonCapacity) return kSuccess;
-  if (reader->polygonPoints) KernelFree(reader->polygonPoints);
-  reader->polygonPoints = nullptr;
-  reader->polygonCapacity = 0;
-  KernelBlock block;
-  RETURN_IF_FAILED(block.Allocate(count * static_cast<int32_t>(sizeof(VectorPoint))));
-  reader->polygonPoints = static_cast<VectorPoint*>(block.Release());
-  reader->polygonCapacity = count;
-  return kSuccess;
+  const int32_t bytes = count * static_cast<int32_t>(sizeof(VectorPoint));
+  if (bytes <= reader->polygonPoints.size()) return kSuccess;
+  return reader->polygonPoints.Allocate(bytes);
 }
 
 // The rectangle of a rectangle or oval opcode: the read forms set the last
@@ -277,7 +271,7 @@ Status AddToDrawing(VectorReader* reader, int32_t type, const void* record) {
     VectorLayerRef layer = nullptr;
     RETURN_IF_FAILED(reader->binding.addLayer(reader->drawing, &description, &layer, 0));
     RETURN_IF_FAILED(reader->binding.setActiveLayer(reader->drawing, layer));
-    reader->layerCreated = 1;
+    reader->layerCreated = true;
   }
   // HiliteMode holds for one drawing.
   if (type != VECTOR_CLIP) reader->hiliteNext = false;
@@ -424,22 +418,23 @@ Status HandlePoly(VectorReader* reader) {
   if (verb == Verb::kNone || (verb == Verb::kFrame && !PenDraws(*reader))) return kSuccess;
 
   RETURN_IF_FAILED(ReservePolygonPoints(reader, count));
+  VectorPoint* points = PointsIn(reader->polygonPoints);
   for (int32_t i = 0; i < count; ++i) {
-    if (!ReadPoint(data, reader->polygonPoints[i])) return kSuccess;
+    if (!ReadPoint(data, points[i])) return kSuccess;
   }
-  if (Status gathered; GatheredForSmoothing(reader, reader->polygonPoints, count, &gathered)) return gathered;
+  if (Status gathered; GatheredForSmoothing(reader, points, count, &gathered)) return gathered;
   if (verb == Verb::kFrame) {
     // The lines between the points as the pen draws them; the last point is
     // joined to the first only when the polygon repeats it.
-    if (count == 2) return AddLine(reader, reader->polygonPoints[0], reader->polygonPoints[1]);
-    for (int32_t i = 0; i < count; ++i) reader->polygonPoints[i] = PenCentre(*reader, reader->polygonPoints[i]);
+    if (count == 2) return AddLine(reader, points[0], points[1]);
+    for (int32_t i = 0; i < count; ++i) points[i] = PenCentre(*reader, points[i]);
   } else if (count == 2) {
     return kSuccess;  // no area
   }
 
   VectorPolygonObject polygon;
   PrepareObject(*reader, polygon, VECTOR_POLYGON);
-  polygon.points = reader->polygonPoints;
+  polygon.points = points;
   polygon.count = count;
   SetPenAndBrush(*reader, polygon, verb);
   polygon.closed = verb == Verb::kFrame ? 0 : 1;
@@ -594,7 +589,7 @@ Status AddRegionPath(VectorReader* reader, RegionRects& rects, const VectorBrush
 Status AddRegionObject(VectorReader* reader, size_t bytes, Verb verb) {
   VectorRegionObject region;
   PrepareObject(*reader, region, VECTOR_REGION);
-  region.data = reader->stream.data;
+  region.data = const_cast<uint8_t*>(reader->stream.data);  // the library copies the bytes
   region.bytes = static_cast<int32_t>(bytes);
   region.pen = reader->invisiblePen;
   region.brush = AreaBrush(*reader, verb);

@@ -105,10 +105,9 @@ Status Dispatch(VectorReader* reader) {
 // The drawing that the reader owns: zeroed storage of its own, initialised
 // by the library and freed by ReleaseVectorReader.
 Status CreateOwnedDrawing(VectorReader* reader) {
-  KernelBlock storage;
-  RETURN_IF_FAILED(storage.Allocate(sizeof(VectorHandle)));
-  std::memset(storage.get(), 0, sizeof(VectorHandle));
-  reader->drawing = static_cast<VectorHandle*>(storage.Release());
+  RETURN_IF_FAILED(reader->ownedDrawing.Allocate(sizeof(VectorHandle)));
+  std::memset(reader->ownedDrawing.get(), 0, sizeof(VectorHandle));
+  reader->drawing = static_cast<VectorHandle*>(reader->ownedDrawing.get());
   (void)reader->binding.init(reader->drawing);
   return kSuccess;
 }
@@ -117,7 +116,7 @@ Status CreateOwnedDrawing(VectorReader* reader) {
 
 void ResetVectorReader(VectorReader* reader) {
   const VectorBinding binding = reader->binding;
-  const int32_t ownsDrawing = reader->ownsDrawing;
+  const bool ownsDrawing = reader->ownsDrawing;
   VectorHandle* callerDrawing = ownsDrawing ? nullptr : reader->drawing;
   *reader = VectorReader{};
   reader->binding = binding;
@@ -138,15 +137,12 @@ void ResetVectorReader(VectorReader* reader) {
 void ReleaseVectorReader(VectorReader* reader) {
   if (VectorHandle* drawing = reader->drawing) {
     if (reader->binding.free) (void)reader->binding.free(drawing);
-    if (reader->ownsDrawing) KernelFree(drawing);
     // Its contents are gone: a second release must not free them again.
     reader->drawing = nullptr;
   }
-  if (reader->polygonPoints) KernelFree(reader->polygonPoints);
-  reader->polygonPoints = nullptr;
-  if (reader->smoothPoints) KernelFree(reader->smoothPoints);
-  reader->smoothPoints = nullptr;
-  reader->polygonCapacity = 0;
+  reader->ownedDrawing.Reset();
+  reader->polygonPoints.Reset();
+  reader->smoothPoints.Reset();
   ReleaseOpcodeStream(&reader->stream);
   ResetVectorReader(reader);
 }

@@ -51,9 +51,11 @@ struct OpcodeStream {
   int32_t file = -1;    // kernel handle, -1 while closed
   int32_t version = 0;  // 1 or 2 once the header is read
   int32_t opcode = 0;   // current opcode, 0 to 0xFFFF
-  uint8_t* data = nullptr;
-  int32_t length = 0;    // bytes of the current opcode's data held
-  int32_t capacity = 0;  // size of the data buffer
+  KernelBlock buffer;   // grows to the longest data held, never shrinks
+  // The current opcode's data: `length` bytes in the buffer (or, where a
+  // test hands a handler its data, in the test's bytes).
+  const uint8_t* data = nullptr;
+  int32_t length = 0;
   // The rectangle that the drawing's coordinates fill, once the header is
   // read: the picture frame, or an extended header's source rectangle.
   PictRect frame{};
@@ -80,6 +82,9 @@ struct ReaderPattern {
   COLORREF pixels[kPixelPatternGridSide * kPixelPatternGridSide] = {};
 };
 
+// The points a block of the reader's holds.
+inline VectorPoint* PointsIn(const KernelBlock& block) { return static_cast<VectorPoint*>(block.get()); }
+
 // A font number that a FontName record named.
 struct ReaderFontName {
   uint16_t number = 0;
@@ -90,10 +95,13 @@ inline constexpr int32_t kReaderFontNames = 16;
 
 struct VectorReader {
   VectorBinding binding;
-  int32_t ownsDrawing = 0;  // set by the caller
+  // Set by the caller: the reader makes the drawing and frees it (else it
+  // fills the caller's `drawing`).
+  bool ownsDrawing = false;
   VectorHandle* drawing = nullptr;
+  KernelBlock ownedDrawing;  // the storage of the drawing the reader made
   OpcodeStream stream;
-  int32_t layerCreated = 0;
+  bool layerCreated = false;  // the drawing has the layer its objects go in
   VectorPen outlinePen{};
   VectorPen invisiblePen{};
   VectorBrush fillBrush{};
@@ -102,8 +110,7 @@ struct VectorReader {
   VectorPoint lastRectangle[2]{};
   VectorPoint penPosition{};
   VectorPoint textPosition{};
-  VectorPoint* polygonPoints = nullptr;
-  int32_t polygonCapacity = 0;
+  KernelBlock polygonPoints;  // VectorPoints of the current polygon, grown as needed
 
   // The port as QuickDraw draws with it. The pens and brushes above are made
   // from these for every object: frame in the pen pattern, paint in the pen
@@ -145,9 +152,8 @@ struct VectorReader {
   bool polyIgnoring = false;
   int32_t polySmoothVerb = 0;
   bool polyClosed = false;
-  VectorPoint* smoothPoints = nullptr;  // a block of the reader's, grown as needed
+  KernelBlock smoothPoints;  // VectorPoints, grown as needed
   int32_t smoothCount = 0;
-  int32_t smoothCapacity = 0;
   // Origin: what the picture's coordinates are moved by.
   int32_t originH = 0, originV = 0;
   // A clip object of the drawing holds: a Clip opcode left part of the frame

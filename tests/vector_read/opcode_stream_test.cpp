@@ -283,15 +283,15 @@ TEST(OpcodeStream, BufferGrowsToExactlyTheRecordAndIsReused) {
   {
     StreamOver stream(picture.bytes());
     ASSERT_TRUE(stream.header.ok());
-    EXPECT_EQ(stream.stream.capacity, pict::kInitialStreamCapacity);
+    EXPECT_EQ(stream.stream.buffer.size(), pict::kInitialStreamCapacity);
     ASSERT_EQ(NextOpcode(&stream.stream).code, SUCCESS);
     EXPECT_EQ(stream.stream.length, 1210);
-    EXPECT_EQ(stream.stream.capacity, 1210);
+    EXPECT_EQ(stream.stream.buffer.size(), 1210);
     const uint8_t* grown = stream.stream.data;
     EXPECT_EQ(stream.Data()[1210 - 1], static_cast<uint8_t>(2 * 299));  // the last point's h, low byte
     ASSERT_EQ(NextOpcode(&stream.stream).code, SUCCESS);
     EXPECT_EQ(stream.stream.length, 22);
-    EXPECT_EQ(stream.stream.capacity, 1210);
+    EXPECT_EQ(stream.stream.buffer.size(), 1210);
     EXPECT_EQ(stream.stream.data, grown);
     ASSERT_EQ(NextOpcode(&stream.stream).code, SUCCESS);
     EXPECT_EQ(stream.stream.opcode, 0xFF);
@@ -307,7 +307,7 @@ TEST(OpcodeStream, RefusedGrowthIsNoMemoryAndLeavesNothingToDoubleFree) {
     ASSERT_TRUE(stream.header.ok());
     KernelArmAllocFailure(1);
     EXPECT_EQ(NextOpcode(&stream.stream).code, ERROR_NO_MEMORY);
-    EXPECT_EQ(stream.stream.capacity, 0);
+    EXPECT_EQ(stream.stream.buffer.size(), 0);
     EXPECT_EQ(stream.stream.data, nullptr);
   }
 }
@@ -330,7 +330,7 @@ TEST(OpcodeStream, ReleaseClosesTheStreamButNotTheFile) {
   pict::ReleaseOpcodeStream(&stream);
   EXPECT_EQ(stream.file, -1);
   EXPECT_EQ(stream.data, nullptr);
-  EXPECT_EQ(stream.capacity, 0);
+  EXPECT_EQ(stream.buffer.size(), 0);
   EXPECT_GE(pict::FilePosition(file.handle()), 0) << "the caller's handle stays open";
 }
 

@@ -149,7 +149,7 @@ pict::Status ReadWithRecorder(const Bytes& picture, Recorder& recorder, VectorHa
   OpenPicture file(picture);
   pict::VectorReader reader;
   reader.binding = recorder.Binding();
-  reader.ownsDrawing = drawing ? 0 : 1;
+  reader.ownsDrawing = drawing == nullptr;
   reader.drawing = drawing;
   pict::ResetVectorReader(&reader);
   const pict::Status status = pict::RunVectorReader(&reader, file.handle());

@@ -308,9 +308,9 @@ class HandlerTest : public testing::Test {
 TEST_F(HandlerTest, FailedLayerLeavesTheFlagClearAndTheNextObjectTriesAgain) {
   recorder_.failAddLayer = 1;
   EXPECT_EQ(Run(pict::HandleRect, 0x30, {0, 0, 0, 0, 0, 5, 0, 5}).code, recorder_.failureCode);
-  EXPECT_EQ(reader_.layerCreated, 0);
+  EXPECT_FALSE(reader_.layerCreated);
   EXPECT_EQ(Run(pict::HandleRect, 0x30, {0, 0, 0, 0, 0, 5, 0, 5}).code, SUCCESS);
-  EXPECT_EQ(reader_.layerCreated, 1);
+  EXPECT_TRUE(reader_.layerCreated);
   EXPECT_EQ(Run(pict::HandleRect, 0x38, {}).code, SUCCESS);
   EXPECT_EQ(recorder_.addLayerCalls, 2) << "later objects reuse the layer";
 }
@@ -337,7 +337,7 @@ TEST_F(HandlerTest, PolygonCountIsBoundedByTheData) {
   Bytes record = {0x0F, 0xAA, 0, 0, 0, 0, 0, 9, 0, 9, 0, 1, 0, 2, 0, 3, 0, 4};
   EXPECT_EQ(Run(pict::HandlePoly, 0x70, record).code, SUCCESS);
   EXPECT_TRUE(recorder_.objects.empty());
-  EXPECT_EQ(reader_.polygonCapacity, 0);
+  EXPECT_EQ(reader_.polygonPoints.size(), 0);
 }
 
 TEST_F(HandlerTest, AttributeRecordsOfAnotherLengthChangeNothing) {
@@ -357,7 +357,7 @@ TEST_F(HandlerTest, ResetRestoresTheInitialAttributesAndKeepsTheCallersDrawing) 
   EXPECT_EQ(Run(pict::HandleRect, 0x30, {0, 1, 0, 2, 0, 3, 0, 4}).code, SUCCESS);
   pict::ResetVectorReader(&reader_);
   EXPECT_EQ(reader_.drawing, &drawing_);
-  EXPECT_EQ(reader_.layerCreated, 0);
+  EXPECT_FALSE(reader_.layerCreated);
   EXPECT_EQ(reader_.stream.file, -1);
   const VectorPen& pen = reader_.outlinePen;
   EXPECT_EQ(pen.size, 64);
