@@ -14,11 +14,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "cli/binhex.h"
-#include "cli/mac_roman.h"
-#include "cli/messages.h"
-#include "cli/resource_compression.h"
 #include "format/picture_format.h"
+#include "host/messages.h"
+#include "mac_containers/binhex.h"
+#include "mac_containers/mac_roman.h"
+#include "mac_containers/resource_compression.h"
 
 namespace pict_cli {
 namespace {

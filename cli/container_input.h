@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/foreign_images.h"
 #include "cli/input_bytes.h"
-#include "cli/mac_containers.h"
-#include "cli/picture_input.h"
+#include "host/picture_input.h"
+#include "mac_containers/foreign_images.h"
+#include "mac_containers/mac_containers.h"
 
 namespace pict_cli {
 

@@ -23,15 +23,15 @@
 #include "cli/drawing.h"
 #include "cli/image_attempts.h"
 #include "cli/input_tree.h"
-#include "cli/messages.h"
 #include "cli/output_file.h"
 #include "cli/pict_save.h"
-#include "cli/picture_input.h"
-#include "cli/picture_query.h"
 #include "cli/picture_to_image.h"
 #include "cli/render_size.h"
-#include "cli/source_image.h"
 #include "cli/standard_output.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
+#include "host/picture_query.h"
+#include "image_io/source_image.h"
 
 namespace pict_cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/messages.h"
+#include "host/messages.h"
 
 namespace pict_cli {
 namespace {

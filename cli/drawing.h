@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture_input.h"
+#include "host/picture_input.h"
 #include "platform/kernel/kernel_host.h"
 #include "platform/vector/qxveclib.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cli/messages.h"
 #include "format/quicktime_codecs.h"
+#include "host/messages.h"
 #include "platform/kernel/kernel_image.h"
 
 namespace pict_cli {

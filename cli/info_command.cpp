@@ -10,12 +10,12 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
-#include "cli/error_names.h"
 #include "cli/image_attempts.h"
-#include "cli/messages.h"
-#include "cli/picture_input.h"
-#include "cli/picture_query.h"
 #include "cli/render_size.h"
+#include "host/error_names.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
+#include "host/picture_query.h"
 
 namespace pict_cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/messages.h"
-#include "cli/picture_input.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
 
 namespace pict_cli {
 

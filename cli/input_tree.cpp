@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "cli/container_input.h"
-#include "cli/messages.h"
-#include "cli/picture_input.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
 
 namespace pict_cli {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "cli/convert_command.h"
-#include "cli/filter_host.h"
 #include "cli/info_command.h"
-#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/thumbnail_command.h"
+#include "host/filter_host.h"
+#include "host/messages.h"
 
 int main(int argc, char** argv) {
   using namespace pict_cli;

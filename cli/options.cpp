@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "cli/container_input.h"
-#include "cli/messages.h"
 #include "format/picture_format.h"
+#include "host/messages.h"
 
 namespace pict_cli {
 namespace {

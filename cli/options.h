@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture_query.h"
-#include "cli/tiff_writer.h"
+#include "host/picture_query.h"
+#include "image_io/tiff_writer.h"
 
 namespace pict_cli {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <random>
 
-#include "cli/messages.h"
+#include "host/messages.h"
 
 namespace pict_cli {
 namespace {

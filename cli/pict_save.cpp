@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "abi/pict_filter.h"
-#include "cli/messages.h"
-#include "cli/pixel_rows.h"
 #include "format/picture_format.h"
+#include "host/messages.h"
+#include "host/pixel_rows.h"
 
 namespace pict_cli {
 namespace {

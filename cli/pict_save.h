@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/source_image.h"
+#include "image_io/source_image.h"
 #include "platform/kernel/kernel_host.h"
 
 namespace pict_cli {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/image_writer.h"
-#include "cli/picture_query.h"
+#include "host/picture_query.h"
+#include "image_io/image_writer.h"
 
 namespace pict_cli {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/drawing.h"
-#include "cli/picture_input.h"
-#include "cli/picture_query.h"
+#include "host/picture_input.h"
+#include "host/picture_query.h"
 
 namespace pict_cli {
 

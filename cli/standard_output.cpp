@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/messages.h"
-#include "cli/picture_input.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
 
 namespace pict_cli {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "cli/container_input.h"
 #include "cli/drawing.h"
-#include "cli/messages.h"
 #include "cli/output_file.h"
-#include "cli/picture_input.h"
-#include "cli/picture_query.h"
 #include "cli/picture_to_image.h"
-#include "cli/row_scaler.h"
 #include "cli/standard_output.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
+#include "host/picture_query.h"
+#include "host/row_scaler.h"
 
 namespace pict_cli {
 

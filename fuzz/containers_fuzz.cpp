@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/binhex.h"
-#include "cli/mac_containers.h"
-#include "cli/resource_compression.h"
 #include "fuzz/fuzz_support.h"
+#include "mac_containers/binhex.h"
+#include "mac_containers/mac_containers.h"
+#include "mac_containers/resource_compression.h"
 
 using namespace pict_fuzz;
 using pict_cli::ByteRange;

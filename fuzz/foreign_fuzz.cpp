@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/foreign_images.h"
 #include "format/big_endian.h"
 #include "format/picture_format.h"
 #include "fuzz/fuzz_support.h"
+#include "mac_containers/foreign_images.h"
 
 using namespace pict_fuzz;
 using pict_cli::ForeignKind;

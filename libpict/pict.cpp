@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/filter_host.h"
-#include "cli/messages.h"
-#include "cli/picture_input.h"
-#include "cli/picture_query.h"
+#include "host/filter_host.h"
+#include "host/messages.h"
+#include "host/picture_input.h"
+#include "host/picture_query.h"
 #include "libpict/picture_rows.h"
 #include "platform/kernel/kernel.h"
 

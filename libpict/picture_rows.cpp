@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "cli/messages.h"
-#include "cli/pixel_rows.h"
-#include "cli/row_scaler.h"
 #include "format/picture_format.h"
+#include "host/messages.h"
+#include "host/pixel_rows.h"
+#include "host/row_scaler.h"
 #include "platform/kernel/kernel.h"
 
 namespace libpict {

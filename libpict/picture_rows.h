@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/picture_query.h"
+#include "host/picture_query.h"
 #include "libpict/pict.h"
 
 namespace libpict {

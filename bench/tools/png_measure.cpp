@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/png_bands.h"
+#include "image_io/png_bands.h"
 
 namespace {
 
