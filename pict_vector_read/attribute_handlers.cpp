@@ -12,14 +12,20 @@
 namespace pict {
 namespace {
 
-constexpr size_t kPenSizeBytes = 4;
-constexpr size_t kTextSizeBytes = 2;
-constexpr size_t kRgbColourBytes = 6;
-constexpr size_t kClassicColourBytes = 4;
 constexpr size_t kPatternBytes = 8;
-constexpr size_t kOvalSizeBytes = 4;
-constexpr size_t kFontNumberBytes = 2;
-constexpr size_t kTextFaceBytes = 1;
+
+// The fields each handler reads fill the data the opcode table gives.
+static_assert(TableDataSize(0x07) == 4);                              // PnSize: v, h
+static_assert(TableDataSize(0x0D) == 2);                              // TxSize
+static_assert(TableDataSize(0x1A) == 6 && TableDataSize(0x1B) == 6);  // RGBFgCol, RGBBkCol
+static_assert(TableDataSize(0x1D) == 6 && TableDataSize(0x1F) == 6);  // HiliteColor, OpColor
+static_assert(TableDataSize(0x0E) == 4 && TableDataSize(0x0F) == 4);  // FgColor, BkColor
+static_assert(TableDataSize(0x02) == kPatternBytes && TableDataSize(0x09) == kPatternBytes &&
+              TableDataSize(0x0A) == kPatternBytes);                  // BkPat, PnPat, FillPat
+static_assert(TableDataSize(0x0B) == 4);                              // OvSize: height, width
+static_assert(TableDataSize(0x03) == 2);                              // TxFont
+static_assert(TableDataSize(0x04) == 1);                              // TxFace
+static_assert(TableDataSize(0x05) == 2 && TableDataSize(0x08) == 2);  // TxMode, PnMode
 
 constexpr int32_t kBkPatOpcode = 0x02;
 constexpr int32_t kPnPatOpcode = 0x09;
@@ -46,21 +52,22 @@ constexpr ClassicColourEntry kClassicColours[] = {
 
 // A picture's RGB colour keeps the high-order byte of each 16-bit component:
 // 0xFFFF is full intensity, 0x8000 the middle.
-bool ReadRgbColour(VectorReader* reader, COLORREF& colour) {
-  if (DataLength(*reader) != kRgbColourBytes) return false;
+Status ReadRgbColour(VectorReader* reader, COLORREF& colour) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t r = 0, g = 0, b = 0;
-  if (!data.ReadU16(r) || !data.ReadU16(g) || !data.ReadU16(b)) return false;
+  if (!data.ReadU16(r) || !data.ReadU16(g) || !data.ReadU16(b)) return kRecordCutShort;
   colour = RGB(r >> 8, g >> 8, b >> 8);
-  return true;
+  return kSuccess;
 }
 
-bool ReadClassicColour(VectorReader* reader, COLORREF& colour) {
-  if (DataLength(*reader) != kClassicColourBytes) return false;
+// A classic colour by its number; a number that names none of the eight
+// leaves the colour as it was.
+Status ReadClassicColour(VectorReader* reader, COLORREF& colour) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint32_t number = 0;
-  if (!data.ReadU32(number)) return false;
-  return ClassicColour(number, colour);
+  if (!data.ReadU32(number)) return kRecordCutShort;
+  (void)ClassicColour(number, colour);
+  return kSuccess;
 }
 
 uint8_t Mix(uint32_t fore, uint32_t back, int32_t setBits) {
@@ -161,10 +168,9 @@ void RefreshPens(VectorReader* reader) {
 }
 
 Status HandlePenSize(VectorReader* reader) {
-  if (DataLength(*reader) != kPenSizeBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t vertical = 0, horizontal = 0;
-  if (!data.ReadU16(vertical) || !data.ReadU16(horizontal)) return kSuccess;
+  if (!data.ReadU16(vertical) || !data.ReadU16(horizontal)) return kRecordCutShort;
   reader->penHeight = vertical == kPenSizeOne ? 1 : vertical;
   reader->penWidth = horizontal == kPenSizeOne ? 1 : horizontal;
   RefreshPens(reader);
@@ -172,42 +178,47 @@ Status HandlePenSize(VectorReader* reader) {
 }
 
 Status HandleTextSize(VectorReader* reader) {
-  if (DataLength(*reader) != kTextSizeBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t size = 0;
-  if (!data.ReadU16(size)) return kSuccess;
+  if (!data.ReadU16(size)) return kRecordCutShort;
   reader->textSize = size;
   return kSuccess;
 }
 
 Status HandleRgbForeground(VectorReader* reader) {
-  if (ReadRgbColour(reader, reader->foreground)) RefreshPens(reader);
+  RETURN_IF_FAILED(ReadRgbColour(reader, reader->foreground));
+  RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleRgbBackground(VectorReader* reader) {
-  if (ReadRgbColour(reader, reader->background)) RefreshPens(reader);
+  RETURN_IF_FAILED(ReadRgbColour(reader, reader->background));
+  RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleClassicForeground(VectorReader* reader) {
-  if (ReadClassicColour(reader, reader->foreground)) RefreshPens(reader);
+  RETURN_IF_FAILED(ReadClassicColour(reader, reader->foreground));
+  RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleClassicBackground(VectorReader* reader) {
-  if (ReadClassicColour(reader, reader->background)) RefreshPens(reader);
+  RETURN_IF_FAILED(ReadClassicColour(reader, reader->background));
+  RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandlePattern(VectorReader* reader) {
-  if (DataLength(*reader) != kPatternBytes) return kSuccess;
   const int32_t opcode = reader->stream.opcode;
   ReaderPattern& pattern = opcode == kBkPatOpcode   ? reader->backPattern
                            : opcode == kPnPatOpcode ? reader->penPattern
                                                     : reader->fillPattern;
+  uint8_t bits[kPatternBytes];
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  if (!data.ReadBytes(bits, sizeof bits)) return kRecordCutShort;
   pattern = ReaderPattern{};
-  std::memcpy(pattern.bits, reader->stream.data, kPatternBytes);
+  std::memcpy(pattern.bits, bits, kPatternBytes);
   RefreshPens(reader);
   return kSuccess;
 }
@@ -238,26 +249,25 @@ Status HandlePixelPattern(VectorReader* reader) {
 }
 
 Status HandleOvalSize(VectorReader* reader) {
-  if (DataLength(*reader) != kOvalSizeBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   int16_t height = 0, width = 0;
-  if (!data.ReadS16(height) || !data.ReadS16(width)) return kSuccess;
+  if (!data.ReadS16(height) || !data.ReadS16(width)) return kRecordCutShort;
   reader->ovalHeight = height;
   reader->ovalWidth = width;
   return kSuccess;
 }
 
 Status HandleTextFont(VectorReader* reader) {
-  if (DataLength(*reader) != kFontNumberBytes) return kSuccess;
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t number = 0;
-  if (data.ReadU16(number)) reader->fontNumber = number;
+  if (!data.ReadU16(number)) return kRecordCutShort;
+  reader->fontNumber = number;
   return kSuccess;
 }
 
 Status HandleTextFace(VectorReader* reader) {
-  if (DataLength(*reader) != kTextFaceBytes) return kSuccess;
-  reader->textFace = reader->stream.data[0];
+  BigEndianReader data = OpcodeDataReader(reader->stream);
+  if (!data.ReadU8(reader->textFace)) return kRecordCutShort;
   return kSuccess;
 }
 
@@ -290,37 +300,31 @@ namespace pict {
 
 namespace {
 
-constexpr size_t kModeBytes = 2;
-
 // A transfer mode of the picture, as the library numbers it: QuickDraw's
 // numbers, the hilite bit (64) of a mode drawn as highlighting.
-bool ReadMode(VectorReader* reader, int32_t& mode) {
-  if (DataLength(*reader) != kModeBytes) return false;
+Status ReadMode(VectorReader* reader, int32_t& mode) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t value = 0;
-  if (!data.ReadU16(value)) return false;
+  if (!data.ReadU16(value)) return kRecordCutShort;
   if (value == VECTOR_MODE_HILITE || (value & 0x40) != 0) {
     mode = VECTOR_MODE_HILITE;
-    return true;
+    return kSuccess;
   }
   mode = value & 0x3F;
   // Numbers that name no mode draw as copy.
   if (mode > VECTOR_MODE_AD_MIN || (mode > 15 && mode < VECTOR_MODE_BLEND)) mode = VECTOR_MODE_PATTERN;
-  return true;
+  return kSuccess;
 }
 
 }  // namespace
 
 Status HandlePenMode(VectorReader* reader) {
-  if (ReadMode(reader, reader->penMode)) RefreshPens(reader);
+  RETURN_IF_FAILED(ReadMode(reader, reader->penMode));
+  RefreshPens(reader);
   return kSuccess;
 }
 
-Status HandleTextMode(VectorReader* reader) {
-  int32_t mode = 0;
-  if (ReadMode(reader, mode)) reader->textMode = mode;
-  return kSuccess;
-}
+Status HandleTextMode(VectorReader* reader) { return ReadMode(reader, reader->textMode); }
 
 Status HandleHiliteMode(VectorReader* reader) {
   reader->hiliteNext = true;
@@ -330,15 +334,16 @@ Status HandleHiliteMode(VectorReader* reader) {
 Status HandleHiliteColour(VectorReader* reader) {
   if (reader->stream.opcode == 0x1E) {
     reader->hiliteColour = kDefaultHiliteColour;
-  } else if (!ReadRgbColour(reader, reader->hiliteColour)) {
-    return kSuccess;
+  } else {
+    RETURN_IF_FAILED(ReadRgbColour(reader, reader->hiliteColour));
   }
   RefreshPens(reader);
   return kSuccess;
 }
 
 Status HandleOpColour(VectorReader* reader) {
-  if (ReadRgbColour(reader, reader->opColour)) RefreshPens(reader);
+  RETURN_IF_FAILED(ReadRgbColour(reader, reader->opColour));
+  RefreshPens(reader);
   return kSuccess;
 }
 

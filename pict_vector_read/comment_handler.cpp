@@ -224,7 +224,8 @@ bool GatheredForSmoothing(VectorReader* reader, const VectorPoint* points, int32
 Status HandleOrigin(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   int16_t dh = 0, dv = 0;
-  if (DataLength(*reader) != 4 || !data.ReadS16(dh) || !data.ReadS16(dv)) return kSuccess;
+  static_assert(TableDataSize(0x0C) == 4);  // Origin: dh, dv
+  if (!data.ReadS16(dh) || !data.ReadS16(dv)) return kRecordCutShort;
   reader->originH += dh;
   reader->originV += dv;
   return kSuccess;

@@ -15,13 +15,14 @@
 namespace pict {
 namespace {
 
-constexpr size_t kRectBytes = 8;
-constexpr size_t kArcBytes = 12;      // rectangle, start angle, arc angle
-constexpr size_t kArcAngleBytes = 4;  // the Same forms: the angles alone
-constexpr size_t kLineBytes = 8;
-constexpr size_t kShortLineBytes = 6;
-constexpr size_t kLineFromBytes = 4;
-constexpr size_t kShortLineFromBytes = 2;
+// The fields each handler reads fill the data the opcode table gives.
+static_assert(TableDataSize(0x30) == 8 && TableDataSize(0x40) == 8 && TableDataSize(0x50) == 8);  // rectangles
+static_assert(TableDataSize(0x60) == 12);  // arcs: rectangle, start angle, arc angle
+static_assert(TableDataSize(0x68) == 4);   // arcs of the same rectangle: the angles alone
+static_assert(TableDataSize(0x20) == 8);   // Line: two points
+static_assert(TableDataSize(0x22) == 6);   // ShortLine: a point, dh, dv
+static_assert(TableDataSize(0x21) == 4);   // LineFrom: a point
+static_assert(TableDataSize(0x23) == 2);   // ShortLineFrom: dh, dv
 
 // A polygon record: size (2), bounding box (8), then points of 4 bytes.
 constexpr size_t kPolygonHeaderBytes = 10;
@@ -195,12 +196,11 @@ Status ReservePolygonPoints(VectorReader* reader, int32_t count) {
 }
 
 // The rectangle of a rectangle or oval opcode: the read forms set the last
-// rectangle from their 8 bytes, the Same forms use it as it stands. False
-// (nothing to draw) when the data has another length.
-bool TakeShapeRectangle(VectorReader* reader) {
+// rectangle from their 8 bytes, the Same forms (no data) use it as it stands.
+Status TakeShapeRectangle(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
-  if (IsSameForm(reader->stream.opcode)) return DataLength(*reader) == 0;
-  return DataLength(*reader) == kRectBytes && ReadLastRectangle(reader, data);
+  if (IsSameForm(reader->stream.opcode)) return kSuccess;
+  return ReadLastRectangle(reader, data) ? kSuccess : kRecordCutShort;
 }
 
 Status AddOval(VectorReader* reader, const Box& box, Verb verb) {
@@ -283,13 +283,11 @@ Status HandleLine(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   VectorPoint start{}, end{};
   if (reader->stream.opcode == kLineOpcode) {
-    if (DataLength(*reader) != kLineBytes) return kSuccess;
-    if (!ReadPoint(data, start) || !ReadPoint(data, end)) return kSuccess;
+    if (!ReadPoint(data, start) || !ReadPoint(data, end)) return kRecordCutShort;
   } else {
-    if (DataLength(*reader) != kShortLineBytes) return kSuccess;
     int16_t v = 0, h = 0;
     int8_t dh = 0, dv = 0;
-    if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadS8(dh) || !data.ReadS8(dv)) return kSuccess;
+    if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadS8(dh) || !data.ReadS8(dv)) return kRecordCutShort;
     start = DrawingPoint(v, h);
     end = DrawingPoint(v + dv, h + dh);
   }
@@ -304,10 +302,10 @@ Status HandleLineFrom(VectorReader* reader) {
   const VectorPoint start = reader->penPosition;
   VectorPoint end{};
   if (reader->stream.opcode == kLineFromOpcode) {
-    if (DataLength(*reader) != kLineFromBytes || !ReadPoint(data, end)) return kSuccess;
+    if (!ReadPoint(data, end)) return kRecordCutShort;
   } else {
     int8_t dh = 0, dv = 0;
-    if (DataLength(*reader) != kShortLineFromBytes || !data.ReadS8(dh) || !data.ReadS8(dv)) return kSuccess;
+    if (!data.ReadS8(dh) || !data.ReadS8(dv)) return kRecordCutShort;
     end = start;
     end.x = start.x + dh;
     end.y = start.y - dv;
@@ -326,13 +324,13 @@ Status HandleLineFrom(VectorReader* reader) {
 
 Status HandleRect(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
-  if (!TakeShapeRectangle(reader)) return kSuccess;
+  RETURN_IF_FAILED(TakeShapeRectangle(reader));
   return AddBoxShape(reader, LastBox(*reader), VerbOf(opcode));
 }
 
 Status HandleRoundRect(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
-  if (!TakeShapeRectangle(reader)) return kSuccess;
+  RETURN_IF_FAILED(TakeShapeRectangle(reader));
   const Box box = LastBox(*reader);
   const Verb verb = VerbOf(opcode);
   if (!Draws(*reader, box, verb)) return kSuccess;
@@ -347,7 +345,7 @@ Status HandleRoundRect(VectorReader* reader) {
 
 Status HandleOval(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
-  if (!TakeShapeRectangle(reader)) return kSuccess;
+  RETURN_IF_FAILED(TakeShapeRectangle(reader));
   const Box box = LastBox(*reader);
   const Verb verb = VerbOf(opcode);
   if (!Draws(*reader, box, verb)) return kSuccess;
@@ -359,13 +357,9 @@ Status HandleOval(VectorReader* reader) {
 Status HandleArc(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
   BigEndianReader data = OpcodeDataReader(reader->stream);
-  if (IsSameForm(opcode)) {
-    if (DataLength(*reader) != kArcAngleBytes) return kSuccess;
-  } else if (DataLength(*reader) != kArcBytes || !ReadLastRectangle(reader, data)) {
-    return kSuccess;
-  }
+  if (!IsSameForm(opcode) && !ReadLastRectangle(reader, data)) return kRecordCutShort;
   int16_t startAngle = 0, arcAngle = 0;
-  if (!data.ReadS16(startAngle) || !data.ReadS16(arcAngle)) return kSuccess;
+  if (!data.ReadS16(startAngle) || !data.ReadS16(arcAngle)) return kRecordCutShort;
   const Verb verb = VerbOf(opcode);
   Box box = LastBox(*reader);
   if (!Draws(*reader, box, verb) || arcAngle == 0) return kSuccess;

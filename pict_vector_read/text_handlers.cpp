@@ -154,7 +154,7 @@ Status HandleLongText(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   int16_t v = 0, h = 0;
   uint8_t count = 0;
-  if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadU8(count) || count > data.remaining()) return kSuccess;
+  if (!data.ReadS16(v) || !data.ReadS16(h) || !data.ReadU8(count) || count > data.remaining()) return kRecordCutShort;
   KernelBlock characters;
   RETURN_IF_FAILED(CopyText(data, count, characters));
   return AddText(reader, DrawingPoint(v, h), reinterpret_cast<char*>(characters.bytes()));
@@ -164,9 +164,9 @@ Status HandleOffsetText(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   const int32_t opcode = reader->stream.opcode;
   uint8_t dh = 0, dv = 0, count = 0;
-  if (opcode != kDVTextOpcode && !data.ReadU8(dh)) return kSuccess;
-  if (opcode != kDHTextOpcode && !data.ReadU8(dv)) return kSuccess;
-  if (!data.ReadU8(count) || count > data.remaining()) return kSuccess;
+  if (opcode != kDVTextOpcode && !data.ReadU8(dh)) return kRecordCutShort;
+  if (opcode != kDHTextOpcode && !data.ReadU8(dv)) return kRecordCutShort;
+  if (!data.ReadU8(count) || count > data.remaining()) return kRecordCutShort;
   // No offset: nothing is drawn and the text position stays.
   if (dh == 0 && dv == 0) return kSuccess;
   KernelBlock characters;

@@ -1,12 +1,17 @@
 // The handlers of the drawing opcodes. Each takes the reader, reads the
 // current opcode's data from the stream buffer (never past it) and returns
-// SUCCESS or the first failure. Data of an unexpected length is passed over.
+// SUCCESS or the first failure. The stream holds a fixed-size opcode's data
+// as the opcode table measures it, so the handlers of those read their
+// fields without measuring: each asserts that its fields fill the table's
+// size, and data shorter than its fields (which only a caller that hands a
+// handler its bytes can give) ends the picture inside the record.
 #ifndef PICT_VECTOR_READ_VECTOR_HANDLERS_H
 #define PICT_VECTOR_READ_VECTOR_HANDLERS_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "format/opcode_table.h"
 #include "format/status.h"
 #include "pict_vector_read/vector_reader.h"
 
@@ -18,6 +23,14 @@ using OpcodeHandler = Status (*)(VectorReader* reader);
 inline size_t DataLength(const VectorReader& reader) {
   return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;
 }
+
+// The data bytes that the opcode table gives a fixed-size opcode.
+constexpr size_t TableDataSize(uint16_t opcode) {
+  return FindOpcodeRange(opcode).data == OpcodeData::kFixed ? FindOpcodeRange(opcode).size : 0;
+}
+
+// A record whose data ends inside its fields.
+inline constexpr Status kRecordCutShort{ERROR_FILE_READ};
 
 // What a shape opcode does with its shape: the opcode's low three bits.
 // The reserved verbs draw nothing.

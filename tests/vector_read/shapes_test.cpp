@@ -262,7 +262,11 @@ TEST(Arcs, OfTheOvalWithAnglesTurnedAndWedgesForTheAreaVerbs) {
   EXPECT_EQ(arcs[4], (Arc{VECTOR_ARC, {5, -5}, 4.5, 4.5, 90, -1}));
 }
 
-TEST(Shapes, RecordsOfAnotherLengthArePassedOver) {
+// The stream holds the data of these records as the opcode table measures
+// it; data shorter than a handler's fields (handed in here) ends the picture
+// inside the record and draws nothing. A polygon whose own size leaves no
+// room for its bounding box is a whole record that lies: passed over.
+TEST(Shapes, RecordsCutShortAreReadErrorsAndDrawNothing) {
   KernelLeakCheck leaks;
   Recorder recorder;
   VectorHandle drawing{};
@@ -275,17 +279,19 @@ TEST(Shapes, RecordsOfAnotherLengthArePassedOver) {
     pict::OpcodeHandler handler;
     int32_t opcode;
     int32_t length;
+    int32_t expected;
   };
   for (const Case& c :
-       {Case{pict::HandleRect, 0x30, 4}, Case{pict::HandleRect, 0x38, 2}, Case{pict::HandleOval, 0x50, 12},
-        Case{pict::HandleOval, 0x58, 8}, Case{pict::HandleArc, 0x60, 8}, Case{pict::HandleArc, 0x68, 0},
-        Case{pict::HandlePoly, 0x70, 9}, Case{pict::HandleLine, 0x20, 6}, Case{pict::HandleLine, 0x22, 8},
-        Case{pict::HandleLineFrom, 0x21, 2}, Case{pict::HandleLongText, 0x28, 4},
-        Case{pict::HandleOffsetText, 0x2B, 2}}) {
+       {Case{pict::HandleRect, 0x30, 4, ERROR_FILE_READ}, Case{pict::HandleOval, 0x50, 7, ERROR_FILE_READ},
+        Case{pict::HandleRoundRect, 0x40, 0, ERROR_FILE_READ}, Case{pict::HandleArc, 0x60, 8, ERROR_FILE_READ},
+        Case{pict::HandleArc, 0x68, 2, ERROR_FILE_READ}, Case{pict::HandleLine, 0x20, 6, ERROR_FILE_READ},
+        Case{pict::HandleLine, 0x22, 5, ERROR_FILE_READ}, Case{pict::HandleLineFrom, 0x21, 2, ERROR_FILE_READ},
+        Case{pict::HandleLineFrom, 0x23, 1, ERROR_FILE_READ}, Case{pict::HandleLongText, 0x28, 4, ERROR_FILE_READ},
+        Case{pict::HandleOffsetText, 0x2B, 2, ERROR_FILE_READ}, Case{pict::HandlePoly, 0x70, 9, SUCCESS}}) {
     reader.stream.opcode = c.opcode;
     reader.stream.data = data.data();
     reader.stream.length = c.length;
-    EXPECT_EQ(c.handler(&reader).code, SUCCESS) << std::hex << c.opcode;
+    EXPECT_EQ(c.handler(&reader).code, c.expected) << std::hex << c.opcode;
   }
   reader.stream = pict::OpcodeStream{};
   EXPECT_TRUE(recorder.objects.empty());

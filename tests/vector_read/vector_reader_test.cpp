@@ -340,12 +340,16 @@ TEST_F(HandlerTest, PolygonCountIsBoundedByTheData) {
   EXPECT_EQ(reader_.polygonPoints.size(), 0);
 }
 
-TEST_F(HandlerTest, AttributeRecordsOfAnotherLengthChangeNothing) {
-  EXPECT_EQ(Run(pict::HandlePenSize, 0x07, {0, 5}).code, SUCCESS);
-  EXPECT_EQ(Run(pict::HandleTextSize, 0x0D, {0, 5, 0}).code, SUCCESS);
-  EXPECT_EQ(Run(pict::HandleRgbForeground, 0x1A, {1, 2, 3, 4}).code, SUCCESS);
-  EXPECT_EQ(Run(pict::HandleRgbBackground, 0x1B, {1, 2, 3, 4, 5, 6, 7, 8}).code, SUCCESS);
-  EXPECT_EQ(Run(pict::HandleClassicForeground, 0x0E, {0, 205}).code, SUCCESS);
+// Data shorter than the fields the opcode table gives the record (handed
+// in here: the stream never holds such) is a read error that changes nothing.
+TEST_F(HandlerTest, AttributeRecordsCutShortAreReadErrorsAndChangeNothing) {
+  EXPECT_EQ(Run(pict::HandlePenSize, 0x07, {0, 5}).code, ERROR_FILE_READ);
+  EXPECT_EQ(Run(pict::HandleTextSize, 0x0D, {5}).code, ERROR_FILE_READ);
+  EXPECT_EQ(Run(pict::HandleRgbForeground, 0x1A, {1, 2, 3, 4}).code, ERROR_FILE_READ);
+  EXPECT_EQ(Run(pict::HandleRgbBackground, 0x1B, {1, 2, 3, 4, 5}).code, ERROR_FILE_READ);
+  EXPECT_EQ(Run(pict::HandleClassicForeground, 0x0E, {0, 205}).code, ERROR_FILE_READ);
+  EXPECT_EQ(Run(pict::HandlePenMode, 0x08, {0}).code, ERROR_FILE_READ);
+  EXPECT_EQ(Run(pict::HandlePattern, 0x0A, {0x55, 0xAA}).code, ERROR_FILE_READ);
   EXPECT_EQ(reader_.outlinePen.width, 1);
   EXPECT_EQ(reader_.textSize, 0);
   EXPECT_EQ(reader_.outlinePen.colour, 0u);
