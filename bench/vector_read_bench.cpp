@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/tools/bench_host.h"
+#include "format/opcodes.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_reader.h"
 #include "platform/kernel/kernel.h"
@@ -168,7 +169,7 @@ void BM_OpcodeStream(benchmark::State& state) {
     pict::OpcodeStream stream;
     pict::Status status = pict::OpenOpcodeStream(&stream, file.handle);
     if (status.ok()) status = pict::ReadOpcodeStreamHeader(&stream);
-    while (status.ok() && stream.opcode != pict::kEndOfPictureOpcode) status = pict::NextOpcode(&stream);
+    while (status.ok() && stream.opcode != pict::kOpEndOfPicture) status = pict::NextOpcode(&stream);
     pict::ReleaseOpcodeStream(&stream);
     if (!status.ok()) state.SkipWithError("stream failed");
   }

@@ -10,17 +10,11 @@
 
 #include "bit_map_rows/colour_table.h"
 #include "bit_map_rows/read_buffer.h"
+#include "format/opcodes.h"
 #include "format/picture_format.h"
 #include "format/status.h"
 
 namespace pict {
-
-inline constexpr uint16_t kOpBitsRect = 0x90;
-inline constexpr uint16_t kOpBitsRgn = 0x91;
-inline constexpr uint16_t kOpPackBitsRect = 0x98;
-inline constexpr uint16_t kOpPackBitsRgn = 0x99;
-inline constexpr uint16_t kOpDirectBitsRect = 0x9A;
-inline constexpr uint16_t kOpDirectBitsRgn = 0x9B;
 
 // DirectBitsRect and DirectBitsRgn: pixel maps of direct pixels, no colour
 // table.

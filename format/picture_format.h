@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "format/big_endian.h"
+#include "format/opcodes.h"
 
 namespace pict {
 
@@ -24,9 +25,7 @@ inline constexpr int32_t kOpcodeSize = 2;                          // a version-
 inline constexpr uint8_t kVersion1Mark[2] = {0x11, 0x01};
 // Version 2: the two-byte VersionOp 0x0011 with the version 0x02FF, then
 // HeaderOp 0x0C00 with 24 bytes of header data.
-inline constexpr uint16_t kOpVersion = 0x0011;
 inline constexpr uint16_t kVersion2 = 0x02FF;
-inline constexpr uint16_t kOpHeader = 0x0C00;
 inline constexpr uint8_t kVersion2Mark[2] = {0x00, 0x11};
 inline constexpr uint8_t kVersion2Header[4] = {0x02, 0xFF, 0x0C, 0x00};
 inline constexpr uint16_t kStandardHeaderVersion = 0xFFFF;  // bounding box in 16.16 fixed point
@@ -36,10 +35,6 @@ inline constexpr uint16_t kExtendedHeaderVersion = 0xFFFE;  // resolution and so
 inline constexpr int32_t kFirstOpcodeVersion1 = kVersionMarkOffset + 2;
 inline constexpr int32_t kFirstOpcodeVersion2 = kVersionMarkOffset + 30;
 
-// Opcodes that every picture writer emits.
-inline constexpr uint16_t kOpClipRgn = 0x0001;
-inline constexpr uint16_t kOpDefHilite = 0x001E;
-inline constexpr uint16_t kOpEndOfPicture = 0x00FF;
 inline constexpr uint16_t kRectRegionSize = 10;  // rgnSize of a region that is only its rectangle
 
 inline constexpr int32_t kDefaultResolution = 72;

@@ -19,13 +19,11 @@
 #include <cstdint>
 #include <span>
 
+#include "format/opcodes.h"
 #include "format/status.h"
 
 namespace pict {
 
-inline constexpr uint16_t kOpBkPixPat = 0x0012;
-inline constexpr uint16_t kOpPnPixPat = 0x0013;
-inline constexpr uint16_t kOpFillPixPat = 0x0014;
 inline constexpr uint16_t kDitherPatternType = 2;
 inline constexpr int32_t kPixelPatternGridSide = 64;
 

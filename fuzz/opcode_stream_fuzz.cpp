@@ -6,6 +6,7 @@
 // Control bytes, then the picture file:
 //   0  fail the nth allocation (0: none)
 //   1  make the nth read short (0: none)
+#include "format/opcodes.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(stream.length >= 0 && stream.length <= stream.buffer.size(), "the data fits the buffer");
         Require(stream.length == 0 || stream.data != nullptr, "data is held in a buffer");
         for (int32_t i = 0; i < stream.length; ++i) checksum = checksum * 31 + stream.data[i];
-        if (stream.opcode == pict::kEndOfPictureOpcode) break;
+        if (stream.opcode == pict::kOpEndOfPicture) break;
       }
       Require(IsStreamCode(status.code), "the stream returns one of its codes");
       volatile uint32_t sink = checksum;  // keeps the reads of the data

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 
 namespace pict {
@@ -114,8 +115,6 @@ QuickTimePlacement PlaceQuickTimeImage(const QuickTimeImage& image) {
 }
 
 namespace {
-
-constexpr int32_t kLongTextOpcode = 0x28;
 constexpr size_t kLongTextHeadBytes = 5;  // v, h, count
 
 bool BeginsQuickTimeNotice(const uint8_t* text, size_t count) {
@@ -147,7 +146,7 @@ bool TakeStandInBitMap(QuickTimeStandIn& standIn, const PictRect& destination) {
 
 bool TakeStandInText(QuickTimeStandIn& standIn, int32_t opcode, const uint8_t* record, size_t size) {
   bool taken = false;
-  if (standIn.pending && opcode == kLongTextOpcode) {
+  if (standIn.pending && opcode == kOpLongText) {
     // The first line begins with "QuickTime" and lies on the image's place.
     BigEndianReader reader(record, size);
     int16_t v = 0, h = 0;

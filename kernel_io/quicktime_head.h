@@ -10,13 +10,11 @@
 #include <cstdint>
 
 #include "format/big_endian.h"
+#include "format/opcodes.h"
 #include "format/status.h"
 #include "platform/kernel/kernel_image.h"
 
 namespace pict {
-
-inline constexpr uint16_t kOpCompressedQuickTime = 0x8200;
-inline constexpr uint16_t kOpUncompressedQuickTime = 0x8201;
 
 // What the opcode's data says of its image. The data is: version (2), a
 // 3 x 3 matrix (36), matteSize (4), matteRect (8), mode (2), srcRect (8),

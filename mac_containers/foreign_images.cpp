@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/big_endian.h"
+#include "format/opcodes.h"
 #include "format/packbits.h"
 #include "format/picture_format.h"
 
@@ -15,8 +16,6 @@ constexpr size_t kAtomHeader = 8;
 constexpr size_t kDescriptionFixedSize = 86;
 constexpr size_t kDescriptionWidthAt = 32;
 constexpr size_t kQuickTimeHeadSize = 68;  // version .. maskSize of the opcode's data
-constexpr uint16_t kOpCompressedQuickTime = 0x8200;
-constexpr uint16_t kOpBitsRect = 0x0090;
 constexpr size_t kVersion2HeaderData = 24;
 
 // QuickTime's atom types are four printable characters.
@@ -113,7 +112,7 @@ bool QuickTimePicture(const QuickTimeAtoms& atoms, std::vector<uint8_t>* picture
   if (opcodeData > UINT32_MAX - 1024) return false;
   picture->assign(pict::kPreambleSize + 64 + opcodeData, 0);
   pict::BigEndianWriter out(picture->data(), picture->size());
-  bool put = PutPictureStart(out, width, height) && out.PutU16(kOpCompressedQuickTime) &&
+  bool put = PutPictureStart(out, width, height) && out.PutU16(pict::kOpCompressedQuickTime) &&
              out.PutU32(static_cast<uint32_t>(opcodeData));
   // The opcode's head: version 0, the identity matrix, no matte, ditherCopy,
   // srcRect the whole image, accuracy, no mask.
@@ -132,7 +131,7 @@ bool MacPaintPicture(const std::vector<uint8_t>& rows, std::vector<uint8_t>* pic
   picture->assign(pict::kPreambleSize + 128 + rows.size(), 0);
   pict::BigEndianWriter out(picture->data(), picture->size());
   // One plain 1-bit bit map over the whole frame, copied.
-  const bool put = PutPictureStart(out, kMacPaintWidth, kMacPaintHeight) && out.PutU16(kOpBitsRect) &&
+  const bool put = PutPictureStart(out, kMacPaintWidth, kMacPaintHeight) && out.PutU16(pict::kOpBitsRect) &&
                    out.PutU16(kMacPaintRowBytes) && out.PutRect(0, 0, kMacPaintHeight, kMacPaintWidth) &&
                    out.PutRect(0, 0, kMacPaintHeight, kMacPaintWidth) &&
                    out.PutRect(0, 0, kMacPaintHeight, kMacPaintWidth) && out.PutU16(0) &&

@@ -8,11 +8,10 @@
 
 #include "bit_map_rows/record_rows.h"
 #include "format/big_endian.h"
+#include "format/opcodes.h"
 #include "format/status.h"
 
 namespace pict {
-
-inline constexpr uint16_t kOpEndPicture = 0xFF;
 
 // What the scan found at the bit-map record where it stopped: the record's
 // fields that decide its rows, and what the scan adds.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "format/opcodes.h"
+
 namespace pict {
 namespace {
 
@@ -16,7 +18,7 @@ Status PeekOpcodeBytes(int32_t file, NextBytes& next) {
   RETURN_IF_FAILED(SeekBy(file, -2));
   if (bytes[0] == 0x00 && bytes[1] == kOpPackBitsRect)
     next = NextBytes::kNewPage;
-  else if (bytes[0] == 0x00 && bytes[1] == kOpEndPicture)
+  else if (bytes[0] == 0x00 && bytes[1] == kOpEndOfPicture)
     next = NextBytes::kEnd;
   else
     next = NextBytes::kOther;

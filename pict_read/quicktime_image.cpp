@@ -7,6 +7,7 @@
 #include "format/file_info.h"
 #include "format/limits.h"
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "format/quicktime_codecs.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_read/page_table.h"
@@ -120,7 +121,7 @@ Status WalkQuickTimePicture(int32_t file) {
     uint16_t opcode = 0;
     RETURN_IF_FAILED(ReadOpcode(file, version, opcode));
     const OpcodeRange& range = FindOpcodeRange(opcode);
-    if (opcode == kOpEndPicture) return imageSeen && coveredTo == frame.bottom ? kSuccess : PICTURE_IS_DRAWING;
+    if (opcode == kOpEndOfPicture) return imageSeen && coveredTo == frame.bottom ? kSuccess : PICTURE_IS_DRAWING;
     if (opcode == kOpCompressedQuickTime) {
       uint8_t length[4];
       RETURN_IF_FAILED(ReadExact(file, length, 4));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 
@@ -26,9 +27,6 @@ static_assert(TableDataSize(0x0B) == 4);                              // OvSize:
 static_assert(TableDataSize(0x03) == 2);                              // TxFont
 static_assert(TableDataSize(0x04) == 1);                              // TxFace
 static_assert(TableDataSize(0x05) == 2 && TableDataSize(0x08) == 2);  // TxMode, PnMode
-
-constexpr int32_t kBkPatOpcode = 0x02;
-constexpr int32_t kPnPatOpcode = 0x09;
 
 // A pen size of 0xFFFF stands for a one-unit pen.
 constexpr uint16_t kPenSizeOne = 0xFFFF;
@@ -211,9 +209,9 @@ Status HandleClassicBackground(VectorReader* reader) {
 
 Status HandlePattern(VectorReader* reader) {
   const int32_t opcode = reader->stream.opcode;
-  ReaderPattern& pattern = opcode == kBkPatOpcode   ? reader->backPattern
-                           : opcode == kPnPatOpcode ? reader->penPattern
-                                                    : reader->fillPattern;
+  ReaderPattern& pattern = opcode == kOpBkPat   ? reader->backPattern
+                           : opcode == kOpPnPat ? reader->penPattern
+                                                : reader->fillPattern;
   uint8_t bits[kPatternBytes];
   BigEndianReader data = OpcodeDataReader(reader->stream);
   if (!data.ReadBytes(bits, sizeof bits)) return kRecordCutShort;

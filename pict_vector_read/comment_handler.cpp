@@ -15,14 +15,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 
 namespace pict {
 namespace {
-
-constexpr int32_t kShortCommentOpcode = 0xA0;
 constexpr uint16_t kTextBegin = 150;
 constexpr uint16_t kTextEnd = 151;
 constexpr uint16_t kTextCenter = 154;
@@ -124,7 +123,7 @@ Status HandleComment(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   uint16_t kind = 0, size = 0;
   if (!data.ReadU16(kind)) return kSuccess;
-  if (reader->stream.opcode != kShortCommentOpcode && !data.ReadU16(size)) return kSuccess;
+  if (reader->stream.opcode != kOpShortComment && !data.ReadU16(size)) return kSuccess;
   switch (kind) {
     case kTextBegin: {
       uint8_t justification = 0, flip = 0;

@@ -8,6 +8,7 @@
 
 #include "format/big_endian.h"
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "format/status.h"
 #include "pict_vector_read/vector_reader.h"
 
@@ -23,7 +24,6 @@ namespace pict {
 // kTwiceHighByte data is passed over, a QuickTime image's with its place
 // noted in `quickTimeOffset` and `quickTimeLength`.
 inline constexpr int32_t kInitialStreamCapacity = 1024;
-inline constexpr int32_t kEndOfPictureOpcode = 0x00FF;
 
 // Clears the stream, takes the handle and allocates the 1024-byte buffer.
 Status OpenOpcodeStream(OpcodeStream* stream, int32_t file);

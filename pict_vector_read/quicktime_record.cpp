@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "kernel_io/image_decoding.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/quicktime_head.h"
@@ -162,7 +163,7 @@ bool PassesAsStandIn(VectorReader* reader) {
   if (!standIn.pending || opcode > 0xFF) return false;
   if (FindOpcodeRange(static_cast<uint16_t>(opcode)).data == OpcodeData::kBitMap)
     return TakeStandInBitMap(standIn, reader->stream.bitMap.destination);
-  if (opcode >= kLongTextOpcode && opcode <= kDHDVTextOpcode)
+  if (opcode >= kOpLongText && opcode <= kOpDHDVText)
     return TakeStandInText(standIn, opcode, reader->stream.data, DataLength(*reader));
   if (DrawsShapeOrText(static_cast<uint16_t>(opcode))) standIn = QuickTimeStandIn{};
   return false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/region_rects.h"
@@ -27,9 +28,6 @@ static_assert(TableDataSize(0x23) == 2);   // ShortLineFrom: dh, dv
 // A polygon record: size (2), bounding box (8), then points of 4 bytes.
 constexpr size_t kPolygonHeaderBytes = 10;
 constexpr size_t kPolygonPointBytes = 4;
-
-constexpr int32_t kLineOpcode = 0x20;
-constexpr int32_t kLineFromOpcode = 0x21;
 
 constexpr const char kLayerName[] = "0";
 
@@ -282,7 +280,7 @@ Status AddToDrawing(VectorReader* reader, int32_t type, const void* record) {
 Status HandleLine(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   VectorPoint start{}, end{};
-  if (reader->stream.opcode == kLineOpcode) {
+  if (reader->stream.opcode == kOpLine) {
     if (!ReadPoint(data, start) || !ReadPoint(data, end)) return kRecordCutShort;
   } else {
     int16_t v = 0, h = 0;
@@ -301,7 +299,7 @@ Status HandleLineFrom(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   const VectorPoint start = reader->penPosition;
   VectorPoint end{};
-  if (reader->stream.opcode == kLineFromOpcode) {
+  if (reader->stream.opcode == kOpLineFrom) {
     if (!ReadPoint(data, end)) return kRecordCutShort;
   } else {
     int8_t dh = 0, dv = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
@@ -164,8 +165,8 @@ Status HandleOffsetText(VectorReader* reader) {
   BigEndianReader data = OpcodeDataReader(reader->stream);
   const int32_t opcode = reader->stream.opcode;
   uint8_t dh = 0, dv = 0, count = 0;
-  if (opcode != kDVTextOpcode && !data.ReadU8(dh)) return kRecordCutShort;
-  if (opcode != kDHTextOpcode && !data.ReadU8(dv)) return kRecordCutShort;
+  if (opcode != kOpDVText && !data.ReadU8(dh)) return kRecordCutShort;
+  if (opcode != kOpDHText && !data.ReadU8(dv)) return kRecordCutShort;
   if (!data.ReadU8(count) || count > data.remaining()) return kRecordCutShort;
   // No offset: nothing is drawn and the text position stays.
   if (dh == 0 && dv == 0) return kSuccess;

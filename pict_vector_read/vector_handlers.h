@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "format/status.h"
 #include "pict_vector_read/vector_reader.h"
 
@@ -98,10 +99,6 @@ Status HandlePoly(VectorReader* reader);
 Status HandleRegion(VectorReader* reader);
 
 // Text.
-inline constexpr int32_t kLongTextOpcode = 0x28;
-inline constexpr int32_t kDHTextOpcode = 0x29;
-inline constexpr int32_t kDVTextOpcode = 0x2A;
-inline constexpr int32_t kDHDVTextOpcode = 0x2B;
 Status HandleLongText(VectorReader* reader);
 Status HandleOffsetText(VectorReader* reader);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/quicktime_head.h"
 #include "pict_vector_read/opcode_stream.h"
@@ -158,7 +159,7 @@ Status RunVectorReader(VectorReader* reader, int32_t file) {
   RETURN_IF_FAILED(ReadOpcodeStreamHeader(&stream));
 
   stream.opcode = 0;
-  while (stream.opcode != kEndOfPictureOpcode) {
+  while (stream.opcode != kOpEndOfPicture) {
     RETURN_IF_FAILED(NextOpcode(&stream));
     RETURN_IF_FAILED(Dispatch(reader));
   }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "format/picture_format.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_write/mask_region.h"
@@ -84,11 +85,6 @@ Status WriteClip(VectorWriter& writer, const VectorClipObject& clip) {
 
 namespace pict {
 namespace {
-
-constexpr uint16_t kOpFillRgn = 0x0084;
-constexpr uint16_t kOpInvertRgn = 0x0083;
-constexpr uint16_t kOpPaintRgn = 0x0081;
-constexpr uint16_t kOpHiliteMode = 0x001C;
 constexpr int16_t kRegionEnd = 0x7FFF;
 constexpr int32_t kRegionHeaderBytes = 10;
 

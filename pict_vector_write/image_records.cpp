@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/opcodes.h"
 #include "format/picture_format.h"
 #include "format/readable_rows.h"
 #include "kernel_io/kernel_io.h"
@@ -14,9 +15,6 @@
 
 namespace pict {
 namespace {
-
-constexpr uint16_t kOpPackBitsRect = 0x0098;
-constexpr uint16_t kOpDirectBitsRect = 0x009A;
 constexpr uint32_t kResolution72 = 72u << 16;
 constexpr int32_t kLiteralRun = 128;
 constexpr int32_t kTwoByteCounts = kOneByteCountsUpTo;  // rowBytes above it: two-byte row counts

@@ -5,14 +5,11 @@
 #include <cstring>
 
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
 namespace {
-
-constexpr uint16_t kOpPnSize = 0x0007;
-constexpr uint16_t kOpRGBFgCol = 0x001A;
-constexpr uint16_t kOpLine = 0x0020;
 static_assert(FixedRecordSize(kOpPnSize) && FixedRecordSize(kOpRGBFgCol) && FixedRecordSize(kOpLine));
 
 // Storage for the description of any object type that the writer fetches:
@@ -272,11 +269,6 @@ Status WriteForegroundColour(VectorWriter& writer, COLORREF colour) {
            out.PutU16(GetBValue(colour) * 257u);
   });
 }
-
-constexpr uint16_t kOpPnPat = 0x0009;
-constexpr uint16_t kOpFillPat = 0x000A;
-constexpr uint16_t kOpPnMode = 0x0008;
-constexpr uint16_t kOpRGBBkCol = 0x001B;
 constexpr uint8_t kSolidPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 Status WriteBackgroundColour(VectorWriter& writer, COLORREF colour) {
@@ -321,9 +313,6 @@ Status WritePenModeRecord(VectorWriter& writer, int32_t mode, COLORREF opColour)
 }
 
 namespace {
-
-constexpr uint16_t kOpPnPixPat = 0x0013;
-constexpr uint16_t kOpFillPixPat = 0x0014;
 
 // A pixel pattern as PnPixPat and FillPixPat: 8-bit pixels of a colour table
 // of its colours (rows under 8 bytes plain, others one PackBits literal

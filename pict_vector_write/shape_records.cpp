@@ -6,20 +6,13 @@
 #include <cstdint>
 
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
 namespace {
-
-constexpr uint16_t kOpFrameRect = 0x0030;
-constexpr uint16_t kOpPaintRect = 0x0031;
-constexpr uint16_t kOpFillRect = 0x0034;
 constexpr uint16_t kOvalOffset = 0x0020;  // frameOval is frameRect + 0x20, and so on
-constexpr uint16_t kOpFrameArc = 0x0060;
-constexpr uint16_t kOpFramePoly = 0x0070;
-constexpr uint16_t kOpPaintPoly = 0x0071;
-constexpr uint16_t kOpFillPoly = 0x0074;
 static_assert(FixedRecordSize(kOpFrameRect) && FixedRecordSize(kOpPaintRect) && FixedRecordSize(kOpFillRect) &&
               FixedRecordSize(kOpFrameArc));
 // A polygon record before its points: opcode, polySize and the bounding box.
@@ -36,8 +29,6 @@ bool IsInverting(const LOGBRUSH& brush) { return brush.lbStyle == VECTOR_BRUSH_I
 // The invert verbs (invertRect, invertOval ...) are the frame verbs + 3 and
 // carry no colour.
 constexpr uint16_t kInvertOffset = 3;
-
-constexpr uint16_t kOpHiliteMode = 0x001C;
 // The paint verbs are the fill verbs - 3: they draw in the pen's mode.
 constexpr uint16_t kPaintBelowFill = 3;
 
@@ -259,10 +250,7 @@ VectorPoint LowCorner(const VectorPoint& a, const VectorPoint& b) {
 VectorPoint HighCorner(const VectorPoint& a, const VectorPoint& b) {
   return VectorPoint{std::max(a.x, b.x), std::max(a.y, b.y), 0.0, {}};
 }
-
-constexpr uint16_t kOpOvSize = 0x000B;
 constexpr uint16_t kRoundRectOffset = 0x0010;  // frameRRect is frameRect + 0x10, and so on
-constexpr uint16_t kOpFillArc = 0x0064;
 static_assert(FixedRecordSize(kOpOvSize) && FixedRecordSize(kOpFillArc));
 
 Status WriteArcRecord(VectorWriter& writer, uint16_t opcode, const PictRect& r, double startAngle, double sweep) {

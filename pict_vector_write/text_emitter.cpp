@@ -5,14 +5,11 @@
 #include <cstring>
 
 #include "format/opcode_table.h"
+#include "format/opcodes.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
 namespace {
-
-constexpr uint16_t kOpTxSize = 0x000D;
-constexpr uint16_t kOpLongText = 0x0028;
-constexpr uint16_t kOpDHText = 0x0029;
 static_assert(FixedRecordSize(kOpTxSize));
 constexpr int32_t kTextUsesBrushColour = 0x20;
 
@@ -27,10 +24,6 @@ Status WriteTextRecord(VectorWriter& writer, int32_t head, const char* bytes, in
            out.PutZeros(padded - length);
   });
 }
-
-constexpr uint16_t kOpTxFont = 0x0003;
-constexpr uint16_t kOpTxFace = 0x0004;
-constexpr uint16_t kOpFontName = 0x002C;
 static_assert(FixedRecordSize(kOpTxFont) && FixedRecordSize(kOpTxFace));
 
 // TxFace bits.
@@ -39,10 +32,6 @@ constexpr uint8_t kFaceItalic = 0x02;
 constexpr uint8_t kFaceUnderline = 0x04;
 constexpr uint8_t kFaceOutline = 0x08;
 constexpr uint8_t kFaceShadow = 0x10;
-
-constexpr uint16_t kOpTxMode = 0x0005;
-constexpr uint16_t kOpShortComment = 0x00A0;
-constexpr uint16_t kOpLongComment = 0x00A1;
 constexpr uint16_t kTextBegin = 150;
 constexpr uint16_t kTextEnd = 151;
 constexpr uint16_t kTextCenter = 154;

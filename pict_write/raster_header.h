@@ -9,6 +9,7 @@
 
 #include "format/big_endian.h"
 #include "format/limits.h"
+#include "format/opcodes.h"
 #include "format/readable_rows.h"
 #include "format/status.h"
 
@@ -25,10 +26,6 @@ struct DepthFormat {
   uint16_t cmpSize;
   uint16_t transferMode;  // srcCopy (0), or ditherCopy (64) at 16 bits
 };
-
-inline constexpr uint16_t kOpBitsRect = 0x0090;
-inline constexpr uint16_t kOpPackBitsRect = 0x0098;
-inline constexpr uint16_t kOpDirectBitsRect = 0x009A;
 
 // Rows narrower than kPlainRowBytes (format/picture_format.h) are stored
 // plain, as the PICT format has it for every bit-map record: at 1, 4 and 8
