@@ -330,7 +330,7 @@ Status HandleHiliteMode(VectorReader* reader) {
 }
 
 Status HandleHiliteColour(VectorReader* reader) {
-  if (reader->stream.opcode == 0x1E) {
+  if (reader->stream.opcode == kOpDefHilite) {
     reader->hiliteColour = kDefaultHiliteColour;
   } else {
     RETURN_IF_FAILED(ReadRgbColour(reader, reader->hiliteColour));
