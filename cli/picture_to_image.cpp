@@ -27,10 +27,8 @@ struct LineSink {
   ImageFormat format = ImageFormat::kPng;
   bool alpha = false;
   ImageWriter writer;
-  bool opened = false;
-  bool rendered = false;
+  LineSequence lines;
   int32_t width = 0;
-  int32_t height = 0;
   int32_t bitsPerPixel = 0;
   bool blueFirst = true;
   std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette pictures
@@ -40,10 +38,6 @@ struct LineSink {
   size_t lineBytes = 0;               // of a converted line, before scaling
   std::unique_ptr<RowScaler> scaler;  // when the image is fitted into a box
   std::vector<uint8_t> outRow;
-  int32_t nextRow = 0;
-  // The bit map's load stopped part way and the filter went on to the
-  // picture's drawing, which is not part of the image.
-  bool bitMapStopped = false;
   // Failures met in the callback; they decide the conversion's result.
   bool failed = false;
   int32_t failureCode = SUCCESS;  // SUCCESS for a failure of our own
@@ -77,31 +71,9 @@ void ConvertLine(const LineSink& sink, const uint8_t* line, uint8_t* out) {
       }
       ExpandPaletteRow(sink.expansion, line, width, out);
       return;
-    case 16:
-      // x-r-g-b 1-5-5-5, low byte first.
-      for (int32_t x = 0; x < width; ++x) {
-        const unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
-        out[3 * x] = pict::Widen5To8((pixel >> 10) & 31);
-        out[3 * x + 1] = pict::Widen5To8((pixel >> 5) & 31);
-        out[3 * x + 2] = pict::Widen5To8(pixel & 31);
-      }
-      return;
-    case 24:
-      if (sink.blueFirst) {
-        SwapRedBlue(line, width, out);
-      } else {
-        std::memcpy(out, line, static_cast<size_t>(width) * 3);
-      }
-      return;
-    default:  // 32: blue, green, red, then the first plane (alpha)
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = line + 4 * x;
-        uint8_t* o = out + channels * x;
-        o[0] = p[2];
-        o[1] = p[1];
-        o[2] = p[0];
-        if (channels == 4) o[3] = p[3];
-      }
+    default:
+      // The fourth channel is written only when it is kept as alpha.
+      DirectLineToRgb(line, width, sink.bitsPerPixel, sink.blueFirst, channels, true, out);
       return;
   }
 }
@@ -113,14 +85,14 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   // The raster load failed before its first row and the filter rendered the
   // drawing instead; it does not say why the bit map failed.
   if (rendered && !facts.drawing) return Fail(sink, SUCCESS, Message(MessageCode::kBitMapRefused));
-  sink->rendered = rendered;
+  sink->lines.rendered = rendered;
   sink->width = facts.info.width;
-  sink->height = facts.info.height;
+  sink->lines.height = facts.info.height;
   sink->bitsPerPixel = rendered ? 24 : facts.info.bitsPerPixel;
   sink->blueFirst = bitmap.colorOrder == 1;
   ImageLayout layout;
   layout.width = sink->width;
-  layout.height = sink->height;
+  layout.height = sink->lines.height;
   const int32_t fitInto = sink->options->fitInto;
   sink->expandIndices = (sink->format != ImageFormat::kPng && sink->format != ImageFormat::kTiff) || fitInto > 0;
   if (pict::IsIndexedDepth(sink->bitsPerPixel)) {
@@ -140,9 +112,10 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   sink->lineBytes = layout.indexed ? static_cast<size_t>(pict::PixelRowBytes(layout.indexBits, sink->width))
                                    : static_cast<size_t>(sink->width) * channels;
   if (fitInto > 0) {
-    const ScaledSize fitted = FitInto(sink->width, sink->height, fitInto);
-    if (fitted.width != sink->width || fitted.height != sink->height)
-      sink->scaler = std::make_unique<RowScaler>(sink->width, sink->height, fitted.width, fitted.height, channels);
+    const ScaledSize fitted = FitInto(sink->width, sink->lines.height, fitInto);
+    if (fitted.width != sink->width || fitted.height != sink->lines.height)
+      sink->scaler =
+          std::make_unique<RowScaler>(sink->width, sink->lines.height, fitted.width, fitted.height, channels);
     layout.width = fitted.width;
     layout.height = fitted.height;
   }
@@ -154,7 +127,7 @@ int32_t OpenOutput(LineSink* sink, const BitmapHandle& bitmap, bool rendered) {
   if (!sink->writer.Open(sink->outPath, sink->format, layout, &error, sink->options->png))
     return Fail(sink, ERROR_FILE_ACCESS, error);
   sink->outRow.assign(sink->lineBytes, 0);
-  sink->opened = true;
+  sink->lines.opened = true;
   return SUCCESS;
 }
 
@@ -165,31 +138,24 @@ bool EmitRow(LineSink* sink, const uint8_t* row) {
   return !scaled || sink->writer.WriteRow(scaled);
 }
 
-int32_t ScanAlpha(LineSink* sink, const uint8_t* line, bool rendered) {
-  if (rendered || sink->facts->info.bitsPerPixel != 32) return SUCCESS;
-  for (int32_t x = 0; x < sink->facts->info.width && !sink->alphaSeen; ++x)
-    if (line[4 * x + 3] != 0) sink->alphaSeen = true;
-  return SUCCESS;
-}
-
 int32_t DeliverLine(LineSink* sink, BitmapHandle* bitmap, const uint8_t* line, int32_t row) {
-  const bool rendered = bitmap->xResolution != kResolutionUnwritten;
-  if (sink->mode == SinkMode::kScanAlpha) return ScanAlpha(sink, line, rendered);
-  if (sink->failed || sink->bitMapStopped) return kStopLoad;
-
-  if (!sink->opened) {
-    if (const int32_t result = OpenOutput(sink, *bitmap, rendered); result != SUCCESS) return result;
-  } else if (rendered != sink->rendered || row != sink->nextRow) {
-    // The load of the bit map stopped part way and the filter started over
-    // with the drawing: the rows that came are the image.
-    sink->bitMapStopped = true;
-    return kStopLoad;
+  const bool rendered = IsRenderedLine(*bitmap);
+  if (sink->mode == SinkMode::kScanAlpha) {
+    if (!rendered && sink->facts->info.bitsPerPixel == 32 && !sink->alphaSeen)
+      sink->alphaSeen = FourthChannelUsed(line, sink->facts->info.width);
+    return SUCCESS;
   }
-  if (row != sink->nextRow || row >= sink->height)
-    return Fail(sink, SUCCESS, Message(MessageCode::kRowOutOfOrder, {std::to_string(row)}));
+  if (sink->failed || sink->lines.bitMapStopped) return kStopLoad;
+
+  if (!sink->lines.opened) {
+    if (const int32_t result = OpenOutput(sink, *bitmap, rendered); result != SUCCESS) return result;
+  } else if (sink->lines.DrawingTookOver(rendered, row)) {
+    return kStopLoad;  // the rows that came are the image
+  }
+  if (!sink->lines.InTurn(row)) return Fail(sink, SUCCESS, Message(MessageCode::kRowOutOfOrder, {std::to_string(row)}));
   ConvertLine(*sink, line, sink->outRow.data());
   if (!EmitRow(sink, sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
-  ++sink->nextRow;
+  ++sink->lines.nextRow;
   return SUCCESS;
 }
 
@@ -220,7 +186,7 @@ void PadMissingRows(LineSink* sink) {
     for (int k = 0; k < 8 / sink->bitsPerPixel; ++k) fill = static_cast<uint8_t>(fill << sink->bitsPerPixel | darkest);
     std::fill(blank.begin(), blank.end(), fill);
   }
-  for (int32_t row = sink->nextRow; row < sink->height; ++row)
+  for (int32_t row = sink->lines.nextRow; row < sink->lines.height; ++row)
     if (!EmitRow(sink, blank.data())) return;
 }
 
@@ -271,24 +237,24 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
     result.reason = sink.failure;
     return result;
   }
-  if (!sink.opened) {
+  if (!sink.lines.opened) {
     result.ok = false;
     result.code = loaded;  // SUCCESS: the load succeeded without a row
     result.reason =
         loaded == SUCCESS ? Message(MessageCode::kNoRows) : RasterModeReason(loaded, input.header().recognised);
     return result;
   }
-  if (sink.nextRow < sink.height) {
+  if (sink.lines.nextRow < sink.lines.height) {
     // Rows came, then the picture stopped: what came is written, the rest
     // left black, and the conversion is partial.
     const std::string why =
-        sink.bitMapStopped  ? Message(MessageCode::kBitMapStopsThenDrawing)
+        sink.lines.bitMapStopped ? Message(MessageCode::kBitMapStopsThenDrawing)
         : loaded != SUCCESS ? Message(MessageCode::kBitMapStopsDrawingFails, {CodeName(loaded), DrawingReason(loaded)})
                             : Message(MessageCode::kPictureHasNoMoreRows);
     result.partial = true;
-    result.rowsCame = sink.nextRow;
-    result.reason =
-        Message(MessageCode::kPartialImage, {std::to_string(sink.nextRow), std::to_string(sink.height), why});
+    result.rowsCame = sink.lines.nextRow;
+    result.reason = Message(MessageCode::kPartialImage,
+                            {std::to_string(sink.lines.nextRow), std::to_string(sink.lines.height), why});
     PadMissingRows(&sink);
   } else if (loaded != SUCCESS) {
     // Every row came and the filter still failed (at the picture's end).

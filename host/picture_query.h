@@ -50,6 +50,29 @@ int32_t QueryPicture(const FilterModule& filter, const PictureInput& input, int3
 // the lines come from the picture's own bit map.
 inline constexpr int32_t kResolutionUnwritten = -1;
 
+// Whether a load's line comes from its rendered drawing.
+inline bool IsRenderedLine(const BitmapHandle& bitmap) { return bitmap.xResolution != kResolutionUnwritten; }
+
+// The lines of one load as the filter delivers them. The first opens the
+// image, as the picture's bit map or as its rendered drawing; after that a
+// line of the other kind, or one out of turn, means that the bit
+// map's load stopped part way and the filter went on to the drawing, which
+// is not part of the image.
+struct LineSequence {
+  bool opened = false;
+  bool rendered = false;
+  bool bitMapStopped = false;
+  int32_t height = 0;
+  int32_t nextRow = 0;
+
+  // After the first line: true (and remembered) when the drawing took over.
+  bool DrawingTookOver(bool renderedLine, int32_t row) {
+    if (renderedLine != rendered || row != nextRow) bitMapStopped = true;
+    return bitMapStopped;
+  }
+  bool InTurn(int32_t row) const { return row == nextRow && row < height; }
+};
+
 // One raster fltLoad of the picture at the size fltInfo reported in `facts`,
 // each line handed to `onLine` with `userData`. The host bitmap that takes
 // the palette and the orders (no pixels: lines go straight to the caller)

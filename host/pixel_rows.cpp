@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "format/picture_format.h"
+
 namespace pict_cli {
 namespace {
 
@@ -149,6 +151,57 @@ int DarkestPaletteEntry(const std::vector<uint8_t>& paletteRgb, int32_t bitsPerP
     if (sum < darkestSum) darkestSum = sum, darkest = i;
   }
   return darkest;
+}
+
+void DirectLineToRgb(const uint8_t* line, int32_t width, int32_t bitsPerPixel, bool blueFirst, int channels,
+                     bool keepFourth, uint8_t* out) {
+  constexpr uint8_t kOpaque = 255;
+  switch (bitsPerPixel) {
+    case 16:
+      for (int32_t x = 0; x < width; ++x) {
+        const unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
+        uint8_t* o = out + channels * x;
+        o[0] = pict::Widen5To8((pixel >> 10) & 31);
+        o[1] = pict::Widen5To8((pixel >> 5) & 31);
+        o[2] = pict::Widen5To8(pixel & 31);
+        if (channels == 4) o[3] = kOpaque;
+      }
+      return;
+    case 24:
+      if (channels == 3) {
+        if (blueFirst) {
+          SwapRedBlue(line, width, out);
+        } else {
+          std::memcpy(out, line, static_cast<size_t>(width) * 3);
+        }
+        return;
+      }
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = line + 3 * x;
+        uint8_t* o = out + 4 * x;
+        o[0] = blueFirst ? p[2] : p[0];
+        o[1] = p[1];
+        o[2] = blueFirst ? p[0] : p[2];
+        o[3] = kOpaque;
+      }
+      return;
+    default:  // 32
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = line + 4 * x;
+        uint8_t* o = out + channels * x;
+        o[0] = p[2];
+        o[1] = p[1];
+        o[2] = p[0];
+        if (channels == 4) o[3] = keepFourth ? p[3] : kOpaque;
+      }
+      return;
+  }
+}
+
+bool FourthChannelUsed(const uint8_t* line, int32_t width) {
+  for (int32_t x = 0; x < width; ++x)
+    if (line[4 * x + 3] != 0) return true;
+  return false;
 }
 
 }  // namespace pict_cli

@@ -27,6 +27,18 @@ PaletteExpansion MakePaletteExpansion(const std::vector<uint8_t>& paletteRgb, in
 // `line` holds `width` indices; `out` gets 3 * width bytes.
 void ExpandPaletteRow(const PaletteExpansion& expansion, const uint8_t* line, int32_t width, uint8_t* out);
 
+// A line of 16, 24 or 32 bits as the filter delivers it (16: x-r-g-b
+// 1-5-5-5, low byte first; 24: blue first when `blueFirst`; 32: blue,
+// green, red, then the fourth channel) as `channels` (3 or 4) bytes a pixel,
+// red first. With 4, the fourth byte is the picture's when `keepFourth`,
+// else opaque.
+void DirectLineToRgb(const uint8_t* line, int32_t width, int32_t bitsPerPixel, bool blueFirst, int channels,
+                     bool keepFourth, uint8_t* out);
+
+// True when any of the `width` 4-byte pixels of a 32-bit line has a fourth
+// byte that is not zero: the picture uses its fourth channel.
+bool FourthChannelUsed(const uint8_t* line, int32_t width);
+
 // The palette that a load set in the host's bitmap (blue, green, red, 0
 // entries), as red-green-blue triples, filled up to 2^depth entries with
 // black so that every index has a colour.

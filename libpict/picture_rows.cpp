@@ -27,18 +27,16 @@ struct Sink {
   bool scanning = false;  // the first pass over a 32-bit bit map: is its fourth channel used?
   bool alphaSeen = false;
 
-  bool opened = false;
-  bool rendered = false;
-  int32_t width = 0, height = 0, bitsPerPixel = 0;
+  pict_cli::LineSequence lines;
+  int32_t width = 0, bitsPerPixel = 0;
   bool blueFirst = true;
   int channels = 3;
-  bool alphaFromPicture = false;    // the fourth channel is the picture's, not opaque
-  std::vector<uint8_t> paletteRgb;  // 2^depth entries for palette bit maps
+  bool alphaFromPicture = false;         // the fourth channel is the picture's, not opaque
+  std::vector<uint8_t> paletteRgb;       // 2^depth entries for palette bit maps
+  pict_cli::PaletteExpansion expansion;  // the palette by byte, for RGB rows of palette bit maps
   std::unique_ptr<pict_cli::RowScaler> scaler;
   std::vector<uint8_t> row;
-  int32_t nextRow = 0;
   int32_t scaledRows = 0;
-  bool bitMapStopped = false;
 
   bool failed = false;
   RowResult failure;
@@ -69,6 +67,10 @@ void ConvertLine(const Sink& sink, const uint8_t* line, uint8_t* out) {
   const int32_t width = sink.width;
   const int channels = sink.channels;
   if (pict::IsIndexedDepth(sink.bitsPerPixel)) {
+    if (channels == 3) {
+      pict_cli::ExpandPaletteRow(sink.expansion, line, width, out);
+      return;
+    }
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t index = IndexAt(line, x, sink.bitsPerPixel);
       if (channels == 1) {
@@ -81,46 +83,7 @@ void ConvertLine(const Sink& sink, const uint8_t* line, uint8_t* out) {
     }
     return;
   }
-  switch (sink.bitsPerPixel) {
-    case 16:  // x-r-g-b 1-5-5-5, low byte first
-      for (int32_t x = 0; x < width; ++x) {
-        const unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
-        uint8_t* o = out + channels * x;
-        o[0] = pict::Widen5To8((pixel >> 10) & 31);
-        o[1] = pict::Widen5To8((pixel >> 5) & 31);
-        o[2] = pict::Widen5To8(pixel & 31);
-        if (channels == 4) o[3] = kOpaque;
-      }
-      return;
-    case 24:
-      if (channels == 3) {
-        if (sink.blueFirst) {
-          pict_cli::SwapRedBlue(line, width, out);
-        } else {
-          std::memcpy(out, line, static_cast<size_t>(width) * 3);
-        }
-        return;
-      }
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = line + 3 * x;
-        uint8_t* o = out + 4 * x;
-        o[0] = sink.blueFirst ? p[2] : p[0];
-        o[1] = p[1];
-        o[2] = sink.blueFirst ? p[0] : p[2];
-        o[3] = kOpaque;
-      }
-      return;
-    default:  // 32: blue, green, red, then the fourth channel
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = line + 4 * x;
-        uint8_t* o = out + channels * x;
-        o[0] = p[2];
-        o[1] = p[1];
-        o[2] = p[0];
-        if (channels == 4) o[3] = sink.alphaFromPicture ? p[3] : kOpaque;
-      }
-      return;
-  }
+  pict_cli::DirectLineToRgb(line, width, sink.bitsPerPixel, sink.blueFirst, channels, sink.alphaFromPicture, out);
 }
 
 // Decides the layout at the first line, once it is known whether the lines
@@ -129,9 +92,9 @@ int32_t Open(Sink* sink, const BitmapHandle& bitmap, bool rendered) {
   const pict_cli::PictureFacts& facts = *sink->facts;
   const RowRequest& request = *sink->request;
   if (rendered && !facts.drawing) return Fail(sink, PICT_ERROR_CORRUPT, SUCCESS, Message(MessageCode::kBitMapRefused));
-  sink->rendered = rendered;
+  sink->lines.rendered = rendered;
   sink->width = facts.info.width;
-  sink->height = facts.info.height;
+  sink->lines.height = facts.info.height;
   sink->bitsPerPixel = rendered ? 24 : facts.info.bitsPerPixel;
   sink->blueFirst = bitmap.colorOrder == 1;
   const bool indexed = pict::IsIndexedDepth(sink->bitsPerPixel);
@@ -140,7 +103,7 @@ int32_t Open(Sink* sink, const BitmapHandle& bitmap, bool rendered) {
                 Message(MessageCode::kDepthNotWritable, {std::to_string(sink->bitsPerPixel)}));
   if (indexed) sink->paletteRgb = PaletteOf(bitmap, sink->bitsPerPixel);
   const bool scaled =
-      request.scaleTo.Given() && (request.scaleTo.width != sink->width || request.scaleTo.height != sink->height);
+      request.scaleTo.Given() && (request.scaleTo.width != sink->width || request.scaleTo.height != sink->lines.height);
   const bool alpha = request.keepAlpha && sink->alphaSeen && sink->bitsPerPixel == 32;
   switch (request.pixels) {
     case PICT_PIXELS_INDEXED:
@@ -164,21 +127,23 @@ int32_t Open(Sink* sink, const BitmapHandle& bitmap, bool rendered) {
       break;
   }
   sink->alphaFromPicture = alpha && sink->channels == 4;
+  if (indexed && sink->channels == 3)
+    sink->expansion = pict_cli::MakePaletteExpansion(sink->paletteRgb, sink->bitsPerPixel);
   pict_row_format format{};
   format.width = sink->width;
-  format.height = sink->height;
+  format.height = sink->lines.height;
   format.channels = sink->channels;
   if (sink->channels == 1) {
     format.palette_count = 1 << sink->bitsPerPixel;
     std::memcpy(format.palette, sink->paletteRgb.data(), sink->paletteRgb.size());
   }
   if (scaled) {
-    if (request.scaleTo.width > sink->width || request.scaleTo.height > sink->height)
+    if (request.scaleTo.width > sink->width || request.scaleTo.height > sink->lines.height)
       return Fail(sink, PICT_ERROR_ARGUMENT, SUCCESS,
                   "bit maps are scaled down only: " + std::to_string(request.scaleTo.width) + " x " +
                       std::to_string(request.scaleTo.height) + " is larger than the picture's " +
-                      std::to_string(sink->width) + " x " + std::to_string(sink->height));
-    sink->scaler = std::make_unique<pict_cli::RowScaler>(sink->width, sink->height, request.scaleTo.width,
+                      std::to_string(sink->width) + " x " + std::to_string(sink->lines.height));
+    sink->scaler = std::make_unique<pict_cli::RowScaler>(sink->width, sink->lines.height, request.scaleTo.width,
                                                          request.scaleTo.height, sink->channels);
     format.width = request.scaleTo.width;
     format.height = request.scaleTo.height;
@@ -186,7 +151,7 @@ int32_t Open(Sink* sink, const BitmapHandle& bitmap, bool rendered) {
   if (request.onFormat && request.onFormat(request.userData, &format) != 0)
     return Fail(sink, PICT_ERROR_STOPPED, SUCCESS, "stopped by the caller");
   sink->row.assign(static_cast<size_t>(sink->width) * sink->channels, 0);
-  sink->opened = true;
+  sink->lines.opened = true;
   return SUCCESS;
 }
 
@@ -194,34 +159,30 @@ int32_t Open(Sink* sink, const BitmapHandle& bitmap, bool rendered) {
 // the caller asked to stop.
 bool EmitRow(Sink* sink, const uint8_t* row) {
   const RowRequest& request = *sink->request;
-  if (!sink->scaler) return request.onRow(request.userData, sink->nextRow, row) == 0;
+  if (!sink->scaler) return request.onRow(request.userData, sink->lines.nextRow, row) == 0;
   const uint8_t* scaled = sink->scaler->AddRow(row);
   // The scaler completes its output rows in order.
   return !scaled || request.onRow(request.userData, sink->scaledRows++, scaled) == 0;
 }
 
 int32_t DeliverLine(Sink* sink, BitmapHandle* bitmap, const uint8_t* line, int32_t row) {
-  const bool rendered = bitmap->xResolution != pict_cli::kResolutionUnwritten;
+  const bool rendered = pict_cli::IsRenderedLine(*bitmap);
   if (sink->scanning) {
-    if (rendered || sink->facts->info.bitsPerPixel != 32) return SUCCESS;
-    for (int32_t x = 0; x < sink->facts->info.width && !sink->alphaSeen; ++x)
-      if (line[4 * x + 3] != 0) sink->alphaSeen = true;
+    if (!rendered && sink->facts->info.bitsPerPixel == 32 && !sink->alphaSeen)
+      sink->alphaSeen = pict_cli::FourthChannelUsed(line, sink->facts->info.width);
     return SUCCESS;
   }
-  if (sink->failed || sink->bitMapStopped) return kStopLoad;
-  if (!sink->opened) {
+  if (sink->failed || sink->lines.bitMapStopped) return kStopLoad;
+  if (!sink->lines.opened) {
     if (const int32_t result = Open(sink, *bitmap, rendered); result != SUCCESS) return result;
-  } else if (rendered != sink->rendered || row != sink->nextRow) {
-    // The bit map's load stopped part way and the filter started over with
-    // the drawing: the rows that came are the image.
-    sink->bitMapStopped = true;
-    return kStopLoad;
+  } else if (sink->lines.DrawingTookOver(rendered, row)) {
+    return kStopLoad;  // the rows that came are the image
   }
-  if (row != sink->nextRow || row >= sink->height)
+  if (!sink->lines.InTurn(row))
     return Fail(sink, PICT_ERROR_CORRUPT, SUCCESS, Message(MessageCode::kRowOutOfOrder, {std::to_string(row)}));
   ConvertLine(*sink, line, sink->row.data());
   if (!EmitRow(sink, sink->row.data())) return Fail(sink, PICT_ERROR_STOPPED, SUCCESS, "stopped by the caller");
-  ++sink->nextRow;
+  ++sink->lines.nextRow;
   return SUCCESS;
 }
 
@@ -250,7 +211,7 @@ bool PadMissingRows(Sink* sink) {
   } else if (sink->channels == 4 && !sink->alphaFromPicture) {
     for (size_t i = 3; i < blank.size(); i += 4) blank[i] = kOpaque;
   }
-  for (; sink->nextRow < sink->height; ++sink->nextRow)
+  for (; sink->lines.nextRow < sink->lines.height; ++sink->lines.nextRow)
     if (!EmitRow(sink, blank.data())) return false;
   return true;
 }
@@ -294,24 +255,24 @@ RowResult DeliverRows(const FilterModule& filter, const pict_cli::PictureInput& 
   }
   const int32_t loaded = LoadInto(filter, input, facts, &sink);
   if (sink.failed) {
-    sink.failure.rowsCame = sink.nextRow;
+    sink.failure.rowsCame = sink.lines.nextRow;
     return sink.failure;
   }
-  if (!sink.opened)
+  if (!sink.lines.opened)
     return Failure(PICT_ERROR_CORRUPT, loaded,
                    loaded == SUCCESS ? Message(MessageCode::kNoRows)
                                      : pict_cli::RasterModeReason(loaded, input.header().recognised));
   RowResult result;
-  result.rowsCame = sink.nextRow;
-  if (sink.nextRow < sink.height) {
-    const std::string why = sink.bitMapStopped  ? Message(MessageCode::kBitMapStopsThenDrawing)
-                            : loaded != SUCCESS ? Message(MessageCode::kBitMapStopsDrawingFails,
-                                                          {pict_cli::CodeName(loaded), pict_cli::DrawingReason(loaded)})
-                                                : Message(MessageCode::kPictureHasNoMoreRows);
+  result.rowsCame = sink.lines.nextRow;
+  if (sink.lines.nextRow < sink.lines.height) {
+    const std::string why = sink.lines.bitMapStopped ? Message(MessageCode::kBitMapStopsThenDrawing)
+                            : loaded != SUCCESS      ? Message(MessageCode::kBitMapStopsDrawingFails,
+                                                               {pict_cli::CodeName(loaded), pict_cli::DrawingReason(loaded)})
+                                                     : Message(MessageCode::kPictureHasNoMoreRows);
     result.partial = true;
-    result.filterCode = sink.bitMapStopped ? SUCCESS : loaded;
-    result.reason =
-        Message(MessageCode::kPartialImage, {std::to_string(sink.nextRow), std::to_string(sink.height), why});
+    result.filterCode = sink.lines.bitMapStopped ? SUCCESS : loaded;
+    result.reason = Message(MessageCode::kPartialImage,
+                            {std::to_string(sink.lines.nextRow), std::to_string(sink.lines.height), why});
     if (!PadMissingRows(&sink)) return Failure(PICT_ERROR_STOPPED, SUCCESS, "stopped by the caller");
   } else if (loaded != SUCCESS) {
     // Every row came and the filter still failed (at the picture's end).
