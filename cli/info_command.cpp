@@ -238,15 +238,17 @@ std::string TextBlock(const FileReport& report) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
+// A JSON string of `text`: quotes, backslashes and control characters
+// escaped. Pictures carry single-byte text of their own: with `singleByte`,
+// bytes above 0x7E are given as the code points of the same value; text that
+// is UTF-8 already (resource names) keeps them.
+std::string JsonQuoted(const std::string& text, bool singleByte) {
   std::string out = "\"";
   for (const unsigned char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      // Pictures carry single-byte text of their own; bytes above 0x7E are
-      // given as the code points of the same value.
+    } else if (c < 0x20 || c == 0x7F || (singleByte && c > 0x7F)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
@@ -257,24 +259,8 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-// Text that is UTF-8 already (resource names): as it is, but for quotes,
-// backslashes and control characters.
-std::string JsonUtf8(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string JsonString(const std::string& text) { return JsonQuoted(text, true); }
+std::string JsonUtf8(const std::string& text) { return JsonQuoted(text, false); }
 
 std::string JsonNumber(double value) {
   char text[32];

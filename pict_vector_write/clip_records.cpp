@@ -39,15 +39,7 @@ Status WriteClip(VectorWriter& writer, const VectorClipObject& clip) {
   auto* rects = reinterpret_cast<MaskRect*>(block.bytes());
   MaskRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int32_t i = 0; i < clip.count; ++i) {
-    const VectorClipRect& r = clip.rects[i];
-    VectorPoint corner{};
-    corner.x = r.x1;
-    corner.y = r.y1;
-    const PicturePoint a = MapPoint(writer, corner);
-    corner.x = r.x2;
-    corner.y = r.y2;
-    const PicturePoint b = MapPoint(writer, corner);
-    rects[i] = {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+    rects[i] = MapClipRect(writer, clip.rects[i]);
     if (rects[i].bottom > rects[i].top && rects[i].right > rects[i].left) {
       bounds = {std::min(bounds.top, rects[i].top), std::min(bounds.left, rects[i].left),
                 std::max(bounds.bottom, rects[i].bottom), std::max(bounds.right, rects[i].right)};

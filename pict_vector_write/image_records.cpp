@@ -198,17 +198,7 @@ Status MapClip(const VectorWriter& writer, const VectorImageObject& image, const
                bool& masks) {
   RETURN_IF_FAILED(block.Allocate(image.clipCount * static_cast<int32_t>(sizeof(MaskRect))));
   auto* rects = reinterpret_cast<MaskRect*>(block.bytes());
-  for (int32_t i = 0; i < image.clipCount; ++i) {
-    const VectorClipRect& r = image.clip[i];
-    VectorPoint corner{};
-    corner.x = r.x1;
-    corner.y = r.y1;
-    const PicturePoint a = MapPoint(writer, corner);
-    corner.x = r.x2;
-    corner.y = r.y2;
-    const PicturePoint b = MapPoint(writer, corner);
-    rects[i] = {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-  }
+  for (int32_t i = 0; i < image.clipCount; ++i) rects[i] = MapClipRect(writer, image.clip[i]);
   masks = !(image.clipCount == 1 && rects[0].top <= place.low.v && rects[0].left <= place.low.h &&
             rects[0].bottom >= place.high.v && rects[0].right >= place.high.h);
   return kSuccess;

@@ -237,6 +237,17 @@ PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point) {
   return {TruncateTo16(writer.extentHigh.y - n), TruncateTo16(point.x)};
 }
 
+MaskRect MapClipRect(const VectorWriter& writer, const VectorClipRect& rect) {
+  VectorPoint corner{};
+  corner.x = rect.x1;
+  corner.y = rect.y1;
+  const PicturePoint a = MapPoint(writer, corner);
+  corner.x = rect.x2;
+  corner.y = rect.y2;
+  const PicturePoint b = MapPoint(writer, corner);
+  return {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
 LOGPEN LogicalPen(const VectorWriter& writer, const VectorPen& pen) {
   LOGPEN logical{};
   if (writer.binding.getLogPen) {

@@ -10,6 +10,7 @@
 #include "format/limits.h"
 #include "format/status.h"
 #include "kernel_io/vector_binding.h"
+#include "pict_vector_write/mask_region.h"
 #include "platform/vector/qxveclib.h"
 
 namespace pict {
@@ -66,6 +67,9 @@ Status AppendRecord(VectorWriter& writer, int32_t size, Fill&& fill);
 
 // Coordinate mapping, colours and pen size.
 PicturePoint MapPoint(const VectorWriter& writer, const VectorPoint& point);
+// A clip rectangle of the library's (two corners in drawing units) in
+// picture coordinates, top left to bottom right.
+MaskRect MapClipRect(const VectorWriter& writer, const VectorClipRect& rect);
 Status WritePen(VectorWriter& writer, const VectorPen& pen);
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush);
 // PnMode of a library mode (and OpColor for the modes that use it), when it
