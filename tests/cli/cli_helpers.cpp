@@ -318,4 +318,21 @@ std::string WritePpm(const std::string& path, int width, int height, const std::
   return path;
 }
 
+Bytes DirectPicture(int width, int height, int cmpCount, int cmpSize, const std::vector<Bytes>& rows) {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, height, width);
+  PictureBuilder::PixMap pm;
+  const bool sixteen = cmpSize == 5;
+  pm.rowBytes = width * (sixteen ? 2 : 4);
+  pm.bottom = height;
+  pm.right = width;
+  pm.packType = sixteen ? 3 : 4;
+  pm.pixelType = 16;
+  pm.pixelSize = sixteen ? 16 : 32;
+  pm.cmpCount = cmpCount;
+  pm.cmpSize = cmpSize;
+  b.DirectRecord(0x9A, pm).PackedRows(rows, false, sixteen ? 2 : 1);
+  return b.EndPic().bytes();
+}
+
 }  // namespace pict_test

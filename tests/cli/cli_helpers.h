@@ -3,13 +3,29 @@
 #ifndef PICT_TESTS_CLI_CLI_HELPERS_H
 #define PICT_TESTS_CLI_CLI_HELPERS_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/picture_builder.h"
 
+// Expects `part` within `text`, and shows the text when it is not there.
+#define EXPECT_CONTAINS(text, part) \
+  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
+
 namespace pict_test {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer reserves terabytes of shadow memory: no address-space limit
+// can be set under it.
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+inline constexpr uint64_t kMebibyte = uint64_t{1} << 20;
 
 struct RunResult {
   int exitCode = -1;  // -1 when the program did not exit normally
@@ -73,6 +89,10 @@ bool ReadPngFacts(const std::string& path, PngFacts* facts);
 // An 8-bit PackBitsRect picture of one image (or `pages` equal-sized images
 // one after the other), each of the given rows of palette indices.
 Bytes EightBitPicture(const std::vector<uint32_t>& palette, const std::vector<std::vector<Bytes>>& pages);
+
+// A DirectBitsRect picture: `cmpCount` components of `cmpSize` bits (5:
+// 16-bit pixels; 8: component planes); rows as the record stores them.
+Bytes DirectPicture(int width, int height, int cmpCount, int cmpSize, const std::vector<Bytes>& rows);
 
 // A PNG decoded to 8-bit RGB (alpha dropped onto black), rows top first.
 struct RgbImage {

@@ -17,33 +17,10 @@
 namespace pict_test {
 namespace {
 
-// Substring checks that print both texts when they fail.
-#define EXPECT_CONTAINS(text, part) \
-  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
+// Expects `part` not within `text`, and shows the text when it is.
 #define EXPECT_LACKS(text, part) EXPECT_EQ(std::string(text).find(part), std::string::npos) << "in:\n" << (text)
 
 using Pixel = std::vector<uint8_t>;
-
-constexpr int kDirectBitsRect = 0x9A;
-
-// A DirectBitsRect picture: `cmpCount` components of `cmpSize` bits; rows
-// as the record stores them (16-bit pixels, or component planes).
-Bytes DirectPicture(int width, int height, int cmpCount, int cmpSize, const std::vector<Bytes>& rows) {
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, height, width);
-  PictureBuilder::PixMap pm;
-  const bool sixteen = cmpSize == 5;
-  pm.rowBytes = width * (sixteen ? 2 : 4);
-  pm.bottom = height;
-  pm.right = width;
-  pm.packType = sixteen ? 3 : 4;
-  pm.pixelType = 16;
-  pm.pixelSize = sixteen ? 16 : 32;
-  pm.cmpCount = cmpCount;
-  pm.cmpSize = cmpSize;
-  b.DirectRecord(kDirectBitsRect, pm).PackedRows(rows, false, sixteen ? 2 : 1);
-  return b.EndPic().bytes();
-}
 
 // A drawing of 200 x 100: a black frame around the whole picture, and a red
 // square filled at left 20, top 20, right 80, bottom 80. The fill colour is

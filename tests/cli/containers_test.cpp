@@ -16,9 +16,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(text, part) \
-  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
-
 using Pixel = std::vector<uint8_t>;
 
 // An 8-bit PackBitsRect picture of one colour, `width` by `height`, with or

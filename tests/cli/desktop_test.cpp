@@ -19,9 +19,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(text, part) \
-  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
-
 using Pixel = std::vector<uint8_t>;
 
 constexpr int kPackBitsRect = 0x98;

@@ -21,17 +21,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(text, part) \
-  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSpaceCanBeLimited = false;
-#else
-constexpr bool kAddressSpaceCanBeLimited = true;
-#endif
-
-constexpr uint64_t kMebibyte = uint64_t{1} << 20;
-
 Bytes SmallPicture() { return EightBitPicture({0xFF0000, 0x00FF00, 0x0000FF}, {{{0, 1, 2, 1}, {2, 1, 0, 1}}}); }
 
 // A picture without its preamble, as resources hold them.

@@ -14,9 +14,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(haystack, needle) \
-  EXPECT_NE(std::string(haystack).find(needle), std::string::npos) << "missing: " << (needle) << "\nin:\n" << (haystack)
-
 std::string DataPath(const std::string& name) { return std::string(PICT_SOURCE_DIR) + "/tests/data/" + name; }
 
 void PutU32(Bytes& out, uint32_t value) {

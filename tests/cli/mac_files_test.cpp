@@ -17,9 +17,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(text, part) \
-  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
-
 constexpr char kBinHexProgram[] = "/usr/bin/binhex";
 
 // An 8-bit picture without preamble (as resources hold them), `width` by 3,

@@ -12,9 +12,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(haystack, needle) \
-  EXPECT_NE(std::string(haystack).find(needle), std::string::npos) << "missing: " << (needle) << "\nin:\n" << (haystack)
-
 // A 40 x 30 frame: an 8-bit bit map of `pixels` x `pixels` drawn on its
 // 20 x 20 top-left part, and a line across the frame (so that it is a
 // drawing).

@@ -21,19 +21,6 @@
 namespace pict_test {
 namespace {
 
-#define EXPECT_CONTAINS(text, part) \
-  EXPECT_NE(std::string(text).find(part), std::string::npos) << "missing: " << (part) << "\nin:\n" << (text)
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer reserves terabytes of shadow memory: no address-space limit
-// can be set under it.
-constexpr bool kAddressSpaceCanBeLimited = false;
-#else
-constexpr bool kAddressSpaceCanBeLimited = true;
-#endif
-
-constexpr uint64_t kMebibyte = uint64_t{1} << 20;
-
 // An 8-bit PackBitsRect picture of the given rows, four colours.
 Bytes EightBitPicture(const std::vector<Bytes>& rows) {
   return pict_test::EightBitPicture({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {rows});

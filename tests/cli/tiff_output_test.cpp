@@ -90,24 +90,6 @@ Bytes IndexedPicture(int bits, int width, const std::vector<uint32_t>& palette, 
   return b.EndPic().bytes();
 }
 
-// A DirectBitsRect picture of 16 bits (cmpSize 5) or 32 (8-bit planes).
-Bytes DirectPicture(int width, int height, int cmpCount, int cmpSize, const std::vector<Bytes>& rows) {
-  PictureBuilder b;
-  b.Preamble().HeaderV2(0, 0, height, width);
-  PictureBuilder::PixMap pm;
-  const bool sixteen = cmpSize == 5;
-  pm.rowBytes = width * (sixteen ? 2 : 4);
-  pm.bottom = height;
-  pm.right = width;
-  pm.packType = sixteen ? 3 : 4;
-  pm.pixelType = 16;
-  pm.pixelSize = sixteen ? 16 : 32;
-  pm.cmpCount = cmpCount;
-  pm.cmpSize = cmpSize;
-  b.DirectRecord(0x9A, pm).PackedRows(rows, false, sixteen ? 2 : 1);
-  return b.EndPic().bytes();
-}
-
 TEST(CliTiffTest, IndexedPicturesArePaletteTiffsWithTheirResolution) {
   // 8 bits: indices 0..3 of four colours, 300 dpi, 12 pixels wide.
   const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0x336699};
