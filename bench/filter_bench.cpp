@@ -116,16 +116,7 @@ void BM_FltLoad(benchmark::State& state) {
   for (auto _ : state) {
     bench::LoadBitmap bitmap(kWidth, kHeight, depth);
     LineCount count;
-    LoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.fileName = SourceOf(f, state).c_str();
-    request.bitmap = bitmap.get();
-    request.lineCallback = TakeLine;
-    request.userData = &count;
-    request.readBufferSize = 64 * 1024;
-    request.fileInfo = &info;
-    request.mode = PICT_MODE_RASTER;
-    request.pageNumber = 1;
+    LoadRequest request = bench::RasterLoadRequest(SourceOf(f, state).c_str(), bitmap.get(), &info, TakeLine, &count);
     if (bench::Plugin().load(&request) != SUCCESS || count.lines != kHeight) {
       state.SkipWithError("the load failed");
       return;

@@ -79,20 +79,8 @@ void BM_RenderLongPolygons(benchmark::State& state) {
     const auto side = static_cast<int32_t>(state.range(3));
     bench::LoadBitmap bitmap(side, side, 24);
     uint32_t touched = 0;
-    LoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.fileName = f.name.c_str();
-    request.bitmap = bitmap.get();
-    request.lineCallback = TakeLine;
-    request.userData = &touched;
-    request.readBufferSize = 64 * 1024;
-    request.renderWidth = side;
-    request.renderHeight = side;
+    LoadRequest request = bench::RasterLoadRequest(f.name.c_str(), bitmap.get(), &info, TakeLine, &touched, side, side);
     request.renderOption = static_cast<int32_t>(state.range(2));
-    request.fileInfo = &info;
-    request.xResolution = request.yResolution = 72;
-    request.pageNumber = 1;
-    request.mode = PICT_MODE_RASTER;
     if (bench::Plugin().load(&request) != SUCCESS) {
       state.SkipWithError("the rendered load failed");
       return;

@@ -47,19 +47,7 @@ int32_t TakeLine(FileInfo*, BitmapHandle*, const uint8_t* line, int32_t, int32_t
 
 LoadRequest MakeRequest(const DrawingFixture& f, FileInfo* info, BitmapHandle* bitmap, int32_t width, int32_t height,
                         void* userData) {
-  LoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.fileName = f.memoryName.c_str();
-  request.bitmap = bitmap;
-  request.lineCallback = TakeLine;
-  request.userData = userData;
-  request.readBufferSize = 64 * 1024;
-  request.renderWidth = width;
-  request.renderHeight = height;
-  request.fileInfo = info;
-  request.xResolution = request.yResolution = 72;
-  request.pageNumber = 1;
-  return request;
+  return bench::RasterLoadRequest(f.memoryName.c_str(), bitmap, info, TakeLine, userData, width, height);
 }
 
 // Reading only: the drawing's opcodes into a drawing of the host's.

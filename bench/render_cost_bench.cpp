@@ -125,19 +125,8 @@ void BM_RenderedLoad(benchmark::State& state) {
     FileInfo info = described;
     bench::LoadBitmap bitmap(info.width, info.height, 24);
     uint32_t touched = 0;
-    LoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.fileName = f.name.c_str();
-    request.bitmap = bitmap.get();
-    request.lineCallback = TakeLine;
-    request.userData = &touched;
-    request.readBufferSize = 64 * 1024;
-    request.renderWidth = info.width;
-    request.renderHeight = info.height;
-    request.fileInfo = &info;
-    request.xResolution = request.yResolution = 72;
-    request.pageNumber = 1;
-    request.mode = PICT_MODE_RASTER;
+    LoadRequest request =
+        bench::RasterLoadRequest(f.name.c_str(), bitmap.get(), &info, TakeLine, &touched, info.width, info.height);
     if (bench::Plugin().load(&request) != SUCCESS) {
       state.SkipWithError("the rendered load failed");
       return;

@@ -99,6 +99,24 @@ Bytes PictureStart(int32_t width, int32_t height) {
   return bytes;
 }
 
+LoadRequest RasterLoadRequest(const char* name, BitmapHandle* bitmap, FileInfo* info, LineCallback onLine,
+                              void* userData, int32_t renderWidth, int32_t renderHeight) {
+  LoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.fileName = name;
+  request.bitmap = bitmap;
+  request.lineCallback = onLine;
+  request.userData = userData;
+  request.readBufferSize = 64 * 1024;
+  request.renderWidth = renderWidth;
+  request.renderHeight = renderHeight;
+  request.fileInfo = info;
+  if (renderWidth > 0) request.xResolution = request.yResolution = 72;
+  request.pageNumber = 1;
+  request.mode = PICT_MODE_RASTER;
+  return request;
+}
+
 const FilterModule& Plugin() {
   static FilterModule filter = [] {
     FilterModule module{};

@@ -72,6 +72,13 @@ class LoadBitmap {
   BitmapHandle record_;
 };
 
+// A raster-mode fltLoad request of page 1 of `name` into `bitmap`, lines to
+// `onLine` with `userData`, read through a 64 KiB buffer. A drawing is
+// rendered at `renderWidth` x `renderHeight` (0: the size fltInfo gave) and
+// 72 dpi.
+LoadRequest RasterLoadRequest(const char* name, BitmapHandle* bitmap, FileInfo* info, LineCallback onLine,
+                              void* userData, int32_t renderWidth = 0, int32_t renderHeight = 0);
+
 }  // namespace bench
 
 #endif
