@@ -15,7 +15,8 @@
 namespace bench {
 namespace {
 
-constexpr int32_t kBitmapRecordSize = 164;
+// The host record of this target: 164 bytes on i386, larger with 64-bit pointers.
+constexpr int32_t kBitmapRecordSize = static_cast<int32_t>(sizeof(BitmapHandle));
 constexpr size_t kPaletteOffset = 8;
 
 struct SaveSession {

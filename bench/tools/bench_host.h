@@ -58,7 +58,7 @@ Bytes DrawingPicture(int32_t width, int32_t height, int32_t shapes, uint64_t see
 // own opcodes after it.
 Bytes PictureStart(int32_t width, int32_t height);
 
-// A 164-byte host bitmap record without pixel storage that a load fills with
+// A host bitmap record without pixel storage that a load fills with
 // palette and orders; released (its palette) when it goes.
 class LoadBitmap {
  public:
