@@ -153,8 +153,11 @@ int32_t DeliverLine(LineSink* sink, BitmapHandle* bitmap, const uint8_t* line, i
     return kStopLoad;  // the rows that came are the image
   }
   if (!sink->lines.InTurn(row)) return Fail(sink, SUCCESS, Message(MessageCode::kRowOutOfOrder, {std::to_string(row)}));
-  ConvertLine(*sink, line, sink->outRow.data());
-  if (!EmitRow(sink, sink->outRow.data())) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
+  // Made in the output's buffer when it can take it, else in our own row.
+  uint8_t* inPlace = sink->scaler ? nullptr : sink->writer.RowInPlace();
+  ConvertLine(*sink, line, inPlace ? inPlace : sink->outRow.data());
+  const bool written = inPlace ? sink->writer.CommitRow() : EmitRow(sink, sink->outRow.data());
+  if (!written) return Fail(sink, ERROR_FILE_WRITE, sink->writer.WriteError());
   ++sink->lines.nextRow;
   return SUCCESS;
 }

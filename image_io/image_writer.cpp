@@ -28,6 +28,12 @@ constexpr uint8_t kColourTypeRgba = 6;
 // of 12, alternating).
 constexpr size_t kOutputBufferBytes = size_t{256} << 10;
 constexpr size_t kSmallestOutputBuffer = 4096;
+// Raw rows of at least this many bytes are written on a thread beside the
+// decoding, in chunks of the buffer's size: the page cache's copy of a
+// 4000 x 3000 PPM is about a third of its conversion. Smaller images (a
+// batch's) are not worth a thread.
+constexpr size_t kBackgroundWriteBytes = size_t{8} << 20;
+constexpr int kBackgroundChunks = 4;
 
 size_t RowBytes(const ImageLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
@@ -75,6 +81,7 @@ ImageWriter::~ImageWriter() { Abort(); }
 
 void ImageWriter::Abort() {
   png_.reset();
+  background_.reset();
   if (tiff_) {
     tiff_.reset();
     RemovePartialOutput(path_);
@@ -92,6 +99,11 @@ void ImageWriter::NotePngFailure() {
 }
 
 bool ImageWriter::WriteBytes(const uint8_t* data, size_t size) {
+  if (background_) {
+    if (background_->Write(data, size)) return true;
+    background_->Finish(&writeErrno_);  // the thread's errno
+    return false;
+  }
   if (std::fwrite(data, 1, size, file_) == size) return true;
   writeErrno_ = errno;
   return false;
@@ -209,6 +221,13 @@ bool ImageWriter::Open(const std::string& path, ImageFormat format, const ImageL
            (layout.alpha ? "4" : "3") + "\nMAXVAL 255\nTUPLTYPE " + (layout.alpha ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
   }
   if (std::fwrite(head.data(), 1, head.size(), file_) != head.size()) failed_ = true;
+  const uint64_t imageBytes = uint64_t{rowBytes_} * rows;
+  if (!failed_ && imageBytes >= kBackgroundWriteBytes && std::fflush(file_) == 0) {
+    background_ = std::make_unique<BackgroundWriter>();
+    // Chunks of whole rows, so that rows can be made in place.
+    const size_t chunkBytes = std::max<size_t>(1, kOutputBufferBytes / rowBytes_) * rowBytes_;
+    if (!background_->Start(fileno(file_), chunkBytes, kBackgroundChunks)) background_.reset();
+  }
   return true;
 }
 
@@ -225,6 +244,14 @@ bool ImageWriter::WriteRow(const uint8_t* row) {
   return !failed_;
 }
 
+uint8_t* ImageWriter::RowInPlace() { return background_ && !failed_ ? background_->Reserve(rowBytes_) : nullptr; }
+
+bool ImageWriter::CommitRow() {
+  background_->Commit(rowBytes_);
+  ++rowsWritten_;
+  return true;
+}
+
 bool ImageWriter::Finish(std::string* error) {
   if (tiff_) {
     const bool finished = tiff_->Finish(error);
@@ -239,6 +266,11 @@ bool ImageWriter::Finish(std::string* error) {
   if (!failed_ && png_) failed_ = !png_->Finish() || !WritePngChunk(FileSink(), "IEND", nullptr, 0);
   NotePngFailure();
   png_.reset();
+  if (background_) {
+    int reason = 0;
+    if (!background_->Finish(&reason) && !failed_) failed_ = true, writeErrno_ = reason;
+    background_.reset();
+  }
   if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) failed_ = true, writeErrno_ = errno;
   const int closeResult = std::fclose(file_);
   file_ = nullptr;

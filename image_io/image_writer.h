@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "image_io/background_writer.h"
 #include "image_io/png_bands.h"
 #include "image_io/tiff_writer.h"
 
@@ -55,6 +56,11 @@ class ImageWriter {
             const PngOutput& png = {});
   // One row in the layout's form; false once writing failed.
   bool WriteRow(const uint8_t* row);
+  // Where the next row (rowBytes) may be made in place, in the output's own
+  // buffer, saving WriteRow's copy: only while rows are written beside the
+  // decoding, else (or once writing failed) null. CommitRow writes it.
+  uint8_t* RowInPlace();
+  bool CommitRow();
   // Flushes and closes; false with a reason when anything was not written.
   bool Finish(std::string* error);
 
@@ -81,6 +87,8 @@ class ImageWriter {
   FILE* file_ = nullptr;
   std::unique_ptr<PngBandWriter> png_;
   std::unique_ptr<TiffWriter> tiff_;  // TIFF: libtiff writes the file itself
+  // Large PPM and PAM rows: written on a thread of their own past the head.
+  std::unique_ptr<BackgroundWriter> background_;
   size_t rowBytes_ = 0;
   int32_t rowsWritten_ = 0;
   bool failed_ = false;
