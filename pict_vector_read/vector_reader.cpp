@@ -38,15 +38,14 @@ VectorBrush MakeBrush(int32_t style, COLORREF colour) {
   return brush;
 }
 
-// The function of each handler slot of the opcode table, in the slots'
-// order; kNone has none.
+// The function of each handler slot of the opcode table but kNone, in the
+// slots' order. A reference: no slot can be left without its function.
 struct SlotHandler {
   DrawingHandler slot;
-  OpcodeHandler handler;
+  Status (&handler)(VectorReader* reader);
 };
 
 constexpr SlotHandler kSlotHandlers[] = {
-    {DrawingHandler::kNone, nullptr},
     {DrawingHandler::kClip, HandleClip},
     {DrawingHandler::kPattern, HandlePattern},
     {DrawingHandler::kTextFont, HandleTextFont},
@@ -81,18 +80,20 @@ constexpr SlotHandler kSlotHandlers[] = {
     {DrawingHandler::kQuickTime, HandleQuickTime},
 };
 
-// Every slot has its function, at the slot's own index.
+// Every slot but kNone has its entry, one past the slot's own index.
 consteval bool EverySlotHasItsHandler() {
-  if (std::size(kSlotHandlers) != kDrawingHandlerCount) return false;
+  if (std::size(kSlotHandlers) != kDrawingHandlerCount - 1) return false;
   for (size_t i = 0; i < std::size(kSlotHandlers); ++i) {
-    if (static_cast<size_t>(kSlotHandlers[i].slot) != i) return false;
-    if ((kSlotHandlers[i].handler == nullptr) != (kSlotHandlers[i].slot == DrawingHandler::kNone)) return false;
+    if (static_cast<size_t>(kSlotHandlers[i].slot) != i + 1) return false;
   }
   return true;
 }
-static_assert(EverySlotHasItsHandler(), "kSlotHandlers must give each DrawingHandler its function, in order");
+static_assert(EverySlotHasItsHandler(), "kSlotHandlers must give each DrawingHandler but kNone its function, in order");
 
-constexpr OpcodeHandler HandlerOfSlot(DrawingHandler slot) { return kSlotHandlers[static_cast<size_t>(slot)].handler; }
+constexpr OpcodeHandler HandlerOfSlot(DrawingHandler slot) {
+  if (slot == DrawingHandler::kNone) return nullptr;
+  return &kSlotHandlers[static_cast<size_t>(slot) - 1].handler;
+}
 
 // The handlers of the one-byte opcodes, from the opcode table's slots.
 consteval std::array<OpcodeHandler, 256> BuildOneByteHandlers() {
