@@ -20,6 +20,10 @@ namespace pict {
 
 using OpcodeHandler = Status (*)(VectorReader* reader);
 
+// The handler that the opcode table's slot gives `opcode` (0 to 0xFFFF);
+// nullptr for an opcode that neither draws nor sets state.
+OpcodeHandler DrawingHandlerOf(int32_t opcode);
+
 // Bytes of the current opcode's data in the stream buffer.
 inline size_t DataLength(const VectorReader& reader) {
   return reader.stream.length > 0 ? static_cast<size_t>(reader.stream.length) : 0;

@@ -1,10 +1,14 @@
 // The vector reader's state and the interpreter: the picture's drawing
-// opcodes, one at a time, handed to their handlers through one table.
+// opcodes, one at a time, handed to the handlers that the opcode table's
+// slots name.
 #include "pict_vector_read/vector_reader.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
+#include "format/opcode_table.h"
 #include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
 #include "kernel_io/quicktime_head.h"
@@ -34,72 +38,77 @@ VectorBrush MakeBrush(int32_t style, COLORREF colour) {
   return brush;
 }
 
-// Which handler each drawing opcode goes to; every other opcode's data is
-// dropped.
-struct DispatchRange {
-  uint8_t first;
-  uint8_t last;
-  OpcodeHandler handler;
+// The function of each handler slot of the opcode table but kNone, in the
+// slots' order. A reference: no slot can be left without its function.
+struct SlotHandler {
+  DrawingHandler slot;
+  Status (&handler)(VectorReader* reader);
 };
 
-constexpr DispatchRange kDispatchRanges[] = {
-    {0x01, 0x01, HandleClip},               // Clip
-    {0x02, 0x02, HandlePattern},            // BkPat
-    {0x03, 0x03, HandleTextFont},           // TxFont
-    {0x04, 0x04, HandleTextFace},           // TxFace
-    {0x05, 0x05, HandleTextMode},           // TxMode
-    {0x07, 0x07, HandlePenSize},            // PnSize
-    {0x08, 0x08, HandlePenMode},            // PnMode
-    {0x09, 0x0A, HandlePattern},            // PnPat, FillPat
-    {0x0B, 0x0B, HandleOvalSize},           // OvSize
-    {0x0C, 0x0C, HandleOrigin},             // Origin
-    {0x0D, 0x0D, HandleTextSize},           // TxSize
-    {0x0E, 0x0E, HandleClassicForeground},  // FgColor
-    {0x0F, 0x0F, HandleClassicBackground},  // BkColor
-    {0x12, 0x14, HandlePixelPattern},       // BkPixPat, PnPixPat, FillPixPat
-    {0x1A, 0x1A, HandleRgbForeground},      // RGBFgCol
-    {0x1B, 0x1B, HandleRgbBackground},      // RGBBkCol
-    {0x1C, 0x1C, HandleHiliteMode},         // HiliteMode
-    {0x1D, 0x1E, HandleHiliteColour},       // HiliteColor, DefHilite
-    {0x1F, 0x1F, HandleOpColour},           // OpColor
-    {0x20, 0x20, HandleLine},               // Line
-    {0x21, 0x21, HandleLineFrom},           // LineFrom
-    {0x22, 0x22, HandleLine},               // ShortLine
-    {0x23, 0x23, HandleLineFrom},           // ShortLineFrom
-    {0x28, 0x28, HandleLongText},           // LongText
-    {0x29, 0x2B, HandleOffsetText},         // DHText, DVText, DHDVText
-    {0x2C, 0x2C, HandleFontName},           // FontName
-    {0x30, 0x34, HandleRect},               // frame, paint, erase, invert, fill Rect
-    {0x38, 0x3C, HandleRect},               // ... SameRect
-    {0x40, 0x44, HandleRoundRect},          // ... RRect
-    {0x48, 0x4C, HandleRoundRect},          // ... SameRRect
-    {0x50, 0x54, HandleOval},               // ... Oval
-    {0x58, 0x5C, HandleOval},               // ... SameOval
-    {0x60, 0x64, HandleArc},                // ... Arc
-    {0x68, 0x6C, HandleArc},                // ... SameArc
-    {0x70, 0x74, HandlePoly},               // ... Poly
-    {0x80, 0x84, HandleRegion},             // ... Rgn
-    {0x90, 0x91, HandleBitMap},             // BitsRect, BitsRgn
-    {0xA0, 0xA1, HandleComment},            // ShortComment, LongComment
-    {0x98, 0x9B, HandleBitMap},             // PackBitsRect, PackBitsRgn, DirectBitsRect, DirectBitsRgn
+constexpr SlotHandler kSlotHandlers[] = {
+    {DrawingHandler::kClip, HandleClip},
+    {DrawingHandler::kPattern, HandlePattern},
+    {DrawingHandler::kTextFont, HandleTextFont},
+    {DrawingHandler::kTextFace, HandleTextFace},
+    {DrawingHandler::kTextMode, HandleTextMode},
+    {DrawingHandler::kPenSize, HandlePenSize},
+    {DrawingHandler::kPenMode, HandlePenMode},
+    {DrawingHandler::kOvalSize, HandleOvalSize},
+    {DrawingHandler::kOrigin, HandleOrigin},
+    {DrawingHandler::kTextSize, HandleTextSize},
+    {DrawingHandler::kClassicForeground, HandleClassicForeground},
+    {DrawingHandler::kClassicBackground, HandleClassicBackground},
+    {DrawingHandler::kPixelPattern, HandlePixelPattern},
+    {DrawingHandler::kRgbForeground, HandleRgbForeground},
+    {DrawingHandler::kRgbBackground, HandleRgbBackground},
+    {DrawingHandler::kHiliteMode, HandleHiliteMode},
+    {DrawingHandler::kHiliteColour, HandleHiliteColour},
+    {DrawingHandler::kOpColour, HandleOpColour},
+    {DrawingHandler::kLine, HandleLine},
+    {DrawingHandler::kLineFrom, HandleLineFrom},
+    {DrawingHandler::kLongText, HandleLongText},
+    {DrawingHandler::kOffsetText, HandleOffsetText},
+    {DrawingHandler::kFontName, HandleFontName},
+    {DrawingHandler::kRect, HandleRect},
+    {DrawingHandler::kRoundRect, HandleRoundRect},
+    {DrawingHandler::kOval, HandleOval},
+    {DrawingHandler::kArc, HandleArc},
+    {DrawingHandler::kPoly, HandlePoly},
+    {DrawingHandler::kRegion, HandleRegion},
+    {DrawingHandler::kBitMap, HandleBitMap},
+    {DrawingHandler::kComment, HandleComment},
+    {DrawingHandler::kQuickTime, HandleQuickTime},
 };
 
-consteval std::array<OpcodeHandler, 256> BuildDispatchTable() {
-  std::array<OpcodeHandler, 256> table{};
-  for (const DispatchRange& range : kDispatchRanges) {
-    for (int op = range.first; op <= range.last; ++op) table[op] = range.handler;
+// Every slot but kNone has its entry, one past the slot's own index.
+consteval bool EverySlotHasItsHandler() {
+  if (std::size(kSlotHandlers) != kDrawingHandlerCount - 1) return false;
+  for (size_t i = 0; i < std::size(kSlotHandlers); ++i) {
+    if (static_cast<size_t>(kSlotHandlers[i].slot) != i + 1) return false;
   }
-  return table;
+  return true;
+}
+static_assert(EverySlotHasItsHandler(), "kSlotHandlers must give each DrawingHandler but kNone its function, in order");
+
+constexpr OpcodeHandler HandlerOfSlot(DrawingHandler slot) {
+  if (slot == DrawingHandler::kNone) return nullptr;
+  return &kSlotHandlers[static_cast<size_t>(slot) - 1].handler;
 }
 
-constexpr std::array<OpcodeHandler, 256> kDispatchTable = BuildDispatchTable();
+// The handlers of the one-byte opcodes, from the opcode table's slots.
+consteval std::array<OpcodeHandler, 256> BuildOneByteHandlers() {
+  std::array<OpcodeHandler, 256> handlers{};
+  for (const OpcodeRange& range : kOpcodeTable) {
+    for (uint32_t op = range.first; op <= range.last && op <= 0xFF; ++op) handlers[op] = HandlerOfSlot(range.drawing);
+  }
+  return handlers;
+}
+
+constexpr std::array<OpcodeHandler, 256> kOneByteHandlers = BuildOneByteHandlers();
 
 Status Dispatch(VectorReader* reader) {
-  const int32_t opcode = reader->stream.opcode;
   if (PassesAsStandIn(reader)) return kSuccess;
-  if (opcode == kOpCompressedQuickTime) return HandleQuickTime(reader);
-  if (opcode < 0 || opcode > 0xFF) return kSuccess;
-  const OpcodeHandler handler = kDispatchTable[opcode];
+  const OpcodeHandler handler = DrawingHandlerOf(reader->stream.opcode);
   return handler ? handler(reader) : kSuccess;
 }
 
@@ -114,6 +123,12 @@ Status CreateOwnedDrawing(VectorReader* reader) {
 }
 
 }  // namespace
+
+OpcodeHandler DrawingHandlerOf(int32_t opcode) {
+  if (opcode < 0 || opcode > 0xFFFF) return nullptr;
+  if (opcode <= 0xFF) return kOneByteHandlers[static_cast<size_t>(opcode)];
+  return HandlerOfSlot(FindOpcodeRange(static_cast<uint16_t>(opcode)).drawing);
+}
 
 void ResetVectorReader(VectorReader* reader) {
   const VectorBinding binding = reader->binding;
