@@ -17,8 +17,12 @@ namespace {
 
 // The status of the last entry point called on each thread: batch hosts call
 // the entry points from many threads at once, and each asks about its own
-// call. Kept as the status, put into words only when a host asks.
-thread_local Status lastResult;
+// call. Kept as the status, put into words only when a host asks. Its 16
+// bytes live in the static TLS that the loader keeps for plug-ins (the
+// initial-exec model): no dynamic TLS block per thread, which costs a
+// __tls_get_addr call on each entry and which LeakSanitizer misreads on
+// this system's C library (it crashed at exit).
+[[gnu::tls_model("initial-exec")]] thread_local Status lastResult;
 
 // What an entry point returns: the status's code, its words kept for
 // fltLastMessage.

@@ -55,8 +55,7 @@ Status MeasureOpcodeData(int32_t file, uint16_t opcode, const OpcodeRange& range
   return ERROR_INVALID_REQUEST;
 }
 
-Status InOpcode(const Status& status, int32_t opcode, int32_t at) {
-  if (status.ok()) return status;
+Status PlacedInOpcode(const Status& status, int32_t opcode, int32_t at) {
   if (!status.codeOnly()) return status.byte < 0 ? status.OfOpcode(opcode).AtByte(at) : status;
   if (status.code != ERROR_FILE_READ) return status;
   return Explained(status, Failure(ERROR_FILE_READ, StatusReason::kEndsInsideOpcode).OfOpcode(opcode).AtByte(at));

@@ -34,7 +34,10 @@ Status MeasureOpcodeData(int32_t file, uint16_t opcode, const OpcodeRange& range
 // short read (ERROR_FILE_READ) without words of its own becomes the end of
 // the file inside that opcode; a failure with words that do not say where
 // it lies is given the record's place; anything else passes unchanged.
-Status InOpcode(const Status& status, int32_t opcode, int32_t at);
+Status PlacedInOpcode(const Status& status, int32_t opcode, int32_t at);
+inline Status InOpcode(const Status& status, int32_t opcode, int32_t at) {
+  return status.ok() ? status : PlacedInOpcode(status, opcode, at);
+}
 // A short read where the opcode at `at` should stand: the picture ends
 // without OpEndPic, or, when `at` lies past the end of the file, inside the
 // data of the opcode before (`previous` at `previousAt`, -1 for none), which

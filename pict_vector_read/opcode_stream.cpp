@@ -57,7 +57,11 @@ Status HoldMeasured(OpcodeStream* stream, const OpcodeRange& range) {
     RETURN_IF_FAILED(ReadExact(stream->file, held + head, length - head));
   }
   stream->length = length;
-  return SkipPad(*stream, extent.headBytes + static_cast<int32_t>(extent.restBytes));
+  const int32_t measured = extent.headBytes + static_cast<int32_t>(extent.restBytes);
+  RETURN_IF_FAILED(SkipPad(*stream, measured));
+  const int32_t opcodeBytes = stream->version == 1 ? 1 : 2;
+  stream->nextAt = stream->opcodeAt + opcodeBytes + measured + (stream->version == 2 ? measured % 2 : 0);
+  return kSuccess;
 }
 
 // Data that the stream passes without holding it, as the one measurer
@@ -82,7 +86,9 @@ Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
     stream->quickTimeOffset = offset;
     stream->quickTimeLength = static_cast<uint32_t>(extent.restBytes);
   }
-  return end == offset ? kSuccess : SeekTo(stream->file, static_cast<int32_t>(end));
+  if (end != offset) RETURN_IF_FAILED(SeekTo(stream->file, static_cast<int32_t>(end)));
+  stream->nextAt = static_cast<int32_t>(end);
+  return kSuccess;
 }
 
 // A pixel pattern is measured by walking its structure; the handlers get the
@@ -128,6 +134,7 @@ Status ReadOpcodeStreamHeader(OpcodeStream* stream) {
   RETURN_IF_FAILED(ReadPictureStart(stream->file, header));
   stream->frame = header.SignedFrame();
   stream->version = header.version;
+  stream->nextAt = kPreambleSize + header.firstOpcode;
   return kSuccess;
 }
 
@@ -140,8 +147,9 @@ Status NextOpcode(OpcodeStream* stream) {
   stream->length = 0;
   stream->quickTimeOffset = 0;
   stream->quickTimeLength = 0;
-  const int32_t at = FilePosition(stream->file);
+  const int32_t at = stream->nextAt >= 0 ? stream->nextAt : FilePosition(stream->file);
   stream->opcodeAt = at;
+  stream->nextAt = -1;  // until the data's measure says
   uint8_t bytes[2];
   const int32_t opcodeBytes = stream->version == 1 ? 1 : 2;
   const Status read = ReadExact(stream->file, bytes, opcodeBytes);

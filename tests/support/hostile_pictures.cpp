@@ -330,6 +330,16 @@ std::vector<FailingPicture> FailingPictures() {
         "the picture ends inside opcode 0x0020 (Line) at byte 552");
   }
   {
+    // PnSize, then a LongComment of 3 bytes and its pad, then half of a
+    // paintRect's rectangle: the place counts the records before it.
+    PictureBuilder b = HeaderOfTenByTen();
+    b.Op(0x07).Point(2, 2).Op(0xA1).U16(100).U16(3).Raw({1, 2, 3}).Op(0x31).Point(0, 0);
+    for (const FailingCall call : {FailingCall::kInfo, FailingCall::kVectorLoad}) {
+      add(call == FailingCall::kInfo ? "CutInsideARectAfterOthers" : "DrawingCutInsideARectAfterOthers", b.bytes(),
+          call, ERROR_FILE_READ, "the picture ends inside opcode 0x0031 (paintRect) at byte 568");
+    }
+  }
+  {
     PictureBuilder b = HeaderOfTenByTen();
     b.Op(0x0C00).Zeros(24).EndPic();
     add("SecondHeaderOp", b.bytes(), FailingCall::kInfo, ERROR_INVALID_REQUEST,
