@@ -195,6 +195,16 @@ typedef int32_t (*FltInfoFunction)(InfoRequest* request);
 typedef int32_t (*FltLoadFunction)(LoadRequest* request);
 typedef int32_t (*FltSaveFunction)(SaveRequest* request);
 
+/* Optional: what the last entry point called on this thread failed on, in
+ * words ("the picture ends inside opcode 0x0098 (PackBitsRect) at byte
+ * 1234"), for a host to show beside the code. Writes at most size - 1
+ * characters and a NUL into `buffer` (nothing when size is 0 or buffer is
+ * null) and returns the whole message's length, as snprintf does: 0 after a
+ * success. Each thread has its own last call. Older filters lack the export;
+ * a host looks it up when it loads the filter and does without it. */
+int32_t fltLastMessage(char* buffer, int32_t size);
+typedef int32_t (*FltLastMessageFunction)(char* buffer, int32_t size);
+
 /* The layouts of the 32-bit contract: what every 32-bit host relies on. */
 #if defined(__i386__)
 PICT_STATIC_ASSERT(sizeof(void*) == 4, "the 32-bit contract is the ILP32 target");

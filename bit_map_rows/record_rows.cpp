@@ -200,11 +200,11 @@ Status MakeRowFormat(int32_t version, int32_t bitsPerPixel, int32_t width, RowFo
       unpacked = 4 * w;
       break;
     default:
-      return ERROR_INVALID_REQUEST;
+      return Failure(ERROR_INVALID_REQUEST, StatusReason::kBitMapDepth).WithValue(bitsPerPixel);
   }
   // The load's row and decode buffers hold 4 x width + 16 bytes: no row
   // wider than a picture can hold is served (format/limits.h).
-  if (w > kMaxImageWidth) return ERROR_NO_MEMORY;
+  if (w > kMaxImageWidth) return Failure(ERROR_NO_MEMORY, StatusReason::kRowTooWide).WithValue(w);
   format.version = version;
   format.bitsPerPixel = bitsPerPixel;
   format.width = width;
@@ -294,7 +294,8 @@ Status CheckRowsFitInFile(int32_t file, const RowFormat& format, int64_t rows) {
   // A row stored plain (narrow records, BitsRect) costs its bytes, which
   // may be fewer for rows of one or two bytes.
   const int64_t leastRowBytes = std::min<int64_t>(1 + runs * (sixteenBit ? 3 : 2), format.unpackedRowBytes);
-  return rows * leastRowBytes > int64_t{size} - position ? Status(ERROR_FILE_READ) : kSuccess;
+  if (rows * leastRowBytes <= int64_t{size} - position) return kSuccess;
+  return Failure(ERROR_FILE_READ, StatusReason::kBitMapRowsBeyondFile).WithValue(rows);
 }
 
 Status ReadRecordRow(ReadBuffer& buffer, const RecordRows& record, bool deliver, uint8_t* decode, int32_t decodeSize,

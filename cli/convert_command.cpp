@@ -28,6 +28,7 @@
 #include "cli/picture_to_image.h"
 #include "cli/render_size.h"
 #include "cli/standard_output.h"
+#include "host/filter_host.h"
 #include "host/messages.h"
 #include "host/picture_input.h"
 #include "host/picture_query.h"
@@ -167,7 +168,7 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
   if (format == OutputFormat::kSvg || format == OutputFormat::kPdf) {
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
-    if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
+    if (loaded != SUCCESS) return Failed(loaded, FilterFailureReason(filter, loaded, input.header()));
     const DrawingSize size = ExportSize(input, options.size, options.dpi);
     // The page in physical units: the picture's paper size.
     const OutputResolution resolution = ResolutionOfRender(input, size.width, size.height);
@@ -192,7 +193,7 @@ FileOutcome PictureToImageOnce(const FilterModule& filter, const Options& option
 
   PictureFacts facts;
   const int32_t queried = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &facts);
-  if (queried != SUCCESS) return Failed(queried, RasterModeReason(queried, input.header().recognised));
+  if (queried != SUCCESS) return Failed(queried, FilterFailureReason(filter, queried, input.header()));
   const ImageFormat imageFormat = format == OutputFormat::kPng    ? ImageFormat::kPng
                                   : format == OutputFormat::kPpm  ? ImageFormat::kPpm
                                   : format == OutputFormat::kTiff ? ImageFormat::kTiff
@@ -241,7 +242,7 @@ FileOutcome ToPicture(const FilterModule& filter, const Options& options, const 
     if (!OpenPicture(in, choice, &input, &error)) return Failed(SUCCESS, error);
     Drawing drawing;
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
-    if (loaded != SUCCESS) return Failed(loaded, VectorModeReason(loaded, input.header().recognised));
+    if (loaded != SUCCESS) return Failed(loaded, FilterFailureReason(filter, loaded, input.header()));
     errno = 0;
     const int32_t saved = SaveDrawing(filter, &drawing, out);
     // The kernel's file layer leaves the system's reason in errno.

@@ -13,6 +13,7 @@
 #include "cli/image_attempts.h"
 #include "cli/render_size.h"
 #include "host/error_names.h"
+#include "host/filter_host.h"
 #include "host/messages.h"
 #include "host/picture_input.h"
 #include "host/picture_query.h"
@@ -33,6 +34,7 @@ struct FileReport {
   // A raster picture whose opcodes the drawing reader refuses (bit-map
   // records) has no objects to list; that is not a failure of the file.
   int32_t objectsRefusal = SUCCESS;
+  std::string objectsRefusalReason;
   std::vector<ObjectDescription> objects;
   // A drawing's objects counted for what the picture holds: shapes and
   // texts, and images; -1 when the drawing could not be counted.
@@ -146,7 +148,7 @@ FileReport DescribeReading(const FilterModule& filter, const Options& options, c
   report.header = input.header();
   const int32_t result = QueryPictureToRender(filter, input, options.page, options.size, options.dpi, &report.facts);
   if (result != SUCCESS) {
-    SetFailure(&report, result, RasterModeReason(result, input.header().recognised));
+    SetFailure(&report, result, FilterFailureReason(filter, result, input.header()));
     return report;
   }
   report.described = true;
@@ -161,10 +163,11 @@ FileReport DescribeReading(const FilterModule& filter, const Options& options, c
     const int32_t loaded = LoadDrawing(filter, input.filterName(), &drawing);
     if (loaded != SUCCESS && !report.facts.drawing) {
       report.objectsRefusal = loaded;
+      report.objectsRefusalReason = FilterMessage(filter, loaded);
       return report;
     }
     if (loaded != SUCCESS) {
-      SetFailure(&report, loaded, VectorModeReason(loaded, input.header().recognised));
+      SetFailure(&report, loaded, FilterFailureReason(filter, loaded, input.header()));
       return report;
     }
     const int32_t listed = DescribeObjects(&drawing, &report.objects);
@@ -230,7 +233,8 @@ std::string TextBlock(const FileReport& report) {
   if (report.facts.pages > 1) out += " (page " + std::to_string(report.facts.page) + ")";
   out += "\n";
   if (report.objectsRefusal != SUCCESS)
-    out += "  objects:     none: the bit map is not read as a drawing (" + DescribeCode(report.objectsRefusal) + ")\n";
+    out += "  objects:     none: the bit map is not read as a drawing (" +
+           pict_cli::FailureText(report.objectsRefusal, report.objectsRefusalReason) + ")\n";
   if (report.objectsRead) {
     out += "  objects:     " + std::to_string(report.objects.size()) + "\n";
     for (size_t i = 0; i < report.objects.size(); ++i) out += ObjectLine(i, report.objects[i]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/picture_format.h"
+#include "host/filter_host.h"
 #include "host/messages.h"
 #include "host/pixel_rows.h"
 #include "host/row_scaler.h"
@@ -244,16 +245,16 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
     result.ok = false;
     result.code = loaded;  // SUCCESS: the load succeeded without a row
     result.reason =
-        loaded == SUCCESS ? Message(MessageCode::kNoRows) : RasterModeReason(loaded, input.header().recognised);
+        loaded == SUCCESS ? Message(MessageCode::kNoRows) : FilterFailureReason(filter, loaded, input.header());
     return result;
   }
   if (sink.lines.nextRow < sink.lines.height) {
     // Rows came, then the picture stopped: what came is written, the rest
     // left black, and the conversion is partial.
-    const std::string why =
-        sink.lines.bitMapStopped ? Message(MessageCode::kBitMapStopsThenDrawing)
-        : loaded != SUCCESS ? Message(MessageCode::kBitMapStopsDrawingFails, {CodeName(loaded), DrawingReason(loaded)})
-                            : Message(MessageCode::kPictureHasNoMoreRows);
+    const std::string why = sink.lines.bitMapStopped ? Message(MessageCode::kBitMapStopsThenDrawing)
+                            : loaded != SUCCESS      ? Message(MessageCode::kBitMapStopsDrawingFails,
+                                                               {CodeName(loaded), FilterMessage(filter, loaded)})
+                                                     : Message(MessageCode::kPictureHasNoMoreRows);
     result.partial = true;
     result.rowsCame = sink.lines.nextRow;
     result.reason = Message(MessageCode::kPartialImage,
@@ -263,6 +264,7 @@ ConversionResult ConvertPictureToImage(const FilterModule& filter, const Picture
     // Every row came and the filter still failed (at the picture's end).
     result.ok = false;
     result.code = loaded;
+    result.reason = FilterMessage(filter, loaded);
     return result;
   }
   std::string error;

@@ -11,6 +11,7 @@
 #include "cli/output_file.h"
 #include "cli/picture_to_image.h"
 #include "cli/standard_output.h"
+#include "host/filter_host.h"
 #include "host/messages.h"
 #include "host/picture_input.h"
 #include "host/picture_query.h"
@@ -73,7 +74,7 @@ int RunThumbnail(const FilterModule& filter, const Options& options) {
   const int32_t queried = QueryPicture(filter, input, 1, DrawingSize{box.width, box.height}, &facts);
   if (queried != SUCCESS) {
     target.Abandon(&output);
-    PrintFileError(in, FailureText(queried, RasterModeReason(queried, input.header().recognised)));
+    PrintFileError(in, FailureText(queried, FilterFailureReason(filter, queried, input.header())));
     return kExitFailure;
   }
   const ScaledSize original =

@@ -65,7 +65,7 @@ class RenderBitmapGuard {
 // Renders the drawing into a 24-bit bitmap of the request's render size and
 // delivers its rows, top line first, to the line callback.
 Status RenderAndDeliver(LoadRequest* request, const VectorBinding& binding, VectorHandle* drawing) {
-  if (!request->lineCallback) return ERROR_INVALID_REQUEST;
+  if (!request->lineCallback) return Failure(ERROR_INVALID_REQUEST, StatusReason::kLoadIncomplete);
   BitmapHandle record;
   std::memset(&record, 0, sizeof record);
   KernelBlock row;  // freed after the bitmap is released
@@ -76,7 +76,7 @@ Status RenderAndDeliver(LoadRequest* request, const VectorBinding& binding, Vect
   bitmapGuard.SetAllocated();
 
   HDC context = KernelCreateBitmapDC(&record);
-  if (!context) return ERROR_NO_MEMORY;
+  if (!context) return Failure(ERROR_NO_MEMORY, StatusReason::kNoRenderContext);
   KernelFillBitmap(&record, 0);
   binding.setCamera(drawing, nullptr);
   SetRect(&drawing->viewport, 0, 0, request->renderWidth, request->renderHeight);
@@ -88,7 +88,7 @@ Status RenderAndDeliver(LoadRequest* request, const VectorBinding& binding, Vect
   // delivered as blank paper.
   const int32_t rendered = binding.renderDC(context, drawing, QX_RENDER_PAPER);
   KernelDeleteBitmapDC(context);
-  if (rendered == QX_ERROR_TOO_MUCH_WORK) return ERROR_NO_MEMORY;
+  if (rendered == QX_ERROR_TOO_MUCH_WORK) return Failure(ERROR_NO_MEMORY, StatusReason::kRenderTooMuchWork);
 
   if (BitmapHandle* bitmap = request->bitmap) {
     bitmap->xResolution = request->xResolution;
@@ -172,7 +172,7 @@ Status VectorLoad(LoadRequest* request, bool render) {
     KernelFile file;
     if (!file.Open(request->fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) {
       reader.drawing = nullptr;
-      return ERROR_FILE_ACCESS;
+      return Failure(ERROR_FILE_ACCESS, StatusReason::kCannotOpenForReading);
     }
     ResetVectorReader(&reader);
     result = RunVectorReader(&reader, file.handle());

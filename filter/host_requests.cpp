@@ -81,10 +81,13 @@ Status GetRasterInfoForHost(InfoRequest* request, OwnSize* ownSize) {
 Status LoadRasterForHost(LoadRequest* request, bool* loadIsOver) {
   bool over = false;
   if (loadIsOver) *loadIsOver = false;
-  if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback) return ERROR_INVALID_REQUEST;
+  if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback)
+    return Failure(ERROR_INVALID_REQUEST, StatusReason::kLoadIncomplete);
   const int32_t depth = request->bitmap->bitsPerPixel;
-  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return ERROR_BITS_PER_PIXEL;
-  if (request->fileInfo->format != PICT_FORMAT_ID) return ERROR_INVALID_REQUEST;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+    return Failure(ERROR_BITS_PER_PIXEL, StatusReason::kLoadDepth).WithValue(depth);
+  if (request->fileInfo->format != PICT_FORMAT_ID)
+    return Failure(ERROR_INVALID_REQUEST, StatusReason::kNotThisFormat).WithValue(request->fileInfo->format);
   LoadPlan plan = PlanOf(*request);
   HostLineSink sink(*request);
   const Status loaded = LoadRaster(plan, sink, &over);

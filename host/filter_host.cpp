@@ -3,9 +3,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "format/status.h"
 #include "host/messages.h"
 
 namespace pict_cli {
@@ -50,6 +54,27 @@ bool OpenedFilter::Open(const std::string& path, std::string* error) {
   }
   open_ = true;
   return true;
+}
+
+std::string FilterMessage(const FilterModule& filter, int32_t code) {
+  if (code != SUCCESS && filter.lastMessage) {
+    const int32_t length = filter.lastMessage(nullptr, 0);
+    if (length > 0) {
+      std::vector<char> text(static_cast<size_t>(length) + 1);
+      const int32_t written = filter.lastMessage(text.data(), static_cast<int32_t>(text.size()));
+      if (written == length) return std::string(text.data(), static_cast<size_t>(length));
+    }
+  }
+  return pict::StatusMessage(pict::Status(code));
+}
+
+std::string FilterFailureReason(const FilterModule& filter, int32_t code, const PictureHeader& header) {
+  // pict's own open of the picture for the filter failed; errno says why.
+  if (code == ERROR_FILE_OPEN && errno != 0) return Message(MessageCode::kCannotOpenWhy, {std::strerror(errno)});
+  if (!header.recognised && code == ERROR_FILE_READ) return Message(MessageCode::kNoPictureHeader);
+  const std::string message = FilterMessage(filter, code);
+  if (header.hasPreamble || message.find("byte ") == std::string::npos) return message;
+  return Message(MessageCode::kBytesCountPreamble, {message});
 }
 
 }  // namespace pict_cli

@@ -2,8 +2,10 @@
 #ifndef PICT_HOST_FILTER_HOST_H
 #define PICT_HOST_FILTER_HOST_H
 
+#include <cstdint>
 #include <string>
 
+#include "host/picture_input.h"
 #include "platform/kernel/kernel_host.h"
 
 namespace pict_cli {
@@ -30,6 +32,19 @@ class OpenedFilter {
   FilterModule module_{};
   bool open_ = false;
 };
+
+// What the filter's last call on this thread failed on, in the filter's
+// words (fltLastMessage), or the code's own words from a filter without that
+// export or without words to give. Asked on the thread of the call that
+// returned `code`, before the next call of the filter.
+std::string FilterMessage(const FilterModule& filter, int32_t code);
+
+// Why a call of the filter on `header`'s picture failed: pict's own reason
+// when its own open of the picture failed (errno) or the file has no
+// picture header where pict looked, else FilterMessage. The filter counts
+// bytes in the file that it was handed: for a picture without its 512-byte
+// preamble, pict's copy with one, which the reason then says.
+std::string FilterFailureReason(const FilterModule& filter, int32_t code, const PictureHeader& header);
 
 }  // namespace pict_cli
 

@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "format/status.h"
@@ -64,35 +62,6 @@ std::string FailureText(int32_t code, const std::string& reason) {
   if (code == SUCCESS) return reason;
   if (reason.empty()) return DescribeCode(code);
   return CodeName(code) + " (" + std::to_string(code) + "): " + reason;
-}
-
-std::string DrawingReason(int32_t code) {
-  // The drawing reader refuses bit maps it cannot read and QuickTime images
-  // whose description lies, and meets the file's end inside a record.
-  struct Reason {
-    int32_t code;
-    MessageCode message;
-  };
-  static constexpr Reason kReasons[] = {
-      {ERROR_INVALID_REQUEST, MessageCode::kDrawingRefusesRecord},
-      {ERROR_FILE_READ, MessageCode::kDrawingEndsInARecord},
-  };
-  for (const Reason& reason : kReasons)
-    if (reason.code == code) return Message(reason.message);
-  const char* explanation = pict::StatusExplanation(code);
-  return explanation ? explanation : "the filter failed in a way it does not name";
-}
-
-std::string VectorModeReason(int32_t code, bool headerRecognised) {
-  if (!headerRecognised && code == ERROR_FILE_READ) return Message(MessageCode::kNoPictureHeader);
-  return Message(MessageCode::kNotADrawing, {DrawingReason(code)});
-}
-
-std::string RasterModeReason(int32_t code, bool headerRecognised) {
-  // pict's own open of the picture for the filter failed; errno says why.
-  if (code == ERROR_FILE_OPEN && errno != 0) return Message(MessageCode::kCannotOpenWhy, {std::strerror(errno)});
-  if (!headerRecognised && code == ERROR_FILE_READ) return Message(MessageCode::kNoPictureHeader);
-  return Message(MessageCode::kNeitherBitMapNorDrawing, {DrawingReason(code)});
 }
 
 void PrintError(const std::string& text) {

@@ -41,16 +41,8 @@ std::string CodeName(int32_t code);
 // of pict's own (code SUCCESS), or DescribeCode(code) when there is no reason
 // more precise than the code's own words.
 std::string FailureText(int32_t code, const std::string& reason);
-// What a code of the drawing reader means ("it ends inside one of its
-// records"). A raster-mode call that fails gives the code of its drawing
-// attempt: the bit map's own code is dropped by the filter.
-std::string DrawingReason(int32_t code);
-// Why a raster-mode fltInfo or fltLoad failed before any row: the header
-// check of pict's own when it failed, else neither a bit map nor a drawing.
-std::string RasterModeReason(int32_t code, bool headerRecognised);
-// Why a vector-mode fltLoad failed: the header check of pict's own when it
-// failed, else why the picture cannot be read as a drawing.
-std::string VectorModeReason(int32_t code, bool headerRecognised);
+// Why the filter failed is the filter's to say: FilterFailureReason
+// (host/filter_host.h).
 
 // Reports how one file ended: its warning, then why it failed or what it
 // lacks; the exit status that follows (success, failure or partial).

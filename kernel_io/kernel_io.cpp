@@ -9,7 +9,8 @@ Status ReadExact(int32_t file, void* buffer, int32_t n) {
 
 Status WriteExact(int32_t file, const void* buffer, int32_t n) {
   if (n <= 0) return kSuccess;
-  return KernelFileWrite(file, buffer, n) == n ? kSuccess : Status(ERROR_FILE_WRITE);
+  if (KernelFileWrite(file, buffer, n) == n) return kSuccess;
+  return Failure(ERROR_FILE_WRITE, StatusReason::kWriteFailed).AtByte(FilePosition(file));
 }
 
 Status SeekTo(int32_t file, int32_t offset) {

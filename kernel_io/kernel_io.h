@@ -50,9 +50,10 @@ class KernelBlock {
   // refused.
   Status Allocate(int32_t size) {
     Reset();
-    if (size < 0) return ERROR_NO_MEMORY;
+    const Status refused = Failure(ERROR_NO_MEMORY, StatusReason::kNoMemoryForBlock).WithValue(size);
+    if (size < 0) return refused;
     block_ = KernelAlloc(size);
-    if (!block_) return ERROR_NO_MEMORY;
+    if (!block_) return refused;
     size_ = size;
     return kSuccess;
   }

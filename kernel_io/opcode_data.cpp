@@ -55,4 +55,17 @@ Status MeasureOpcodeData(int32_t file, uint16_t opcode, const OpcodeRange& range
   return ERROR_INVALID_REQUEST;
 }
 
+Status PlacedInOpcode(const Status& status, int32_t opcode, int32_t at) {
+  if (!status.codeOnly()) return status.byte < 0 ? status.OfOpcode(opcode).AtByte(at) : status;
+  if (status.code != ERROR_FILE_READ) return status;
+  return Explained(status, Failure(ERROR_FILE_READ, StatusReason::kEndsInsideOpcode).OfOpcode(opcode).AtByte(at));
+}
+
+Status EndsBeforeOpcode(const Status& status, int32_t file, int32_t previous, int32_t previousAt, int32_t at) {
+  if (status.code != ERROR_FILE_READ) return status;
+  const int32_t size = FileSize(file);
+  if (previousAt >= 0 && size >= 0 && at > size) return InOpcode(status, previous, previousAt);
+  return Explained(status, Failure(ERROR_FILE_READ, StatusReason::kEndsWithoutEndOpcode).AtByte(at));
+}
+
 }  // namespace pict

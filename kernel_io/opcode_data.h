@@ -30,6 +30,20 @@ struct OpcodeExtent {
 Status MeasureOpcodeData(int32_t file, uint16_t opcode, const OpcodeRange& range, int32_t version,
                          OpcodeExtent& extent);
 
+// A failure met inside the record of `opcode` at `at`, for either reader: a
+// short read (ERROR_FILE_READ) without words of its own becomes the end of
+// the file inside that opcode; a failure with words that do not say where
+// it lies is given the record's place; anything else passes unchanged.
+Status PlacedInOpcode(const Status& status, int32_t opcode, int32_t at);
+inline Status InOpcode(const Status& status, int32_t opcode, int32_t at) {
+  return status.ok() ? status : PlacedInOpcode(status, opcode, at);
+}
+// A short read where the opcode at `at` should stand: the picture ends
+// without OpEndPic, or, when `at` lies past the end of the file, inside the
+// data of the opcode before (`previous` at `previousAt`, -1 for none), which
+// was passed by seeking.
+Status EndsBeforeOpcode(const Status& status, int32_t file, int32_t previous, int32_t previousAt, int32_t at);
+
 }  // namespace pict
 
 #endif

@@ -13,7 +13,10 @@ Status ReadPictureStart(int32_t file, PictureHeader& header, HeaderParse* parse)
       got < 0 ? HeaderParse::kShort
               : ParsePictureHeader(std::span<const uint8_t>(bytes, static_cast<size_t>(got)), header);
   if (parse) *parse = parsed;
-  if (parsed != HeaderParse::kPicture) return ERROR_FILE_READ;
+  if (parsed == HeaderParse::kNotAPicture)
+    return Failure(ERROR_FILE_READ, StatusReason::kNoVersionMark).AtByte(kVersionMarkOffset);
+  if (parsed == HeaderParse::kShort)
+    return Failure(ERROR_FILE_READ, StatusReason::kHeaderCutShort).WithValue(FileSize(file));
   return SeekTo(file, kPreambleSize + header.firstOpcode);
 }
 

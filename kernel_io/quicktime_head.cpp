@@ -32,6 +32,12 @@ Status ReadHead(int32_t file, int32_t offset, QuickTimeImage& image) {
   return read ? kSuccess : ERROR_FILE_READ;
 }
 
+// A CompressedQuickTime record of `reason` whose data starts at `offset`,
+// behind the opcode and its 32-bit length.
+Status BrokenImage(int32_t code, StatusReason reason, int32_t offset) {
+  return Failure(code, reason).OfOpcode(kOpCompressedQuickTime).AtByte(int64_t{offset} - 6);
+}
+
 }  // namespace
 
 Status ReadQuickTimeImage(int32_t file, int32_t offset, uint32_t length, QuickTimeImage& image) {
@@ -39,13 +45,15 @@ Status ReadQuickTimeImage(int32_t file, int32_t offset, uint32_t length, QuickTi
   const int64_t start = offset;
   const int64_t end = start + length;
   // Data too short for a head and a description holds no image to decode.
-  if (length < static_cast<uint32_t>(kHeadSize + kDescriptionSize)) return ERROR_UNSUPPORTED_COMPRESSION;
+  if (length < static_cast<uint32_t>(kHeadSize + kDescriptionSize))
+    return BrokenImage(ERROR_UNSUPPORTED_COMPRESSION, StatusReason::kQuickTimeTooShort, offset).WithValue(length);
   RETURN_IF_FAILED(ReadHead(file, offset, image));
 
   // The matte and the mask lie between the head and the description.
   const int64_t mask = start + kHeadSize + int64_t{image.matteSize};
   const int64_t description = mask + image.maskSize;
-  if (description + kDescriptionSize > end || end > INT32_MAX) return ERROR_INVALID_REQUEST;
+  const Status misfit = BrokenImage(ERROR_INVALID_REQUEST, StatusReason::kQuickTimeDescription, offset);
+  if (description + kDescriptionSize > end || end > INT32_MAX) return misfit;
   image.maskOffset = static_cast<int32_t>(mask);
   uint8_t bytes[kDescriptionSize];
   RETURN_IF_FAILED(SeekTo(file, static_cast<int32_t>(description)));
@@ -60,12 +68,12 @@ Status ReadQuickTimeImage(int32_t file, int32_t offset, uint32_t length, QuickTi
   if (!read) return ERROR_FILE_READ;
   // The description may carry a colour table behind its fixed part; the
   // data starts behind the whole of it and must end inside the opcode.
-  if (descriptionSize < kDescriptionSize || description + descriptionSize > end) return ERROR_INVALID_REQUEST;
+  if (descriptionSize < kDescriptionSize || description + descriptionSize > end) return misfit;
   const int64_t data = description + descriptionSize;
   const int64_t available = end - data;
   // The data is the rest of the opcode: writers leave the description's
   // data size 0, or short of the data, but never beyond the opcode.
-  if (dataSize > available || width == 0 || height == 0) return ERROR_INVALID_REQUEST;
+  if (dataSize > available || width == 0 || height == 0) return misfit;
   image.width = width;
   image.height = height;
   image.depth = depth;

@@ -57,12 +57,12 @@ static_assert(sizeof(kBindingTable) / sizeof(kBindingTable[0]) == 27, "the libra
 Status BindVectorLibrary(VectorBinding* binding) {
   *binding = VectorBinding{};
   binding->module = LoadLibraryA(kVectorLibraryName);
-  if (!binding->module) return ERROR_VECTOR_LIBRARY;
+  if (!binding->module) return Failure(ERROR_VECTOR_LIBRARY, StatusReason::kVectorLibraryNotLoaded);
   for (const BindingEntry& entry : kBindingTable) {
     FARPROC function = GetProcAddress(binding->module, entry.name);
     if (!function && entry.required) {
       UnbindVectorLibrary(binding);
-      return ERROR_VECTOR_LIBRARY;
+      return Failure(ERROR_VECTOR_LIBRARY, StatusReason::kVectorFunctionMissing);
     }
     entry.store(*binding, function);
   }

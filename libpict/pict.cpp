@@ -156,7 +156,7 @@ pict_status pict_get_info(pict_picture* picture, int32_t page, pict_info* info, 
       pict_cli::QueryPicture(picture->filter.module(), picture->input, page > 0 ? page : 1, DrawingSize{}, &facts);
   if (queried != SUCCESS)
     return FilterFailure(error, picture, queried,
-                         pict_cli::RasterModeReason(queried, picture->input.header().recognised));
+                         pict_cli::FilterFailureReason(picture->filter.module(), queried, picture->input.header()));
   const pict_cli::PictureHeader& header = picture->input.header();
   const DrawingSize frame = pict_cli::FrameSize(header);
   *info = pict_info{};
@@ -205,7 +205,7 @@ pict_status DecodeRows(pict_picture* picture, const pict_decode_options* options
                                                    chosen.page > 0 ? chosen.page : 1, asked, &facts);
     if (queried != SUCCESS)
       return FilterFailure(error, picture, queried,
-                           pict_cli::RasterModeReason(queried, picture->input.header().recognised));
+                           pict_cli::FilterFailureReason(picture->filter.module(), queried, picture->input.header()));
     *described = facts.info;
     libpict::RowRequest request;
     request.pixels = chosen.pixels;

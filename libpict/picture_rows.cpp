@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/picture_format.h"
+#include "host/filter_host.h"
 #include "host/messages.h"
 #include "host/pixel_rows.h"
 #include "host/row_scaler.h"
@@ -261,14 +262,15 @@ RowResult DeliverRows(const FilterModule& filter, const pict_cli::PictureInput& 
   if (!sink.lines.opened)
     return Failure(PICT_ERROR_CORRUPT, loaded,
                    loaded == SUCCESS ? Message(MessageCode::kNoRows)
-                                     : pict_cli::RasterModeReason(loaded, input.header().recognised));
+                                     : pict_cli::FilterFailureReason(filter, loaded, input.header()));
   RowResult result;
   result.rowsCame = sink.lines.nextRow;
   if (sink.lines.nextRow < sink.lines.height) {
     const std::string why = sink.lines.bitMapStopped ? Message(MessageCode::kBitMapStopsThenDrawing)
-                            : loaded != SUCCESS      ? Message(MessageCode::kBitMapStopsDrawingFails,
-                                                               {pict_cli::CodeName(loaded), pict_cli::DrawingReason(loaded)})
-                                                     : Message(MessageCode::kPictureHasNoMoreRows);
+                            : loaded != SUCCESS
+                                ? Message(MessageCode::kBitMapStopsDrawingFails,
+                                          {pict_cli::CodeName(loaded), pict_cli::FilterMessage(filter, loaded)})
+                                : Message(MessageCode::kPictureHasNoMoreRows);
     result.partial = true;
     result.filterCode = sink.lines.bitMapStopped ? SUCCESS : loaded;
     result.reason = Message(MessageCode::kPartialImage,
@@ -276,7 +278,7 @@ RowResult DeliverRows(const FilterModule& filter, const pict_cli::PictureInput& 
     if (!PadMissingRows(&sink)) return Failure(PICT_ERROR_STOPPED, SUCCESS, "stopped by the caller");
   } else if (loaded != SUCCESS) {
     // Every row came and the filter still failed (at the picture's end).
-    return Failure(PICT_ERROR_CORRUPT, loaded, pict_cli::DescribeCode(loaded));
+    return Failure(PICT_ERROR_CORRUPT, loaded, pict_cli::FailureText(loaded, pict_cli::FilterMessage(filter, loaded)));
   }
   return result;
 }

@@ -121,44 +121,67 @@ Status PassQuickTime(ScanCursor& cursor, uint16_t opcode, const OpcodeRange& ran
   return cursor.Skip(extent.restBytes);
 }
 
+// What the scan does at one opcode: passes it (SUCCESS), or stops at a bit
+// map (`stopped`, the record's head read), or gives its answer (the end, a
+// drawing, a failure).
+Status PassOpcode(ScanCursor& cursor, int32_t version, uint16_t opcode, BitMapScan& scan, ScanFrom from,
+                  bool& stopped) {
+  const OpcodeRange& range = FindOpcodeRange(opcode);
+  switch (range.raster) {
+    case RasterRule::kBitMap:
+      stopped = true;
+      scan.opcodeAt = static_cast<int32_t>(cursor.position) - (version == 1 ? 1 : 2);
+      return StopAtBitMap(cursor, version, opcode, scan);
+    case RasterRule::kEnd:
+      scan.opcode = opcode;
+      return END_OF_PICTURE;
+    case RasterRule::kQuickTime:
+      return PassQuickTime(cursor, opcode, range, version, scan);
+    case RasterRule::kPolygon:
+      if (from == ScanFrom::kBetweenBands) {
+        scan.passedDrawing = true;
+        return SkipOpcodeData(cursor, opcode, range, version);
+      }
+      scan.opcode = opcode;
+      return PICTURE_IS_DRAWING;
+    case RasterRule::kRefuse:
+      scan.opcode = opcode;
+      return PICTURE_IS_DRAWING;
+    case RasterRule::kSkip:
+      if (DrawsShapeOrText(opcode)) scan.passedDrawing = true;
+      return SkipOpcodeData(cursor, opcode, range, version);
+  }
+  return kSuccess;
+}
+
+// Reads the opcode at the cursor, behind a version-2 pad after odd data.
+Status ReadOpcode(ScanCursor& cursor, int32_t version, uint16_t& opcode) {
+  if (version == 1) {
+    uint8_t byte = 0;
+    RETURN_IF_FAILED(cursor.Read(&byte, 1));
+    opcode = byte;
+    return kSuccess;
+  }
+  if (cursor.position % 2 != 0) RETURN_IF_FAILED(cursor.Skip(1));
+  uint32_t value = 0;
+  RETURN_IF_FAILED(cursor.ReadU16(value));
+  opcode = static_cast<uint16_t>(value);
+  return kSuccess;
+}
+
 Status ScanOpcodes(ScanCursor& cursor, int32_t version, BitMapScan& scan, ScanFrom from) {
+  int32_t previous = 0, previousAt = -1;
   for (;;) {
     uint16_t opcode = 0;
-    if (version == 1) {
-      uint8_t byte = 0;
-      RETURN_IF_FAILED(cursor.Read(&byte, 1));
-      opcode = byte;
-    } else {
-      if (cursor.position % 2 != 0) RETURN_IF_FAILED(cursor.Skip(1));  // pad after odd data
-      uint32_t value = 0;
-      RETURN_IF_FAILED(cursor.ReadU16(value));
-      opcode = static_cast<uint16_t>(value);
-    }
-    const OpcodeRange& range = FindOpcodeRange(opcode);
-    switch (range.raster) {
-      case RasterRule::kBitMap:
-        return StopAtBitMap(cursor, version, opcode, scan);
-      case RasterRule::kEnd:
-        scan.opcode = opcode;
-        return END_OF_PICTURE;
-      case RasterRule::kQuickTime:
-        RETURN_IF_FAILED(PassQuickTime(cursor, opcode, range, version, scan));
-        break;
-      case RasterRule::kPolygon:
-        if (from == ScanFrom::kBetweenBands) {
-          scan.passedDrawing = true;
-          RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));
-          break;
-        }
-        scan.opcode = opcode;
-        return PICTURE_IS_DRAWING;
-      case RasterRule::kRefuse:
-        scan.opcode = opcode;
-        return PICTURE_IS_DRAWING;
-      case RasterRule::kSkip:
-        if (DrawsShapeOrText(opcode)) scan.passedDrawing = true;
-        RETURN_IF_FAILED(SkipOpcodeData(cursor, opcode, range, version));
-    }
+    const int32_t before = static_cast<int32_t>(cursor.position);
+    const Status read = ReadOpcode(cursor, version, opcode);
+    if (!read.ok()) return EndsBeforeOpcode(read, cursor.file, previous, previousAt, before);
+    const int32_t at = static_cast<int32_t>(cursor.position) - (version == 1 ? 1 : 2);
+    previous = opcode;
+    previousAt = at;
+    bool stopped = false;
+    const Status passed = PassOpcode(cursor, version, opcode, scan, from, stopped);
+    if (stopped || !passed.ok()) return InOpcode(passed, opcode, at);
   }
 }
 

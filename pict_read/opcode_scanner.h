@@ -19,6 +19,7 @@ struct BitMapScan : RecordFields {
   int32_t depthFactor1 = 0;  // pixelSize (pixel map), cmpCount (direct), 1 (bit map)
   int32_t depthFactor2 = 0;  // cmpCount (pixel map), cmpSize (direct), 1 (bit map)
   int32_t recordOffset = 0;  // PackBitsRect: file offset of its opcode
+  int32_t opcodeAt = -1;     // file offset of the record's opcode, for a failure's words
   bool isPackBitsRect = false;
   // The first QuickTime image (CompressedQuickTime 0x8200 or
   // UncompressedQuickTime 0x8201) that the scan passed, 0s when none: its

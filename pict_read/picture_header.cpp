@@ -30,7 +30,7 @@ Status ReadPictureHeaderLenient(int32_t file, int32_t& version) {
   // Not a header the strict reading takes: version 2 all the same, read on
   // from behind the marks' place, or the end of the file before it.
   const int32_t size = FileSize(file);
-  if (size < kPreambleSize + kStartSize) return ERROR_FILE_READ;
+  if (size < kPreambleSize + kStartSize) return Failure(ERROR_FILE_READ, StatusReason::kHeaderCutShort).WithValue(size);
   version = 2;
   return SeekTo(file, kPreambleSize + std::min(size - kPreambleSize, kLenientMarksSize));
 }

@@ -7,6 +7,7 @@
 #include "format/big_endian.h"
 #include "kernel_io/file_identity.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/opcode_data.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
 
@@ -100,7 +101,8 @@ Status PassRecordRest(ReadBuffer& buffer, const BitMapScan& scan, const RowForma
 Status CheckRecords(int32_t file, const PictureHeader& header, const PictRect& frame, const RowFormat& format,
                     const BitMapScan& first) {
   RecordRows record;
-  RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(file, first, format, nullptr, record));
+  RETURN_IF_FAILED(
+      InOpcode(ReadRecordHeaderBeforeRegion(file, first, format, nullptr, record), first.opcode, first.opcodeAt));
   const Placement placement(record);
   const bool anchored =
       !placement.Scales() && placement.destination.left <= frame.left && placement.destination.top <= frame.top;

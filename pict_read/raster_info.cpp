@@ -55,13 +55,14 @@ Status GetRasterInfo(int32_t file, RasterDescription& description) {
   RETURN_IF_FAILED(found);
   RETURN_IF_FAILED(KeepOwnSize(CheckPictureIsBitMap(file, scan), header, ownSize));
   const int64_t depth = static_cast<int64_t>(scan.depthFactor1) * scan.depthFactor2;
-  if (depth > INT32_MAX) return ERROR_INVALID_REQUEST;
+  if (depth > INT32_MAX) return Failure(ERROR_INVALID_REQUEST, StatusReason::kBitMapDepth).WithValue(depth);
   const int32_t bitsPerPixel = static_cast<int32_t>(depth);
   const int32_t width = RectWidth(scan.imageRect);
   const int32_t height = RectHeight(scan.imageRect);
   // Coordinates are unsigned: a far side before the near one is no size at
   // all, and a host must never be told of a negative one.
-  if (width < 0 || height < 0) return ERROR_INVALID_REQUEST;
+  if (width < 0 || height < 0)
+    return Failure(ERROR_INVALID_REQUEST, StatusReason::kBitMapBounds).WithValue(std::min(width, height));
 
   // Pixels of 15 bits are delivered in 16, and 2-bit indexes widened to 4.
   const int32_t reportedDepth = bitsPerPixel == 15 ? 16 : bitsPerPixel == 2 ? 4 : bitsPerPixel;

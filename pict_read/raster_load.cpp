@@ -7,6 +7,7 @@
 #include "bit_map_rows/record_rows.h"
 #include "bit_map_rows/row_convert.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/opcode_data.h"
 #include "pict_read/opcode_scanner.h"
 #include "pict_read/page_table.h"
 #include "pict_read/picture_header.h"
@@ -66,7 +67,8 @@ struct RowBuffers {
   Status Fit(int64_t lineWidth, int32_t storedRowBytes) {
     const int64_t rowSizeWanted = std::max<int64_t>(4 * lineWidth, storedRowBytes) + kRowBufferSlack;
     if (rowSizeWanted <= rowSize) return kSuccess;
-    if (rowSizeWanted > kMaxRowBufferBytes) return ERROR_NO_MEMORY;
+    if (rowSizeWanted > kMaxRowBufferBytes)
+      return Failure(ERROR_NO_MEMORY, StatusReason::kNoMemoryForRow).WithValue(rowSizeWanted);
     const int32_t size = static_cast<int32_t>(rowSizeWanted);
     RETURN_IF_FAILED(row.Allocate(size));
     rowSize = size;
@@ -82,7 +84,8 @@ namespace {
 
 Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
   KernelFile file;
-  if (!file.Open(plan.fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ)) return ERROR_FILE_OPEN;
+  if (!file.Open(plan.fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ))
+    return Failure(ERROR_FILE_OPEN, StatusReason::kCannotOpenForReading);
   const int32_t handle = file.handle();
 
   int32_t version = 2;
@@ -114,10 +117,14 @@ Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
   RETURN_IF_FAILED(MakeRowFormat(version, plan.bitsPerPixel, plan.width, format));
   if (plan.pageCount > 1 && version == 2 && scan.isPackBitsRect)
     RETURN_IF_FAILED(FindRequestedPage(handle, format, plan, scan));
+  // Failures from here on lie in a bit-map record: the current one's place
+  // goes into their words.
+  const BitMapScan* current = &scan;
+  auto inRecord = [&current](const Status& status) { return InOpcode(status, current->opcode, current->opcodeAt); };
 
   Palette palette;
   RecordRows record;
-  RETURN_IF_FAILED(ReadRecordHeaderBeforeRegion(handle, scan, format, &palette, record));
+  RETURN_IF_FAILED(inRecord(ReadRecordHeaderBeforeRegion(handle, scan, format, &palette, record)));
   SetHostPalette(sink, palette, palette.count > 0, format.bitsPerPixel);
 
   // Buffers: read-ahead, row, decode; their sizes checked before allocating.
@@ -126,17 +133,17 @@ Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
   const int32_t readBufferSize =
       plan.readBufferSize > 0 ? std::min(plan.readBufferSize, kMaxReadBufferSize) : kPageCountBufferSize;
   const int64_t widest = std::max<int64_t>(format.width, plan.hostWidth);
-  if (widest > kMaxImageWidth) return ERROR_NO_MEMORY;
+  if (widest > kMaxImageWidth) return Failure(ERROR_NO_MEMORY, StatusReason::kRowTooWide).WithValue(widest);
   KernelBlock readBlock;
   RETURN_IF_FAILED(readBlock.Allocate(readBufferSize));
   RowBuffers buffers;
   RETURN_IF_FAILED(buffers.Fit(widest, record.storedRowBytes));
   // The region comes after the palette and the buffers: a region cut short
   // leaves the host's palette and orders set, as any later failure does.
-  RETURN_IF_FAILED(SkipRecordRegion(handle, scan));
+  RETURN_IF_FAILED(inRecord(SkipRecordRegion(handle, scan)));
 
   ReadBuffer buffer{handle, readBlock.bytes(), 0, 0};
-  RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, scan, format, record));
+  RETURN_IF_FAILED(inRecord(ChooseRowLayout(buffer, readBufferSize, scan, format, record)));
 
   const int64_t height = plan.height;
   const int64_t firstRow = plan.firstRow;
@@ -146,26 +153,29 @@ Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
   // takes the smaller.
   RowFormat leastRows = format;
   leastRows.unpackedRowBytes = std::min(format.unpackedRowBytes, record.storedRowBytes);
-  RETURN_IF_FAILED(CheckRowsFitInFile(handle, leastRows, std::min<int64_t>(limit, record.rows)));
+  RETURN_IF_FAILED(inRecord(CheckRowsFitInFile(handle, leastRows, std::min<int64_t>(limit, record.rows))));
   ReadBufferFill(buffer, readBufferSize);
   int32_t rowsLeft = record.rows;
+  BitMapScan band;
   for (int64_t next = 0; next < limit; ++next) {
     while (rowsLeft <= 0) {  // on to the next bit-map record
       RETURN_IF_FAILED(RewindToReadBuffer(buffer));
-      BitMapScan band;
+      band = BitMapScan{};
       const Status found = ScanToBitMap(handle, version, band, ScanFrom::kBetweenBands);
       if (found.code == END_OF_PICTURE) return kSuccess;
       RETURN_IF_FAILED(found);
-      RETURN_IF_FAILED(ReadRecordHeader(handle, band, format, nullptr, record));
+      current = &band;
+      RETURN_IF_FAILED(inRecord(ReadRecordHeader(handle, band, format, nullptr, record)));
       RETURN_IF_FAILED(buffers.Fit(widest, record.storedRowBytes));
-      RETURN_IF_FAILED(ChooseRowLayout(buffer, readBufferSize, band, format, record));
+      RETURN_IF_FAILED(inRecord(ChooseRowLayout(buffer, readBufferSize, band, format, record)));
       ReadBufferFill(buffer, readBufferSize);
       rowsLeft = record.rows;
     }
     const bool deliver = next >= firstRow;
     uint8_t* row = buffers.row.bytes();
     uint8_t* decode = buffers.decode.bytes();
-    RETURN_IF_FAILED(ReadRecordRow(buffer, record, deliver, decode, buffers.decodeSize, row));
+    const Status rowRead = ReadRecordRow(buffer, record, deliver, decode, buffers.decodeSize, row);
+    if (!rowRead.ok()) return inRecord(rowRead);
     --rowsLeft;
     if (!deliver) continue;
     const Status delivered = sink.Deliver(MakeLine(format, record, row, decode), next, height);

@@ -22,6 +22,11 @@ constexpr int64_t kMaxImageBytes = VECTOR_IMAGE_MAX_BYTES;
 constexpr int32_t kDecodeSlack = 256;
 constexpr int32_t kDitherFlag = 0x40;
 
+// A bit-map record that a drawing does not take.
+Status RefusedBitMap(StatusReason reason, int32_t opcode, int32_t at, int64_t value) {
+  return Failure(ERROR_INVALID_REQUEST, reason).OfOpcode(opcode).AtByte(at).WithValue(value);
+}
+
 Status ReadFields(int32_t file, uint8_t* buffer, int32_t size, BigEndianReader& reader) {
   RETURN_IF_FAILED(ReadExact(file, buffer, size));
   reader = BigEndianReader(buffer, static_cast<size_t>(size));
@@ -41,17 +46,20 @@ int32_t StoredRowsDepth(const RecordFields& fields) {
 // The record from behind its opcode to its mode: rowBytes, bounds, a pixel
 // map's depth fields and colour table, srcRect, dstRect and mode; the file is
 // left on the region or the first row. ERROR_INVALID_REQUEST for a depth
-// other than 1, 2, 4, 8, 16, 32 or bounds that no image can have.
-Status ReadRecordHeadAndTail(int32_t file, int32_t opcode, int32_t version, RecordFields& fields, RowFormat& format,
-                             Palette& palette, bool& pixMap, RecordRows& record) {
+// other than 1, 2, 4, 8, 16, 32 or bounds that no image can have; `at` is
+// where the record's opcode stands, for the failure's words.
+Status ReadRecordHeadAndTail(int32_t file, int32_t opcode, int32_t at, int32_t version, RecordFields& fields,
+                             RowFormat& format, Palette& palette, bool& pixMap, RecordRows& record) {
   int32_t read = 0;
   RETURN_IF_FAILED(
       ReadRecordHead(file, static_cast<uint16_t>(opcode), version, Coordinates::kSigned, fields, pixMap, read));
   const int32_t depth = fields.pixelSize;
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) return ERROR_INVALID_REQUEST;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32)
+    return RefusedBitMap(StatusReason::kBitMapDepth, opcode, at, depth);
   const int32_t width = fields.bounds.right - fields.bounds.left;
   const int32_t height = fields.bounds.bottom - fields.bounds.top;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return ERROR_INVALID_REQUEST;
+  if (width <= 0 || width > kMaxSide) return RefusedBitMap(StatusReason::kBitMapBounds, opcode, at, width);
+  if (height <= 0 || height > kMaxSide) return RefusedBitMap(StatusReason::kBitMapBounds, opcode, at, height);
   RETURN_IF_FAILED(MakeRowFormat(version, StoredRowsDepth(fields), width, format));
   if (pixMap) return ReadPixMapTail(file, fields, Coordinates::kSigned, &palette, record);
   record.source = fields.imageRect;
@@ -72,7 +80,8 @@ Status ReadMaskRegion(int32_t file, const PictRect& destination, ImageMask& mask
   BigEndianReader reader(nullptr, 0);
   RETURN_IF_FAILED(ReadFields(file, sizeBytes, sizeof sizeBytes, reader));
   uint16_t size = 0;
-  if (!reader.ReadU16(size) || size < kRegionHeaderBytes) return ERROR_FILE_READ;
+  if (!reader.ReadU16(size)) return ERROR_FILE_READ;
+  if (size < kRegionHeaderBytes) return Failure(ERROR_FILE_READ, StatusReason::kRegionCutShort).WithValue(size);
   KernelBlock region;
   RETURN_IF_FAILED(region.Allocate(size - 2));
   RETURN_IF_FAILED(ReadFields(file, region.bytes(), size - 2, reader));
@@ -127,7 +136,8 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   Palette palette;
   bool pixMap = false;
   RecordRows record;
-  RETURN_IF_FAILED(ReadRecordHeadAndTail(file, opcode, stream->version, fields, format, palette, pixMap, record));
+  const int32_t at = stream->opcodeAt;
+  RETURN_IF_FAILED(ReadRecordHeadAndTail(file, opcode, at, stream->version, fields, format, palette, pixMap, record));
   bitMap.plainBitMap = !pixMap;
   for (int32_t i = 0; i < palette.count; ++i)
     bitMap.palette[i] = RGB(palette.red[i], palette.green[i], palette.blue[i]);
@@ -140,7 +150,8 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   DescribeRecordRows(fields, format, !pixMap, record);
   // Plain rows hold at least their pixels.
   const bool plainStandard = !record.layout.packed || fields.rowBytes < kPlainRowBytes;
-  if (plainStandard && fields.rowBytes < record.storedRowBytes) return ERROR_INVALID_REQUEST;
+  if (plainStandard && fields.rowBytes < record.storedRowBytes)
+    return RefusedBitMap(StatusReason::kBitMapRowBytes, opcode, at, fields.rowBytes);
   if (opcode & 1) RETURN_IF_FAILED(ReadMaskRegion(file, bitMap.destination, bitMap.mask));  // the Rgn forms
 
   // The image is the srcRect's part of the bounds; a srcRect outside them
@@ -155,7 +166,8 @@ Status ReadBitMapRecord(OpcodeStream* stream) {
   const bool indexed = fields.pixelSize <= 8;
   const int32_t imageBits = indexed ? (fields.pixelSize == 1 ? 1 : 8) : 32;
   const int64_t imageRowBytes = (int64_t{width} * imageBits + 31) / 32 * 4;
-  if (imageRowBytes * height > kMaxImageBytes) return ERROR_INVALID_REQUEST;
+  if (imageRowBytes * height > kMaxImageBytes)
+    return RefusedBitMap(StatusReason::kBitMapTooLarge, opcode, at, imageRowBytes * height);
 
   KernelBlock readBlock, row, decode, pixels;
   RETURN_IF_FAILED(readBlock.Allocate(kPageCountBufferSize));

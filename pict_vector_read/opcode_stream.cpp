@@ -57,7 +57,11 @@ Status HoldMeasured(OpcodeStream* stream, const OpcodeRange& range) {
     RETURN_IF_FAILED(ReadExact(stream->file, held + head, length - head));
   }
   stream->length = length;
-  return SkipPad(*stream, extent.headBytes + static_cast<int32_t>(extent.restBytes));
+  const int32_t measured = extent.headBytes + static_cast<int32_t>(extent.restBytes);
+  RETURN_IF_FAILED(SkipPad(*stream, measured));
+  const int32_t opcodeBytes = stream->version == 1 ? 1 : 2;
+  stream->nextAt = stream->opcodeAt + opcodeBytes + measured + (stream->version == 2 ? measured % 2 : 0);
+  return kSuccess;
 }
 
 // Data that the stream passes without holding it, as the one measurer
@@ -73,12 +77,18 @@ Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
   if (offset < 0) return ERROR_FILE_READ;
   const int64_t total = extent.headBytes + extent.restBytes;
   const int64_t end = offset + extent.restBytes + (stream->version == 2 ? total % 2 : 0);
-  if (end > std::numeric_limits<int32_t>::max()) return ERROR_FILE_READ;
+  if (end > std::numeric_limits<int32_t>::max())
+    return Failure(ERROR_FILE_READ, StatusReason::kDataBeyondFile)
+        .OfOpcode(stream->opcode)
+        .AtByte(stream->opcodeAt)
+        .WithValue(extent.restBytes);
   if (range.vector == VectorRule::kQuickTime) {
     stream->quickTimeOffset = offset;
     stream->quickTimeLength = static_cast<uint32_t>(extent.restBytes);
   }
-  return end == offset ? kSuccess : SeekTo(stream->file, static_cast<int32_t>(end));
+  if (end != offset) RETURN_IF_FAILED(SeekTo(stream->file, static_cast<int32_t>(end)));
+  stream->nextAt = static_cast<int32_t>(end);
+  return kSuccess;
 }
 
 // A pixel pattern is measured by walking its structure; the handlers get the
@@ -86,6 +96,24 @@ Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
 Status ReadPixelPattern(OpcodeStream* stream) {
   RETURN_IF_FAILED(ReadPixelPatternFromFile(stream->file, stream->pixelPattern));
   return SkipPad(*stream, static_cast<int32_t>(stream->pixelPattern.size));
+}
+
+// The current opcode's data, held, passed or decoded as its rule says.
+Status ReadOpcodeData(OpcodeStream* stream, const OpcodeRange& range) {
+  if (range.vector == VectorRule::kPass || range.vector == VectorRule::kQuickTime) return PassData(stream, range);
+  switch (range.data) {
+    case OpcodeData::kPixelPattern:
+      return ReadPixelPattern(stream);
+    case OpcodeData::kBitMap:
+      return ReadBitMapRecord(stream);
+    case OpcodeData::kLength32:
+    case OpcodeData::kTwiceHighByte:  // data that this stream does not hold
+      return Failure(ERROR_INVALID_REQUEST, StatusReason::kOpcodeRefused)
+          .OfOpcode(stream->opcode)
+          .AtByte(stream->opcodeAt);
+    default:
+      return HoldMeasured(stream, range);
+  }
 }
 
 }  // namespace
@@ -106,19 +134,26 @@ Status ReadOpcodeStreamHeader(OpcodeStream* stream) {
   RETURN_IF_FAILED(ReadPictureStart(stream->file, header));
   stream->frame = header.SignedFrame();
   stream->version = header.version;
+  stream->nextAt = kPreambleSize + header.firstOpcode;
   return kSuccess;
 }
 
 Status NextOpcode(OpcodeStream* stream) {
   // Nothing of this call is current until its opcode is read: a short read
   // must not leave the previous opcode looking like the one just met.
+  const int32_t previous = stream->opcode;
+  const int32_t previousAt = stream->opcodeAt;
   stream->opcode = 0;
   stream->length = 0;
   stream->quickTimeOffset = 0;
   stream->quickTimeLength = 0;
+  const int32_t at = stream->nextAt >= 0 ? stream->nextAt : FilePosition(stream->file);
+  stream->opcodeAt = at;
+  stream->nextAt = -1;  // until the data's measure says
   uint8_t bytes[2];
   const int32_t opcodeBytes = stream->version == 1 ? 1 : 2;
-  RETURN_IF_FAILED(ReadExact(stream->file, bytes, opcodeBytes));
+  const Status read = ReadExact(stream->file, bytes, opcodeBytes);
+  if (!read.ok()) return EndsBeforeOpcode(read, stream->file, previous, previousAt, at);
   BigEndianReader reader(bytes, opcodeBytes);
   if (opcodeBytes == 1) {
     uint8_t opcode = 0;
@@ -132,19 +167,11 @@ Status NextOpcode(OpcodeStream* stream) {
   // The data's layout and the stream's rule come from the one opcode table
   // (format/opcode_table.h).
   const OpcodeRange& range = FindOpcodeRange(static_cast<uint16_t>(stream->opcode));
-  if (range.vector == VectorRule::kRefuse) return ERROR_INVALID_REQUEST;
-  if (range.vector == VectorRule::kPass || range.vector == VectorRule::kQuickTime) return PassData(stream, range);
-  switch (range.data) {
-    case OpcodeData::kPixelPattern:
-      return ReadPixelPattern(stream);
-    case OpcodeData::kBitMap:
-      return ReadBitMapRecord(stream);
-    case OpcodeData::kLength32:
-    case OpcodeData::kTwiceHighByte:  // data that this stream does not hold
-      return ERROR_INVALID_REQUEST;
-    default:
-      return HoldMeasured(stream, range);
+  if (range.vector == VectorRule::kRefuse) {
+    const StatusReason why = stream->opcode == kOpHeader ? StatusReason::kSecondHeader : StatusReason::kOpcodeRefused;
+    return Failure(ERROR_INVALID_REQUEST, why).OfOpcode(stream->opcode).AtByte(at);
   }
+  return InOpcode(ReadOpcodeData(stream, range), stream->opcode, at);
 }
 
 }  // namespace pict

@@ -45,7 +45,8 @@ Status ReadImageMask(int32_t file, const QuickTimeImage& image, DecodedImage& ou
   RETURN_IF_FAILED(ReadMaskRegion(file, out.place.Rounded(), out.mask));
   const int32_t end = FilePosition(file);
   if (end < 0) return ERROR_FILE_READ;
-  return int64_t{end} - image.maskOffset > image.maskSize ? ERROR_INVALID_REQUEST : kSuccess;
+  if (int64_t{end} - image.maskOffset <= image.maskSize) return kSuccess;
+  return Failure(ERROR_INVALID_REQUEST, StatusReason::kQuickTimeMask).WithValue(image.maskSize);
 }
 
 // Decodes the rows of the part: 24-bit rows widened to 32 bits; the alpha
@@ -56,7 +57,11 @@ Status DecodeImage(int32_t file, const OpcodeStream& stream, DecodedImage& out) 
   const Status read = ReadQuickTimeImage(file, stream.quickTimeOffset, stream.quickTimeLength, image);
   // Data too short for a description is a broken record here, not an image
   // that lacks a decoder.
-  if (read.code == ERROR_UNSUPPORTED_COMPRESSION) return ERROR_INVALID_REQUEST;
+  if (read.code == ERROR_UNSUPPORTED_COMPRESSION) {
+    Status broken = read;
+    broken.code = ERROR_INVALID_REQUEST;
+    return broken;
+  }
   RETURN_IF_FAILED(read);
   ImageDecoderHandle decoder;
   RETURN_IF_FAILED(decoder.Open(QuickTimeSource(file, image), image.descriptionOffset, image.descriptionSize));

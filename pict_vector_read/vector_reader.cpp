@@ -11,6 +11,7 @@
 #include "format/opcode_table.h"
 #include "format/opcodes.h"
 #include "kernel_io/kernel_io.h"
+#include "kernel_io/opcode_data.h"
 #include "kernel_io/quicktime_head.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
@@ -176,7 +177,7 @@ Status RunVectorReader(VectorReader* reader, int32_t file) {
   stream.opcode = 0;
   while (stream.opcode != kOpEndOfPicture) {
     RETURN_IF_FAILED(NextOpcode(&stream));
-    RETURN_IF_FAILED(Dispatch(reader));
+    RETURN_IF_FAILED(InOpcode(Dispatch(reader), stream.opcode, stream.opcodeAt));
   }
 
   // The picture frame maps the drawing, margins included; a frame that

@@ -48,10 +48,15 @@ struct StreamBitMap {
 
 // One opcode at a time, with its data in a buffer that grows to fit.
 struct OpcodeStream {
-  int32_t file = -1;    // kernel handle, -1 while closed
-  int32_t version = 0;  // 1 or 2 once the header is read
-  int32_t opcode = 0;   // current opcode, 0 to 0xFFFF
-  KernelBlock buffer;   // grows to the longest data held, never shrinks
+  int32_t file = -1;      // kernel handle, -1 while closed
+  int32_t version = 0;    // 1 or 2 once the header is read
+  int32_t opcode = 0;     // current opcode, 0 to 0xFFFF
+  int32_t opcodeAt = -1;  // where the current opcode starts in the file, -1 before the first
+  // Where the next opcode starts when the stream knows it from the data it
+  // measured, so that it need not ask the kernel at every opcode; -1 when
+  // it must ask.
+  int32_t nextAt = -1;
+  KernelBlock buffer;  // grows to the longest data held, never shrinks
   // The current opcode's data: `length` bytes in the buffer (or, where a
   // test hands a handler its data, in the test's bytes).
   const uint8_t* data = nullptr;

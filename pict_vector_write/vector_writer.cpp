@@ -134,7 +134,8 @@ Status WriteVectorPictureWith(const VectorBinding& binding, VectorHandle* drawin
   if (!buffer.valid()) return ERROR_NO_MEMORY;
   writer.buffer = buffer.bytes();
   KernelFile file;
-  if (!fileName || !file.Open(fileName, KERNEL_OPEN_CREATE_RW, KERNEL_PERMISSION_WRITE)) return ERROR_FILE_ACCESS;
+  if (!fileName || !file.Open(fileName, KERNEL_OPEN_CREATE_RW, KERNEL_PERMISSION_WRITE))
+    return Failure(ERROR_FILE_ACCESS, StatusReason::kCannotCreate);
   writer.file = file.handle();
 
   RETURN_IF_FAILED(WriteHeader(writer));

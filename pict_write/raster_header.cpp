@@ -95,9 +95,12 @@ const DepthFormat* FindDepthFormat(int32_t bitsPerPixel) {
 
 Status MakeRasterLayout(const DepthFormat& format, int32_t width, int32_t height, int32_t colorCount,
                         RasterLayout* layout) {
-  if (width < 0 || height < 0 || width > kLargestDimension || height > kLargestDimension) return ERROR_INVALID_REQUEST;
+  const Status tooLarge = Failure(ERROR_INVALID_REQUEST, StatusReason::kSaveSize);
+  if (width < 0 || width > kLargestDimension) return tooLarge.WithValue(width);
+  if (height < 0 || height > kLargestDimension) return tooLarge.WithValue(height);
   const int64_t rowBytes = PixelRowBytes(format.pixelSize, width);
-  if (rowBytes > kLargestRowBytes) return ERROR_INVALID_REQUEST;
+  if (rowBytes > kLargestRowBytes)
+    return Failure(ERROR_INVALID_REQUEST, StatusReason::kSaveRowTooWide).WithValue(rowBytes);
 
   RasterLayout result;
   result.format = &format;

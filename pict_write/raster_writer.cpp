@@ -274,8 +274,9 @@ Status WritePixelRows(const HostSession& host, const RasterLayout& layout, int32
 Status WriteRasterPicture(SaveRequest* request) {
   if (!request) return ERROR_INVALID_REQUEST;
   const DepthFormat* format = FindDepthFormat(request->bitsPerPixel);
-  if (!format) return ERROR_BITS_PER_PIXEL;
-  if (!request->prepareBitmap || !request->releaseBitmap || !request->getSaveRow) return ERROR_INVALID_REQUEST;
+  if (!format) return Failure(ERROR_BITS_PER_PIXEL, StatusReason::kSaveDepth).WithValue(request->bitsPerPixel);
+  if (!request->prepareBitmap || !request->releaseBitmap || !request->getSaveRow)
+    return Failure(ERROR_INVALID_REQUEST, StatusReason::kSaveCallbacks);
   if (!HasColorTable(*format)) request->saveFlags |= PICT_SAVE_FLAG_DIRECT;
 
   HostSession host(request);
@@ -295,7 +296,7 @@ Status WriteRasterPicture(SaveRequest* request) {
 
   KernelFile file;
   if (!request->fileName || !file.Open(request->fileName, KERNEL_OPEN_CREATE_RW, KERNEL_PERMISSION_WRITE))
-    return ERROR_FILE_ACCESS;
+    return Failure(ERROR_FILE_ACCESS, StatusReason::kCannotCreate);
   // Obtained row buffer first, but freed first too (row buffer, file buffer,
   // then the file and the host's bitmap): hence declared in this order.
   KernelBlock fileBuffer;

@@ -1,5 +1,5 @@
-# Checks that the plug-in exports fltInfo, fltLoad and fltSave and no other
-# symbol of its own.
+# Checks that the plug-in exports fltInfo, fltLoad, fltSave and the optional
+# fltLastMessage, and no other symbol of its own.
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -14,7 +14,7 @@ foreach(line ${lines})
   list(APPEND exported ${name})
 endforeach()
 list(SORT exported)
-if(NOT "${exported}" STREQUAL "fltInfo;fltLoad;fltSave")
+if(NOT "${exported}" STREQUAL "fltInfo;fltLastMessage;fltLoad;fltSave")
   message(FATAL_ERROR "exported symbols: ${exported}")
 endif()
 message(STATUS "exports: ${exported}")

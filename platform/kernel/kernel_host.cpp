@@ -51,6 +51,8 @@ int32_t KernelOpenFilter(const char* path, FilterModule* filter, char* error, in
   filter->info = info;
   filter->load = load;
   filter->save = save;
+  // Older plug-ins tell their failures by code alone.
+  filter->lastMessage = reinterpret_cast<FltLastMessageFunction>(dlsym(module, "fltLastMessage"));
   return SUCCESS;
 }
 

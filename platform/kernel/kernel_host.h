@@ -19,9 +19,12 @@ typedef struct FilterModule {
   FltInfoFunction info;
   FltLoadFunction load;
   FltSaveFunction save;
+  /* The optional fltLastMessage; null for a plug-in without it. */
+  FltLastMessageFunction lastMessage;
 } FilterModule;
 
-/* Opens the plug-in at `path` and resolves fltInfo, fltLoad and fltSave.
+/* Opens the plug-in at `path` and resolves fltInfo, fltLoad and fltSave, and
+ * fltLastMessage where the plug-in has it.
  * SUCCESS, or ERROR_FILE_OPEN when it does not load, or
  * ERROR_INVALID_REQUEST when an entry point is missing (nothing stays
  * loaded then). When `error` is not null it receives a NUL-terminated

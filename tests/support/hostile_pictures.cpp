@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "abi/pict_filter.h"
 #include "support/quicktime_pictures.h"
 
 namespace pict_test {
@@ -283,6 +284,103 @@ std::vector<NamedPicture> RecordKindPictures() {
       {"v1_drawing", DrawingPicture(1), false},
       {"v2_drawing", DrawingPicture(2), false},
   };
+}
+
+namespace {
+
+// A version-2 picture of 10 x 10 up to its first opcode, which stands at
+// byte 552 (the preamble, picSize, picFrame, the version and HeaderOp).
+PictureBuilder HeaderOfTenByTen() {
+  PictureBuilder b;
+  b.Preamble().HeaderV2(0, 0, 10, 10);
+  return b;
+}
+
+// An 8-bit PackBitsRect of 10 x `height` pixels with a grey palette of
+// `colours` entries.
+PictureBuilder::PixMap EightBitRecord(int height, int colours) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 10;
+  pm.bottom = height;
+  pm.right = 10;
+  for (int i = 0; i < colours; ++i) pm.palette.push_back(static_cast<uint32_t>(i * 0x010101));
+  return pm;
+}
+
+}  // namespace
+
+std::vector<FailingPicture> FailingPictures() {
+  std::vector<FailingPicture> pictures;
+  const auto add = [&](std::string name, const Bytes& bytes, FailingCall call, int32_t code, std::string message,
+                       std::string pictWords = "") {
+    pictures.push_back({std::move(name), bytes, call, code, std::move(message), std::move(pictWords)});
+  };
+
+  add("NoVersionMark", Bytes(600, 'A'), FailingCall::kInfo, ERROR_FILE_READ,
+      "no version mark at byte 522 (0x11 0x01 for version 1, or 0x0011 0x02FF and HeaderOp for version 2)",
+      "the file does not begin with a picture header (no version mark at byte 522, nor at byte 10 of a picture "
+      "without its 512-byte preamble)");
+  add("HeaderAndNothingElse", HeaderOfTenByTen().bytes(), FailingCall::kInfo, ERROR_FILE_READ,
+      "the picture ends at byte 552 without its end opcode (OpEndPic, 0x00FF)");
+  {
+    // A Line with 2 of its 8 bytes: the scan passes the rest by seeking.
+    PictureBuilder b = HeaderOfTenByTen();
+    b.Op(0x20).U16(1);
+    add("CutInsideALine", b.bytes(), FailingCall::kInfo, ERROR_FILE_READ,
+        "the picture ends inside opcode 0x0020 (Line) at byte 552");
+  }
+  {
+    // PnSize, then a LongComment of 3 bytes and its pad, then half of a
+    // paintRect's rectangle: the place counts the records before it.
+    PictureBuilder b = HeaderOfTenByTen();
+    b.Op(0x07).Point(2, 2).Op(0xA1).U16(100).U16(3).Raw({1, 2, 3}).Op(0x31).Point(0, 0);
+    for (const FailingCall call : {FailingCall::kInfo, FailingCall::kVectorLoad}) {
+      add(call == FailingCall::kInfo ? "CutInsideARectAfterOthers" : "DrawingCutInsideARectAfterOthers", b.bytes(),
+          call, ERROR_FILE_READ, "the picture ends inside opcode 0x0031 (paintRect) at byte 568");
+    }
+  }
+  {
+    PictureBuilder b = HeaderOfTenByTen();
+    b.Op(0x0C00).Zeros(24).EndPic();
+    add("SecondHeaderOp", b.bytes(), FailingCall::kInfo, ERROR_INVALID_REQUEST,
+        "a second picture header (HeaderOp) at byte 552");
+  }
+  {
+    PictureBuilder::PixMap pm = EightBitRecord(2, 2);
+    pm.pixelSize = 7;
+    pm.cmpSize = 7;
+    PictureBuilder b = HeaderOfTenByTen();
+    b.PixMapRecord(0x98, pm).PlainRows({Bytes(10, 0), Bytes(10, 1)}).EndPic();
+    add("SevenBitsPerPixel", b.bytes(), FailingCall::kVectorLoad, ERROR_INVALID_REQUEST,
+        "a bit map of 7 bits per pixel (opcode 0x0098 (PackBitsRect) at byte 552)");
+  }
+  {
+    // Two rows of the hundred that the bounds promise, ten of which the
+    // frame shows.
+    PictureBuilder b = HeaderOfTenByTen();
+    b.PixMapRecord(0x98, EightBitRecord(100, 2)).PackedRows({Bytes(10, 0), Bytes(10, 1)}, false).EndPic();
+    add("RowsBeyondTheFile", b.bytes(), FailingCall::kRasterLoad, ERROR_FILE_READ,
+        "10 rows of the bit map cannot fit in the rest of the file (opcode 0x0098 (PackBitsRect) at byte 552)");
+  }
+  {
+    PictureBuilder b = HeaderOfTenByTen();
+    b.PixMapRecord(0x98, EightBitRecord(10, 256));
+    Bytes cut = b.bytes();
+    cut.resize(cut.size() - 1000);  // inside the 2048 bytes of the colour table
+    add("CutInTheColourTable", cut, FailingCall::kRasterLoad, ERROR_FILE_READ,
+        "the picture ends inside opcode 0x0098 (PackBitsRect) at byte 552");
+  }
+  {
+    QuickTimeFields fields;
+    fields.codec = 0x706E6720;  // 'png '
+    fields.width = fields.height = 10;
+    fields.data = Bytes(40, 0);
+    fields.dataSizeField = 1000;  // more than the opcode holds behind the description
+    add("QuickTimeDescriptionBeyondItsData", QuickTimePicture(fields), FailingCall::kInfo, ERROR_INVALID_REQUEST,
+        "a QuickTime image whose description does not fit its data (opcode 0x8200 (CompressedQuickTime) at byte "
+        "552)");
+  }
+  return pictures;
 }
 
 }  // namespace pict_test

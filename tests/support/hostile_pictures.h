@@ -6,6 +6,7 @@
 #ifndef PICT_TESTS_SUPPORT_HOSTILE_PICTURES_H
 #define PICT_TESTS_SUPPORT_HOSTILE_PICTURES_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,6 +45,27 @@ Bytes OtherWritersBitMapDrawing();
 // A one-row 1-bit bit map 40000 pixels wide, packed: a raster picture that
 // no image object of a drawing can hold (32767 pixels at most).
 Bytes BitMapWiderThanAnImage();
+
+// Pictures that fail, each with the call that fails on it, the code and the
+// words that the filter gives (fltLastMessage): its records cut short,
+// refused and broken where real files break. The filter's tests call the
+// plug-in on them; pict's tests run the command that makes the same call.
+enum class FailingCall { kInfo, kRasterLoad, kVectorLoad };
+
+struct FailingPicture {
+  std::string name;
+  Bytes bytes;
+  FailingCall call;
+  int32_t code;
+  std::string message;
+  // What pict says in place of the filter's words, when it knows better
+  // (its own header check); empty when it prints the filter's.
+  std::string pictWords;
+};
+
+std::vector<FailingPicture> FailingPictures();
+
+inline void PrintTo(const FailingPicture& picture, std::ostream* out) { *out << picture.name; }
 
 }  // namespace pict_test
 
