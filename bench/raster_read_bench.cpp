@@ -118,7 +118,7 @@ void BM_LoadRaster24(benchmark::State& state) {
   const int32_t blocksBefore = KernelAllocationCount();
   int64_t loads = 0;
   for (auto _ : state) {
-    if (!pict::LoadRasterForHost(&request).ok()) state.SkipWithError("load failed");
+    if (!pict::LoadRasterForHost(&request).status.ok()) state.SkipWithError("load failed");
     ++loads;
   }
   state.counters["allocations_per_load"] = static_cast<double>(KernelAllocationCount() - blocksBefore) / loads;

@@ -61,9 +61,8 @@ Status Load(LoadRequest* request) {
   // it; any other failure is the picture's (a load that the host's callback
   // ended, a broken file or image, no memory): its code goes back, and no
   // drawing delivers lines that the host no longer wants.
-  bool loadIsOver = false;
-  const Status raster = LoadRasterForHost(request, &loadIsOver);
-  if (raster.ok() || loadIsOver) return raster;
+  const RasterLoad raster = LoadRasterForHost(request);
+  if (!raster.drawingNext) return raster.status;
   return VectorLoad(request, true);
 }
 

@@ -78,21 +78,24 @@ Status GetRasterInfoForHost(InfoRequest* request, OwnSize* ownSize) {
   return found;
 }
 
-Status LoadRasterForHost(LoadRequest* request, bool* loadIsOver) {
-  bool over = false;
-  if (loadIsOver) *loadIsOver = false;
+// What the raster reading needs of a request (a depth that lines arrive in,
+// this format's FileInfo) is not what a rendering needs, which the drawing's
+// load checks for itself: a request refused here goes on to the drawing.
+constexpr bool kRefusalsTryDrawing = true;
+
+RasterLoad LoadRasterForHost(LoadRequest* request) {
   if (!request || !request->bitmap || !request->fileInfo || !request->lineCallback)
-    return Failure(ERROR_INVALID_REQUEST, StatusReason::kLoadIncomplete);
+    return {Failure(ERROR_INVALID_REQUEST, StatusReason::kLoadIncomplete), kRefusalsTryDrawing};
   const int32_t depth = request->bitmap->bitsPerPixel;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
-    return Failure(ERROR_BITS_PER_PIXEL, StatusReason::kLoadDepth).WithValue(depth);
+    return {Failure(ERROR_BITS_PER_PIXEL, StatusReason::kLoadDepth).WithValue(depth), kRefusalsTryDrawing};
   if (request->fileInfo->format != PICT_FORMAT_ID)
-    return Failure(ERROR_INVALID_REQUEST, StatusReason::kNotThisFormat).WithValue(request->fileInfo->format);
+    return {Failure(ERROR_INVALID_REQUEST, StatusReason::kNotThisFormat).WithValue(request->fileInfo->format),
+            kRefusalsTryDrawing};
   LoadPlan plan = PlanOf(*request);
   HostLineSink sink(*request);
-  const Status loaded = LoadRaster(plan, sink, &over);
+  const RasterLoad loaded = LoadRaster(plan, sink);
   request->pageNumber = plan.pageNumber;
-  if (loadIsOver) *loadIsOver = over;
   return loaded;
 }
 

@@ -39,9 +39,9 @@ Status GetRasterInfoForHost(InfoRequest* request, OwnSize* ownSize = nullptr);
 // The raster load for the host, once the request holds what a raster load
 // needs: a host bitmap of a depth that lines are delivered into (2-bit pixel
 // maps arrive as 4-bit lines; else ERROR_BITS_PER_PIXEL), a callback, a
-// FileInfo of this format (else ERROR_INVALID_REQUEST). `loadIsOver` as
-// LoadRaster says; the page taken is written back.
-Status LoadRasterForHost(LoadRequest* request, bool* loadIsOver = nullptr);
+// FileInfo of this format (else ERROR_INVALID_REQUEST). The page taken is
+// written back.
+RasterLoad LoadRasterForHost(LoadRequest* request);
 
 }  // namespace pict
 

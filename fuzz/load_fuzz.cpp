@@ -196,7 +196,7 @@ void RunLoad(const FuzzInput& input) {
   {
     const ArmedFaults faults(input.Control(0), input.Control(1));
     if (watch.rasterOnly && request.mode == PICT_MODE_RASTER)
-      result = pict::LoadRasterForHost(&request).code;
+      result = pict::LoadRasterForHost(&request).status.code;
     else
       result = fltLoad(&request);
   }

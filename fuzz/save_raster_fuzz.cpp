@@ -141,7 +141,7 @@ void VerifyReadBack(const SaveHost& host, const char* path) {
   load.fileInfo = &info;
   load.mode = PICT_MODE_RASTER;
   load.pageNumber = 1;
-  const int32_t loadResult = pict::LoadRasterForHost(&load).code;
+  const int32_t loadResult = pict::LoadRasterForHost(&load).status.code;
   if (host.bitsPerPixel <= 8) {
     // The writer keeps at most the entries that the depth can index, and
     // writes a default palette of that size for a host that has none.

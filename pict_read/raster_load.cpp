@@ -82,7 +82,9 @@ struct RowBuffers {
 
 namespace {
 
-Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
+// `final` is set for a failure that no drawing reading may follow, whatever
+// its code: the sink's own result, or a QuickTime image gone wrong.
+Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* final) {
   KernelFile file;
   if (!file.Open(plan.fileName, KERNEL_OPEN_READ_BINARY, KERNEL_PERMISSION_READ))
     return Failure(ERROR_FILE_OPEN, StatusReason::kCannotOpenForReading);
@@ -101,13 +103,13 @@ Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
       RETURN_IF_FAILED(CheckQuickTimePictureIsImage(handle));
       // Rows may have gone to the host already: a failure is final.
       const Status delivered = DeliverQuickTimeRows(plan, sink, handle, version, scan, decoder);
-      if (!delivered.ok() && loadIsOver) *loadIsOver = true;
+      if (!delivered.ok()) *final = true;
       return delivered;
     }
     // A broken image with no bit map behind it is the picture's failure,
     // and its code says why; a bit map behind is the writer's stand-in.
     if (opened.code != ERROR_UNSUPPORTED_COMPRESSION && !found.ok()) {
-      if (loadIsOver) *loadIsOver = true;
+      *final = true;
       return opened;
     }
   }
@@ -180,7 +182,7 @@ Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
     if (!deliver) continue;
     const Status delivered = sink.Deliver(MakeLine(format, record, row, decode), next, height);
     if (!delivered.ok()) {
-      if (loadIsOver) *loadIsOver = true;
+      *final = true;
       return delivered;
     }
   }
@@ -189,16 +191,14 @@ Status LoadRasterPicture(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
 
 }  // namespace
 
-Status LoadRaster(LoadPlan& plan, LineSink& sink, bool* loadIsOver) {
-  if (loadIsOver) *loadIsOver = false;
+RasterLoad LoadRaster(LoadPlan& plan, LineSink& sink) {
   bool over = false;
   const Status loaded = LoadRasterPicture(plan, sink, &over);
   // Past the request's checks a failure is the picture's, unless it says
   // that the picture is a drawing or the file did not open (the drawing's
   // open tells why).
-  if (loadIsOver)
-    *loadIsOver = over || !(loaded.ok() || LeavesPictureToDrawing(loaded) || loaded.code == ERROR_FILE_OPEN);
-  return loaded;
+  const bool final = over || !(LeavesPictureToDrawing(loaded) || loaded.code == ERROR_FILE_OPEN);
+  return {loaded, !loaded.ok() && !final};
 }
 
 }  // namespace pict

@@ -46,15 +46,21 @@ struct RasterDescription {
 // `file` (the host's handle), never closes it.
 Status GetRasterInfo(int32_t file, RasterDescription& description);
 
-// fltLoad in raster mode: delivers the picture's lines to `sink`. When the
-// sink ends the load (a result other than SUCCESS), that result is returned
-// and `loadIsOver` (when given) is set: the host asked to stop, the picture
-// did not fail. It is set too when the picture's QuickTime image, which the
-// kernel decodes, is broken and no bit map stands behind it: the picture has
-// no other reading. And it is set for every failure of the picture but those
-// that LeavesPictureToDrawing names. `plan.pageNumber` receives the page
-// taken.
-Status LoadRaster(LoadPlan& plan, LineSink& sink, bool* loadIsOver = nullptr);
+// How a raster load ended: its status, and whether the drawing reader is to
+// read the picture next. It is not when the sink ended the load (a result
+// other than SUCCESS, returned as it stands: the host asked to stop, the
+// picture did not fail), nor when the picture's QuickTime image, which the
+// kernel decodes, is broken with no bit map behind it (the picture has no
+// other reading), nor after any failure of the picture but those that
+// LeavesPictureToDrawing names.
+struct RasterLoad {
+  Status status;
+  bool drawingNext = false;
+};
+
+// fltLoad in raster mode: delivers the picture's lines to `sink`.
+// `plan.pageNumber` receives the page taken.
+RasterLoad LoadRaster(LoadPlan& plan, LineSink& sink);
 
 // The raster answers that leave a picture to the drawing reader: no bit map
 // (END_OF_PICTURE), a bit map with drawing around it (PICTURE_IS_DRAWING), a

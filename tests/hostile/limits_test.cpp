@@ -51,7 +51,7 @@ DirectLoad LoadDirectly(const char* name, const FileInfo& fileInfo, int32_t host
   request.fileInfo = &info;
   request.pageNumber = 1;
   const int32_t readsBefore = KernelReadCount();
-  load.result = pict::LoadRasterForHost(&request).code;
+  load.result = pict::LoadRasterForHost(&request).status.code;
   load.reads = KernelReadCount() - readsBefore;
   KernelReleaseBitmap(&bitmap);
   return load;

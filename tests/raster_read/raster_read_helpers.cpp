@@ -126,7 +126,7 @@ LoadResult LoadPicture(const Bytes& picture, FileInfo info, const LoadOptions& o
   request.pageNumber = options.pageNumber;
   request.renderWidth = info.width;
   request.renderHeight = info.height;
-  result.status = options.throughFilter ? Filter().load(&request) : pict::LoadRasterForHost(&request).code;
+  result.status = options.throughFilter ? Filter().load(&request) : pict::LoadRasterForHost(&request).status.code;
   result.colorCount = bitmap->colorCount;
   result.colorOrder = bitmap->colorOrder;
   result.rowOrder = bitmap->rowOrder;
