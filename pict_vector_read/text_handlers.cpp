@@ -128,6 +128,8 @@ Status AddText(VectorReader* reader, const VectorPoint& position, char* characte
   // Text draws in the foreground colour, whatever the pen's pattern.
   text.pen = reader->outlinePen;
   text.pen.style = VECTOR_PEN_SOLID;
+  text.pen.pixels = nullptr;
+  text.pen.pixelWidth = text.pen.pixelHeight = 0;
   text.pen.colour = reader->foreground;
   text.pen.patternFore = reader->foreground;
   text.pen.mode = reader->textMode;
