@@ -149,6 +149,10 @@ struct VectorReader {
   bool textTurned = false;
   double textAngle = 0;  // degrees, clockwise
   double textCentreX = 0, textCentreY = 0;
+  // The centre in drawing units, fixed by the first text after TextBegin or
+  // TextCenter: the texts up to TextEnd turn about it as one block.
+  bool textCentreFixed = false;
+  VectorPoint textCentre{};
   bool textIsPostScript = false;
   double lineWidthScale = 1;
   // PolyBegin ... PolyEnd with PolySmooth: the points of the lines and

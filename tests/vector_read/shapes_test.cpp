@@ -646,6 +646,58 @@ TEST(Text, PositionsChainFromThePreviousText) {
   EXPECT_EQ(texts, expected);
 }
 
+// Text turned by TextBegin goes on as QuickDraw's pen went on: a DHText
+// after a turned LongText lands where the turned line goes on (along the
+// turned baseline), a DVText on the turned next line, all about the centre
+// that TextCenter gave from the first text's position. The text position
+// stays QuickDraw's unturned pen location, so a DHText after TextEnd is drawn
+// unturned at its unturned place.
+TEST(Text, TurnedTextGoesOnAlongItsTurnedBaseline) {
+  struct Expected {
+    Point2 at;
+    int32_t escapement;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    int angle, centreV, centreH;
+    std::vector<Expected> expected;
+  };
+  const Case cases[] = {
+      {"QuarterTurnAboutTheFirstTextsPosition",
+       90,
+       0,
+       0,
+       {{{10, -100}, -900, "AB"}, {{10, -130}, -900, "dh"}, {{-2, -130}, -900, "dv"}, {{45, -112}, 0, "after"}}},
+      {"HalfTurnAboutAnOffsetCentre",
+       180,
+       4,
+       6,
+       {{{22, -108}, -1800, "AB"}, {{-8, -108}, -1800, "dh"}, {{-8, -96}, -1800, "dv"}, {{45, -112}, 0, "after"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureBuilder picture = VectorPicture(2);
+    picture.Op(0xA1).U16(150).U16(6).U8(0).U8(0).U16(c.angle).U16(0);            // TextBegin
+    picture.Op(0xA1).U16(154).U16(8).U32(c.centreV << 16).U32(c.centreH << 16);  // TextCenter
+    Text(picture, 0x28, At(100, 10), "AB");
+    Text(picture, 0x29, {30}, "dh");
+    Text(picture, 0x2A, {12}, "dv");
+    picture.Op(0xA0).U16(151);  // TextEnd
+    Text(picture, 0x29, {5}, "after");
+    picture.EndPic();
+    const auto objects = Objects(picture);
+    ASSERT_EQ(objects.size(), c.expected.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const auto text = objects[i].As<VectorTextObject>();
+      EXPECT_EQ(objects[i].text, c.expected[i].text);
+      EXPECT_NEAR(text.position.x, c.expected[i].at.x, 1e-9) << objects[i].text;
+      EXPECT_NEAR(text.position.y, c.expected[i].at.y, 1e-9) << objects[i].text;
+      EXPECT_EQ(text.font.font.lfEscapement, c.expected[i].escapement) << objects[i].text;
+    }
+  }
+}
+
 TEST(Text, CarriesTheForegroundColourAndTheFontInForce) {
   PictureBuilder picture = VectorPicture(2);
   picture.Op(0x0D).U16(18).Op(0x1A).U16(0xFFFF).U16(0).U16(0).Op(0x07).U16(3).U16(3);
