@@ -520,8 +520,7 @@ uint8_t Varied(int y, int k) { return static_cast<uint8_t>(y * 7 + k * 13); }
 uint8_t Halves(int y, int) { return y % 2 ? 0xF0 : 0x0F; }
 
 // A pixel pattern is handed to the library as its pixels at any size up to
-// the memory limit of one pattern, the pixel count of the largest pattern
-// data at 32 bits a pixel; one pixel more and it is its mean colour.
+// the memory limit of one pattern; a row more and it is its mean colour.
 TEST(PixelPatterns, FillsAreTheirPixelsUpToTheLimitOfOnePattern) {
   struct Case {
     int width, height;
@@ -559,13 +558,13 @@ TEST(PixelPatterns, FillsAreTheirPixelsUpToTheLimitOfOnePattern) {
 }
 
 // The pixels that a picture's patterns keep are bounded in all: past the
-// budget of sixteen patterns of the largest size, the next draws in its mean
+// budget of 64 patterns of the largest size, the next draws in its mean
 // colour.
 TEST(PixelPatterns, APicturesPatternsKeepABoundedNumberOfPixels) {
   PictureBuilder picture = VectorPicture(2);
   constexpr int kWidth = 1024, kHeight = pict::kMaxPixelPatternPixels / kWidth;
   constexpr int64_t kKept = pict::kMaxPixelPatternPixelsPerPicture / pict::kMaxPixelPatternPixels;
-  static_assert(kKept == 16);
+  static_assert(kKept == 64);
   for (int64_t i = 0; i <= kKept; ++i) {
     PixelPattern(picture, 0x14, kWidth, kHeight, Halves);
     picture.Op(0x34).Rect(0, 0, 10, 10);
