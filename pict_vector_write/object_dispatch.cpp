@@ -387,16 +387,17 @@ constexpr int32_t kPixelPatternLiteral = 128;
 
 // A pixel pattern as the records `opcodes` (PnPixPat, FillPixPat): 8-bit
 // pixels of a colour table of its colours, rows under 8 bytes plain, others
-// PackBits literals behind their counts (two bytes past 250 bytes, the row
-// padded where the readers' count rules differ), each record written in
-// pieces, so that a pattern may be larger than the work buffer. `written`
-// false when it has more than 256 colours or rows wider than a pixel map
-// holds: it is then drawn in its mean colour.
+// PackBits literals behind their counts (two bytes past 250 bytes), each
+// record written in pieces, so that a pattern may be larger than the work
+// buffer. `written` false when it has more than 256 colours or rows wider
+// than a pixel map holds: it is then drawn in its mean colour.
 Status WritePixelPatternRecords(VectorWriter& writer, const PixelPatternSource& p,
                                 std::initializer_list<uint16_t> opcodes, bool* written) {
   *written = false;
   const int32_t w = p.width, h = p.height;
-  const int32_t rowBytes = ReadableRowBytes(w);
+  // Even, as pixel maps' rows are, and padded where the readers' count
+  // rules differ.
+  const int32_t rowBytes = ReadableRowBytes((w + 1) / 2 * 2);
   if (!p.pixels || w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || rowBytes > kRowBytesMask) return kSuccess;
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
   if (count > static_cast<size_t>(INT32_MAX)) return kSuccess;

@@ -443,6 +443,34 @@ std::vector<COLORREF> ReadBack(const WrittenRecord& record, int width, int heigh
   return pixels;
 }
 
+// A brush's pixel pattern reads back as its pixels at any size: rows under
+// 8 bytes plain, rows of odd widths padded even, of 201 to 250 pixels padded
+// to 252 bytes (two-byte counts by every reader's rule), wider ones behind
+// two-byte counts.
+TEST(VectorShapes, PixelPatternsOfEverySizeReadBackAsTheirPixels) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {8, 8}, {129, 3}, {201, 2}, {251, 2}, {640, 1}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<COLORREF> pixels = Pixels(width, height, 256);
+    VectorBrush brush = Brush(0, VECTOR_BRUSH_PIXEL_PATTERN);
+    brush.pixelWidth = width;
+    brush.pixelHeight = height;
+    brush.pixels = pixels.data();
+    FakeDrawing drawing(0, 0, 200, 100);
+    AddRect(drawing, P(10, 10), P(20, 20), Pen(0, 1, VECTOR_PEN_NULL), brush);
+    const auto records = ParseRecords(RecordsOfDrawing(drawing));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].opcode, 0x34);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(records[i].opcode, i == 0 ? 0x13 : 0x14);
+      EXPECT_EQ(records[i].bytes.size() % 2, 0u) << "the next opcode starts even";
+      EXPECT_EQ(ReadBack(records[i], width, height), pixels);
+      const int rowBytes = (records[i].bytes[12] << 8 | records[i].bytes[13]) & 0x3FFF;
+      EXPECT_EQ(rowBytes % 2, 0);
+      EXPECT_TRUE(rowBytes <= 200 || rowBytes > 250) << rowBytes;
+    }
+  }
+}
+
 // A pen's pixel pattern is PnPixPat, a brush's PnPixPat and FillPixPat, each
 // written when the pattern in force changes, not for every line and shape
 // drawn in it; a pattern larger than the work buffer (300 x 200 pixels of
