@@ -5,9 +5,13 @@
 // invertRect exported as SVG; fltInfo of 300 regions of 4,090 rows (9.8 MB),
 // which reads the whole drawing. Their cost follows the pixels they touch
 // and the objects they hold: the goals are under 5 s, 2 s, 2 s, 2 s, 1 s and
-// 2 s.
+// 2 s. And a full-frame fillRect and 20,000 fillRects of 32 x 32 in one
+// pixel pattern, of 512 x 512 pixels (the largest kept) and of 8 x 8: a
+// pattern's size costs its one copy and tile, and a comparison of its pixels
+// for every shape, not work for every pixel of a fill; the goal is under 2 s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,7 +33,41 @@ void PutRect(bench::Bytes* bytes, int32_t top, int32_t left, int32_t bottom, int
   for (int32_t v : {top, left, bottom, right}) Put16(bytes, static_cast<uint32_t>(v));
 }
 
-enum Case { kInverts, kSameRects, kBitMaps, kPolygons, kRegions };
+enum Case { kInverts, kSameRects, kBitMaps, kPolygons, kRegions, kLargePatternFills, kSmallPatternFills };
+
+// FillPixPat of `side` x `side` one-bit pixels (red and blue), every row of
+// its own bytes, rows packed as literals.
+void PutPixelPattern(bench::Bytes* p, int32_t side) {
+  const int32_t rowBytes = side / 8;
+  Put16(p, 0x14);
+  Put16(p, 1);
+  for (int i = 0; i < 4; ++i) Put16(p, 0xAA55);
+  Put16(p, 0x8000u | static_cast<uint32_t>(rowBytes));
+  PutRect(p, 0, 0, side, side);
+  for (uint32_t v : {0u, 0u, 0u, 0u, 72u, 0u, 72u, 0u, 0u, 1u, 1u, 1u, 0u, 0u, 0u, 0u, 0u, 0u}) Put16(p, v);
+  for (uint32_t v : {0u, 0u, 0u, 1u, 0u, 0xFFFFu, 0u, 0u, 1u, 0u, 0u, 0xFFFFu}) Put16(p, v);  // ctab: red, blue
+  for (int32_t y = 0; y < side; ++y) {
+    bench::Bytes row;
+    for (int32_t k = 0; k < rowBytes; ++k) row.push_back(static_cast<uint8_t>(y * 7 + k * 13));
+    if (rowBytes < 8) {
+      p->insert(p->end(), row.begin(), row.end());
+      continue;
+    }
+    bench::Bytes packed;
+    for (int32_t at = 0; at < rowBytes; at += 128) {
+      const int32_t n = std::min(128, rowBytes - at);
+      packed.push_back(static_cast<uint8_t>(n - 1));
+      packed.insert(packed.end(), row.begin() + at, row.begin() + at + n);
+    }
+    if (rowBytes > 250) {
+      Put16(p, static_cast<uint32_t>(packed.size()));
+    } else {
+      p->push_back(static_cast<uint8_t>(packed.size()));
+    }
+    p->insert(p->end(), packed.begin(), packed.end());
+  }
+  if (p->size() % 2 != 0) p->push_back(0);
+}
 
 bench::Bytes CasePicture(int32_t which) {
   bench::Bytes p = bench::PictureStart(which == kRegions ? 2 * kFrame : kFrame, kFrame);
@@ -69,6 +107,17 @@ bench::Bytes CasePicture(int32_t which) {
         Put16(&p, 10 + 4 * kPoints);
         PutRect(&p, 0, 0, kFrame, kFrame);
         for (int32_t i = 0; i < 2 * kPoints; ++i) Put16(&p, next(kFrame));
+      }
+      break;
+    case kLargePatternFills:
+    case kSmallPatternFills:
+      PutPixelPattern(&p, which == kLargePatternFills ? 512 : 8);
+      Put16(&p, 0x34);
+      PutRect(&p, 0, 0, kFrame, kFrame);
+      for (int i = 0; i < 20000; ++i) {
+        const int32_t v = static_cast<int32_t>(next(kFrame - 32)), h = static_cast<int32_t>(next(kFrame - 32));
+        Put16(&p, 0x34);
+        PutRect(&p, v, h, v + 32, h + 32);
       }
       break;
     default:  // regions: every row adds a span, so that row v has v + 1 of them
@@ -141,6 +190,8 @@ BENCHMARK(BM_RenderedLoad)
     ->Arg(kSameRects)
     ->Arg(kBitMaps)
     ->Arg(kPolygons)
+    ->Arg(kLargePatternFills)
+    ->Arg(kSmallPatternFills)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -35,6 +35,17 @@ inline constexpr int32_t kPageCountBufferSize = 31744;
 // measured; a pattern of more bytes than this is refused with
 // ERROR_FILE_READ (QuickDraw's patterns are a few kilobytes).
 inline constexpr int32_t kMaxPixelPatternBytes = 4 << 20;
+// The drawing reader keeps a pixel pattern's pixels (four bytes each) when it
+// has at most kMaxPixelPatternPixels of them (512 x 512, or any other shape:
+// QuickDraw's patterns are 8 to 128 a side), and while the picture's patterns
+// have kept fewer than kMaxPixelPatternPixelsPerPicture in all; a pattern
+// past either limit draws in the mean colour of its pixels. PackBits rows
+// let a few kilobytes of data stand for millions of pixels, so these bound
+// memory, not data. Every shape drawn in a pattern hands its pixels to the
+// vector library, which compares them with the patterns it holds to keep one
+// copy: the size of one pattern bounds that work per shape too.
+inline constexpr int32_t kMaxPixelPatternPixels = 1 << 18;
+inline constexpr int64_t kMaxPixelPatternPixelsPerPicture = int64_t{1} << 24;
 
 // Colour tables: the palette holds 256 entries; further entries of a larger
 // table are read past.

@@ -22,10 +22,10 @@ class ColourSum {
  public:
   // The colours of the table at `table` (its entries behind its head),
   // placed by their pixel values as QuickDraw places them; the pixels kept
-  // in `grid` (width x height of them) when it is given.
-  ColourSum(const ColourTableHead& head, const uint8_t* table, int32_t pixelSize, int32_t width,
+  // in `grid` (width x height of them, `height` rows) when it is given.
+  ColourSum(const ColourTableHead& head, const uint8_t* table, int32_t pixelSize, int32_t width, int32_t height,
             uint32_t* grid = nullptr)
-      : pixelSize_(pixelSize), width_(width), grid_(grid) {
+      : pixelSize_(pixelSize), width_(width), height_(height), grid_(grid) {
     for (int32_t i = 0; i < head.entries; ++i) {
       const uint8_t* entry = table + i * kColourEntryBytes;
       const int32_t value = ColourEntryValue(head, i, entry);
@@ -84,9 +84,10 @@ class ColourSum {
     green += g;
     blue += b;
     ++count_;
-    // The pixel kept where it lies, for patterns small enough to keep.
-    if (grid_ != nullptr && x_ < width_ && row_ < kPixelPatternGridSide)
-      grid_[row_ * width_ + x_] = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    // The pixel kept where it lies.
+    if (grid_ != nullptr && x_ < width_ && row_ < height_)
+      grid_[static_cast<size_t>(row_) * static_cast<size_t>(width_) + static_cast<size_t>(x_)] =
+          (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     ++x_;
   }
 
@@ -98,6 +99,7 @@ class ColourSum {
   bool known_[kIndexes] = {};
   int32_t pixelSize_;
   int32_t width_;
+  int32_t height_;
   uint32_t* grid_;
   uint32_t column_ = 0;
   int32_t x_ = 0;
@@ -119,7 +121,8 @@ uint8_t GreyOfBits(const uint8_t (&bits)[8]) {
 
 }  // namespace
 
-Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, uint32_t& needed) {
+Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, uint32_t& needed,
+                         std::span<uint32_t> pixels) {
   BigEndianReader in(data.data(), data.size());
   needed = 0;
   // Records how far the data must reach for a read of `n` bytes to succeed.
@@ -165,8 +168,9 @@ Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, u
   const uint8_t* table = in.current();
   if (!in.Skip(tableBytes)) return ERROR_FILE_READ;
 
-  const bool keep = width > 0 && height > 0 && width <= kPixelPatternGridSide && height <= kPixelPatternGridSide;
-  ColourSum sum(head, table, pixelSize, width, keep ? out.pixels : nullptr);
+  const bool keep =
+      width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+  ColourSum sum(head, table, pixelSize, width, height, keep ? pixels.data() : nullptr);
   uint8_t unpacked[kRowBytesMask + 1];
   for (int32_t row = 0; row < height; ++row) {
     std::span<const uint8_t> bytes;

@@ -25,7 +25,6 @@
 namespace pict {
 
 inline constexpr uint16_t kDitherPatternType = 2;
-inline constexpr int32_t kPixelPatternGridSide = 64;
 
 struct PixelPattern {
   uint16_t type = 0;
@@ -40,10 +39,8 @@ struct PixelPattern {
   int32_t width = 0;
   int32_t height = 0;
   int32_t pixelSize = 0;
-  // Its pixels as 0x00RRGGBB, rows top first, when it has at most
-  // kPixelPatternGridSide pixels a side (a pattern repeats them).
+  // Its pixels went into the caller's span (see ParsePixelPattern).
   bool hasPixels = false;
-  uint32_t pixels[64 * 64] = {};
   // Bytes of the opcode's data, without the pad byte that a version-2
   // picture adds after data of odd length.
   uint32_t size = 0;
@@ -61,7 +58,13 @@ struct PixelPattern {
 //
 // Reads only inside `data` and allocates nothing. Indexes beyond the colour
 // table count as black; 16-bit pixels are 1-5-5-5, 32-bit pixels x-R-G-B.
-Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, uint32_t& needed);
+//
+// `pixels`: when it holds exactly width x height entries (a caller that
+// learnt the size from an earlier call), the pattern's pixels are kept there
+// as 0x00RRGGBB, rows top first, and `hasPixels` is set; any other span is
+// left alone.
+Status ParsePixelPattern(std::span<const uint8_t> data, PixelPattern& pattern, uint32_t& needed,
+                         std::span<uint32_t> pixels = {});
 
 }  // namespace pict
 

@@ -7,6 +7,7 @@
 
 #include "format/pixel_pattern.h"
 #include "format/status.h"
+#include "kernel_io/kernel_io.h"
 
 namespace pict {
 
@@ -15,7 +16,12 @@ namespace pict {
 // a kernel block that grows as the pattern's structure asks for more, up to
 // kMaxPixelPatternBytes. ERROR_FILE_READ for a pattern cut by the end of the
 // file, a malformed or oversized one; ERROR_NO_MEMORY when refused a block.
-Status ReadPixelPatternFromFile(int32_t file, PixelPattern& pattern);
+//
+// With `pixels`, a pattern of 1 to `pixelLimit` pixels also has its pixels
+// (uint32_t 0x00RRGGBB, rows top first) decoded into a new block there and
+// `hasPixels` set; for any other pattern the block is left empty.
+Status ReadPixelPatternFromFile(int32_t file, PixelPattern& pattern, KernelBlock* pixels = nullptr,
+                                int64_t pixelLimit = 0);
 
 }  // namespace pict
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "format/opcodes.h"
 #include "pict_vector_read/opcode_stream.h"
@@ -131,9 +132,10 @@ void SetBrushPattern(const VectorReader& reader, const ReaderPattern& pattern, i
   if (pattern.hasColour && pattern.pixelWidth > 0) {
     // The pixels themselves; the library copies them with the object.
     brush.style = VECTOR_BRUSH_PIXEL_PATTERN;
+    std::memcpy(brush.pattern, pattern.bits, sizeof brush.pattern);  // its one-bit pattern, for writing it again
     brush.pixelWidth = pattern.pixelWidth;
     brush.pixelHeight = pattern.pixelHeight;
-    brush.pixels = const_cast<COLORREF*>(pattern.pixels);
+    brush.pixels = const_cast<COLORREF*>(pattern.Pixels());
   }
   brush.patternFore = pattern.hasColour ? f.colour : f.fore;
   brush.patternBack = f.back;
@@ -145,10 +147,22 @@ void SetBrushPattern(const VectorReader& reader, const ReaderPattern& pattern, i
 void SetPenPattern(const VectorReader& reader, const ReaderPattern& pattern, int32_t mode, VectorPen& pen) {
   const PatternFields f = FieldsOf(reader, pattern, mode);
   pen.colour = f.colour;
-  pen.style &= ~VECTOR_PEN_PATTERN;
+  pen.style &= ~(VECTOR_PEN_PATTERN | VECTOR_PEN_PIXEL_PATTERN);
+  pen.pixelWidth = 0;
+  pen.pixelHeight = 0;
+  pen.pixels = nullptr;
   if (f.patterned) {
     pen.style |= VECTOR_PEN_PATTERN;
     std::memcpy(pen.pattern, pattern.bits, sizeof pen.pattern);
+  }
+  if (pattern.hasColour && pattern.pixelWidth > 0) {
+    // Lines and frames in the pattern's pixels, as fills; the library copies
+    // them with the object.
+    pen.style |= VECTOR_PEN_PIXEL_PATTERN;
+    std::memcpy(pen.pattern, pattern.bits, sizeof pen.pattern);
+    pen.pixelWidth = static_cast<uint16_t>(pattern.pixelWidth);
+    pen.pixelHeight = static_cast<uint16_t>(pattern.pixelHeight);
+    pen.pixels = const_cast<COLORREF*>(pattern.Pixels());
   }
   pen.patternFore = pattern.hasColour ? f.colour : f.fore;
   pen.patternBack = f.back;
@@ -221,12 +235,15 @@ Status HandlePattern(VectorReader* reader) {
   return kSuccess;
 }
 
-// A pixel pattern draws in its own pixels (up to 64 a side; larger ones in
-// the average of their pixels), a dither pattern in its RGB, whatever the
-// port's colours. Pens frame in the pattern's average.
+// A pixel pattern draws in its own pixels, whatever its size, and a dither
+// pattern in its RGB, whatever the port's colours; frames and lines in the
+// pen's pixel pattern are drawn in its pixels too. A pattern whose pixels the
+// stream did not keep (past the limits of format/limits.h) draws in their
+// mean colour.
 Status HandlePixelPattern(VectorReader* reader) {
-  const PixelPattern& source = reader->stream.pixelPattern;
-  const int32_t opcode = reader->stream.opcode;
+  OpcodeStream& stream = reader->stream;
+  const PixelPattern& source = stream.pixelPattern;
+  const int32_t opcode = stream.opcode;
   ReaderPattern& pattern = opcode == kOpBkPixPat   ? reader->backPattern
                            : opcode == kOpPnPixPat ? reader->penPattern
                                                    : reader->fillPattern;
@@ -234,13 +251,18 @@ Status HandlePixelPattern(VectorReader* reader) {
   std::memcpy(pattern.bits, source.bits, sizeof pattern.bits);
   pattern.hasColour = true;
   pattern.colour = RGB(source.red, source.green, source.blue);
-  if (source.hasPixels) {
+  if (source.hasPixels && stream.pixelPatternPixels.valid()) {
+    // 0x00RRGGBB turned into COLORREF in place; the block becomes the
+    // pattern's.
+    auto* pixels = static_cast<uint32_t*>(stream.pixelPatternPixels.get());
+    const size_t count = static_cast<size_t>(source.width) * static_cast<size_t>(source.height);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t p = pixels[i];
+      pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
     pattern.pixelWidth = source.width;
     pattern.pixelHeight = source.height;
-    for (int32_t i = 0; i < source.width * source.height; ++i) {
-      const uint32_t p = source.pixels[i];
-      pattern.pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
+    pattern.pixels = std::move(stream.pixelPatternPixels);
   }
   RefreshPens(reader);
   return kSuccess;

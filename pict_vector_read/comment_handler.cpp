@@ -1,10 +1,12 @@
 // Picture comments that change what QuickDraw devices show, and Origin.
 //
 // TextBegin (150) turns the text that follows by its angle (degrees,
-// clockwise) about the point that TextCenter (154) sets, an offset from each
-// text's own position, until TextEnd (151). TextIsPostScript (194) says that
-// the text up to PostScriptEnd (191) is PostScript code that printers run:
-// it is not drawn. SetLineWidth (182) scales the pen's width by a fraction
+// clockwise) about the point that TextCenter (154) sets, an offset from the
+// position of the first text after it, until TextEnd (151); the texts that
+// follow the first (the DHText that continues a LongText, the next lines)
+// turn about the same point (text_handlers.cpp). TextIsPostScript (194)
+// says that the text up to PostScriptEnd (191) is PostScript code that
+// printers run: it is not drawn. SetLineWidth (182) scales the pen's width by a fraction
 // (its point as v / h; 1 / 1 is the pen as it is), so that pens finer than
 // a unit are drawn so at larger sizes. PolyBegin, PolySmooth, PolyClose,
 // PolyIgnore and PolyEnd (160 to 165) draw a smoothed polygon as its smooth
@@ -133,6 +135,7 @@ Status HandleComment(VectorReader* reader) {
       reader->textTurned = true;
       reader->textAngle = angle;
       reader->textCentreX = reader->textCentreY = 0;
+      reader->textCentreFixed = false;
       return kSuccess;
     }
     case kTextCenter: {
@@ -140,10 +143,12 @@ Status HandleComment(VectorReader* reader) {
       if (size < kTextCenterBytes || !data.ReadS32(dv) || !data.ReadS32(dh)) return kSuccess;
       reader->textCentreX = dh / 65536.0;
       reader->textCentreY = dv / 65536.0;
+      reader->textCentreFixed = false;
       return kSuccess;
     }
     case kTextEnd:
       reader->textTurned = false;
+      reader->textCentreFixed = false;
       return kSuccess;
     case kPolyBegin:
       reader->polyOpen = true;

@@ -92,10 +92,14 @@ Status PassData(OpcodeStream* stream, const OpcodeRange& range) {
 }
 
 // A pixel pattern is measured by walking its structure; the handlers get the
-// structure, not the bytes.
+// structure and its pixels, not the bytes. The pixels kept count against the
+// picture's budget.
 Status ReadPixelPattern(OpcodeStream* stream) {
-  RETURN_IF_FAILED(ReadPixelPatternFromFile(stream->file, stream->pixelPattern));
-  return SkipPad(*stream, static_cast<int32_t>(stream->pixelPattern.size));
+  PixelPattern& pattern = stream->pixelPattern;
+  RETURN_IF_FAILED(
+      ReadPixelPatternFromFile(stream->file, pattern, &stream->pixelPatternPixels, stream->pixelPatternBudget));
+  if (pattern.hasPixels) stream->pixelPatternBudget -= int64_t{pattern.width} * pattern.height;
+  return SkipPad(*stream, static_cast<int32_t>(pattern.size));
 }
 
 // The current opcode's data, held, passed or decoded as its rule says.

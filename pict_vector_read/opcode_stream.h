@@ -20,8 +20,9 @@ namespace pict {
 // the length; kCountLast the header bytes, the count and the characters;
 // kLongComment the kind, size and data. kPixelPattern data is walked by its
 // structure, which the stream keeps in `pixelPattern` (nothing in the
-// buffer); kBitMap records are decoded into `bitMap`. kLength32 and
-// kTwiceHighByte data is passed over, a QuickTime image's with its place
+// buffer) with its pixels in `pixelPatternPixels` while the picture's
+// pattern budget lasts; kBitMap records are decoded into `bitMap`. kLength32
+// and kTwiceHighByte data is passed over, a QuickTime image's with its place
 // noted in `quickTimeOffset` and `quickTimeLength`.
 inline constexpr int32_t kInitialStreamCapacity = 1024;
 

@@ -128,6 +128,8 @@ Status AddText(VectorReader* reader, const VectorPoint& position, char* characte
   // Text draws in the foreground colour, whatever the pen's pattern.
   text.pen = reader->outlinePen;
   text.pen.style = VECTOR_PEN_SOLID;
+  text.pen.pixels = nullptr;
+  text.pen.pixelWidth = text.pen.pixelHeight = 0;
   text.pen.colour = reader->foreground;
   text.pen.patternFore = reader->foreground;
   text.pen.mode = reader->textMode;
@@ -135,15 +137,29 @@ Status AddText(VectorReader* reader, const VectorPoint& position, char* characte
   if (reader->textFace & kFaceShadow) text.flags |= VECTOR_TEXT_SHADOW;
   if (reader->textTurned && reader->textAngle != 0) {
     // Turned clockwise (on the page) about the centre, which lies at the
-    // comment's offset from the text's own position.
+    // comment's offset from the first text's position; later texts of the
+    // comment turn about the same centre, so that a DHText that goes on
+    // from a LongText lands where the turned line goes on, along the turned
+    // baseline, and a DVText on the turned next line.
+    if (!reader->textCentreFixed) {
+      reader->textCentre.x = position.x + reader->textCentreX;
+      reader->textCentre.y = position.y - reader->textCentreY;
+      reader->textCentreFixed = true;
+    }
     const double turn = -reader->textAngle * 3.14159265358979323846 / 180.0;
-    const double cx = position.x + reader->textCentreX, cy = position.y - reader->textCentreY;
+    const double cx = reader->textCentre.x, cy = reader->textCentre.y;
     const double dx = position.x - cx, dy = position.y - cy;
     text.position.x = cx + dx * std::cos(turn) - dy * std::sin(turn);
     text.position.y = cy + dx * std::sin(turn) + dy * std::cos(turn);
     text.font.font.lfEscapement = static_cast<int32_t>(std::lround(-reader->textAngle * 10));
   }
   const Status result = AddToDrawing(reader, VECTOR_TEXT, &text);
+  // The text position is where QuickDraw's pen stood, unturned: the picture
+  // records its texts' places in unturned coordinates (only devices that
+  // read the comments turn them). So the offsets of the next DHText, DVText
+  // or DHDVText count from it, inside the comment and after TextEnd alike;
+  // one after TextEnd is drawn unturned, at the unturned place, as QuickDraw
+  // draws it.
   reader->textPosition.x = position.x;
   reader->textPosition.y = position.y;
   return result;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "format/big_endian.h"
+#include "format/limits.h"
 #include "format/pixel_pattern.h"
 #include "format/status.h"
 #include "kernel_io/kernel_io.h"
@@ -65,8 +66,12 @@ struct OpcodeStream {
   // read: the picture frame, or an extended header's source rectangle.
   PictRect frame{};
   // The structure of the current opcode's pixel pattern (BkPixPat, PnPixPat,
-  // FillPixPat), whose data the stream does not keep.
+  // FillPixPat), whose data the stream does not keep, and its pixels
+  // (uint32_t 0x00RRGGBB) when it kept them; a handler may take the block.
   PixelPattern pixelPattern{};
+  KernelBlock pixelPatternPixels;
+  // The pixels that the picture's pixel patterns may still keep.
+  int64_t pixelPatternBudget = kMaxPixelPatternPixelsPerPicture;
   // The current opcode's bit map (0x90, 0x91, 0x98 to 0x9B), decoded.
   StreamBitMap bitMap;
   // The current CompressedQuickTime opcode's data, which the stream passed:
@@ -82,9 +87,11 @@ struct ReaderPattern {
   uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   bool hasColour = false;  // a pixel pattern: `colour` whatever the port's colours
   COLORREF colour = 0;
-  // A pixel pattern of at most 64 pixels a side: its pixels, rows top first.
+  // A pixel pattern's pixels (COLORREF), rows top first, when the stream kept
+  // them (pixelWidth 0 otherwise).
   int32_t pixelWidth = 0, pixelHeight = 0;
-  COLORREF pixels[kPixelPatternGridSide * kPixelPatternGridSide] = {};
+  KernelBlock pixels;
+  const COLORREF* Pixels() const { return static_cast<const COLORREF*>(pixels.get()); }
 };
 
 // The points a block of the reader's holds.
@@ -147,6 +154,10 @@ struct VectorReader {
   bool textTurned = false;
   double textAngle = 0;  // degrees, clockwise
   double textCentreX = 0, textCentreY = 0;
+  // The centre in drawing units, fixed by the first text after TextBegin or
+  // TextCenter: the texts up to TextEnd turn about it as one block.
+  bool textCentreFixed = false;
+  VectorPoint textCentre{};
   bool textIsPostScript = false;
   double lineWidthScale = 1;
   // PolyBegin ... PolyEnd with PolySmooth: the points of the lines and

@@ -3,9 +3,13 @@
 // coordinate mapping and the colour and pen-size records that precede shapes.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "format/opcode_table.h"
 #include "format/opcodes.h"
+#include "format/picture_format.h"
+#include "format/readable_rows.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
@@ -294,6 +298,8 @@ Status WritePatterns(VectorWriter& writer, const uint8_t* bits) {
     RETURN_IF_FAILED(
         AppendRecord(writer, 2 + 8, [&](BigEndianWriter& out) { return out.PutU16(opcode) && out.PutBytes(bits, 8); }));
   }
+  writer.penPixels.set = false;
+  writer.fillPixels.set = false;
   return kSuccess;
 }
 
@@ -325,50 +331,121 @@ Status WritePenModeRecord(VectorWriter& writer, int32_t mode, COLORREF opColour)
 
 namespace {
 
-// A pixel pattern as PnPixPat and FillPixPat: 8-bit pixels of a colour table
-// of its colours (rows under 8 bytes plain, others one PackBits literal
-// each). False when it has more than 256 colours: it is then written as its
-// mean colour.
-Status WritePixelPatterns(VectorWriter& writer, const VectorBrush& brush, bool* written) {
-  *written = false;
-  const int32_t w = brush.pixelWidth, h = brush.pixelHeight;
-  if (!brush.pixels || w < 1 || h < 1 || w > 64 || h > 64) return kSuccess;
+// A pixel pattern of the library's: its one-bit pattern, size and pixels.
+struct PixelPatternSource {
+  const uint8_t* bits;
+  int32_t width, height;
+  const COLORREF* pixels;
+};
+
+bool Holds(const WrittenPixelPattern& written, const PixelPatternSource& p) {
+  return written.set && written.width == p.width && written.height == p.height &&
+         std::memcmp(written.bits, p.bits, sizeof written.bits) == 0 &&
+         std::memcmp(written.pixels.get(), p.pixels, static_cast<size_t>(p.width) * p.height * sizeof(COLORREF)) == 0;
+}
+
+Status Remember(WrittenPixelPattern& written, const PixelPatternSource& p) {
+  written.set = false;
+  const size_t bytes = static_cast<size_t>(p.width) * p.height * sizeof(COLORREF);
+  if (written.pixels.size() != static_cast<int32_t>(bytes))
+    RETURN_IF_FAILED(written.pixels.Allocate(static_cast<int32_t>(bytes)));
+  std::memcpy(written.pixels.get(), p.pixels, bytes);
+  std::memcpy(written.bits, p.bits, sizeof written.bits);
+  written.width = p.width;
+  written.height = p.height;
+  written.set = true;
+  return kSuccess;
+}
+
+// The colour table of a pattern's pixels and each pixel's index in it, found
+// through a small hash of the colours; false past 256 colours.
+struct PatternColours {
   COLORREF table[256];
-  int32_t colours = 0;
-  uint8_t index[64 * 64];
-  for (int32_t i = 0; i < w * h; ++i) {
-    const COLORREF c = brush.pixels[i] & 0xFFFFFFu;
-    int32_t k = 0;
-    while (k < colours && table[k] != c) ++k;
-    if (k == colours) {
-      if (colours == 256) return kSuccess;
-      table[colours++] = c;
+  int32_t count = 0;
+  int16_t slots[1024];  // index + 1 of the colour hashed there, 0 when free
+
+  PatternColours() { std::fill(std::begin(slots), std::end(slots), int16_t{0}); }
+  bool IndexOf(COLORREF colour, uint8_t& index) {
+    uint32_t slot = (colour * 2654435761u) >> 22;
+    for (;; slot = (slot + 1) & 1023) {
+      if (slots[slot] == 0) {
+        if (count == 256) return false;
+        table[count] = colour;
+        slots[slot] = static_cast<int16_t>(++count);
+        index = static_cast<uint8_t>(count - 1);
+        return true;
+      }
+      if (table[slots[slot] - 1] == colour) {
+        index = static_cast<uint8_t>(slots[slot] - 1);
+        return true;
+      }
     }
-    index[i] = static_cast<uint8_t>(k);
   }
-  const bool plain = w < 8;
-  const int32_t rowData = plain ? w : 1 + 1 + w;  // count byte, literal flag, pixels
-  const int32_t size = 2 + 8 + 46 + 8 + 8 * colours + h * rowData;
-  const int32_t padded = size + (size % 2);
-  for (uint16_t opcode : {kOpPnPixPat, kOpFillPixPat}) {
-    RETURN_IF_FAILED(AppendRecord(writer, 2 + padded, [&](BigEndianWriter& out) {
-      bool ok = out.PutU16(opcode) && out.PutU16(1) && out.PutBytes(brush.pattern, 8);
+};
+
+constexpr int32_t kPixelPatternLiteral = 128;
+
+// A pixel pattern as the records `opcodes` (PnPixPat, FillPixPat): 8-bit
+// pixels of a colour table of its colours, rows under 8 bytes plain, others
+// PackBits literals behind their counts (two bytes past 250 bytes), each
+// record written in pieces, so that a pattern may be larger than the work
+// buffer. `written` false when it has more than 256 colours or rows wider
+// than a pixel map holds: it is then drawn in its mean colour.
+Status WritePixelPatternRecords(VectorWriter& writer, const PixelPatternSource& p,
+                                std::initializer_list<uint16_t> opcodes, bool* written) {
+  *written = false;
+  const int32_t w = p.width, h = p.height;
+  // Even, as pixel maps' rows are, and padded where the readers' count
+  // rules differ.
+  const int32_t rowBytes = ReadableRowBytes((w + 1) / 2 * 2);
+  if (!p.pixels || w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || rowBytes > kRowBytesMask) return kSuccess;
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (count > static_cast<size_t>(INT32_MAX)) return kSuccess;
+  KernelBlock index;
+  RETURN_IF_FAILED(index.Allocate(static_cast<int32_t>(count)));
+  PatternColours colours;
+  for (size_t i = 0; i < count; ++i) {
+    if (!colours.IndexOf(p.pixels[i] & 0xFFFFFFu, index.bytes()[i])) return kSuccess;
+  }
+  const bool plain = rowBytes < kPlainRowBytes;
+  const int32_t countBytes = plain ? 0 : CountBytesFor(rowBytes);
+  const int32_t packed = rowBytes + (rowBytes + kPixelPatternLiteral - 1) / kPixelPatternLiteral;
+  const int32_t rowData = plain ? rowBytes : countBytes + packed;
+  const int32_t headSize = 2 + 8 + 46 + 8 + 8 * colours.count;
+  const int64_t size = int64_t{headSize} + int64_t{h} * rowData;
+  KernelBlock row;
+  RETURN_IF_FAILED(row.Allocate(rowBytes));
+  std::memset(row.bytes(), 0, static_cast<size_t>(rowBytes));  // the padding past the pixels: index 0
+  for (uint16_t opcode : opcodes) {
+    RETURN_IF_FAILED(AppendRecord(writer, 2 + headSize, [&](BigEndianWriter& out) {
+      bool ok = out.PutU16(opcode) && out.PutU16(1) && out.PutBytes(p.bits, 8);
       // The pixel map: rowBytes, bounds, version, packing, resolution, 8-bit
       // indexed pixels, then the colour table.
-      ok = ok && out.PutU16(static_cast<uint16_t>(0x8000 | w)) && out.PutRect(0, 0, h, w) && out.PutU16(0) &&
+      ok = ok && out.PutU16(static_cast<uint16_t>(0x8000 | rowBytes)) && out.PutRect(0, 0, h, w) && out.PutU16(0) &&
            out.PutU16(0) && out.PutU32(0) && out.PutU32(72u << 16) && out.PutU32(72u << 16) && out.PutU16(0) &&
            out.PutU16(8) && out.PutU16(1) && out.PutU16(8) && out.PutU32(0) && out.PutU32(0) && out.PutU32(0);
-      ok = ok && out.PutU32(0) && out.PutU16(0) && out.PutU16(static_cast<uint16_t>(colours - 1));
-      for (int32_t k = 0; ok && k < colours; ++k) {
-        ok = out.PutU16(static_cast<uint16_t>(k)) && out.PutU16(GetRValue(table[k]) * 257u) &&
-             out.PutU16(GetGValue(table[k]) * 257u) && out.PutU16(GetBValue(table[k]) * 257u);
+      ok = ok && out.PutU32(0) && out.PutU16(0) && out.PutU16(static_cast<uint16_t>(colours.count - 1));
+      for (int32_t k = 0; ok && k < colours.count; ++k) {
+        const COLORREF c = colours.table[k];
+        ok = out.PutU16(static_cast<uint16_t>(k)) && out.PutU16(GetRValue(c) * 257u) &&
+             out.PutU16(GetGValue(c) * 257u) && out.PutU16(GetBValue(c) * 257u);
       }
-      for (int32_t y = 0; ok && y < h; ++y) {
-        if (!plain) ok = out.PutU8(static_cast<uint8_t>(1 + w)) && out.PutU8(static_cast<uint8_t>(w - 1));
-        ok = ok && out.PutBytes(index + y * w, static_cast<size_t>(w));
-      }
-      return ok && (size % 2 == 0 || out.PutU8(0));
+      return ok;
     }));
+    for (int32_t y = 0; y < h; ++y) {
+      std::memcpy(row.bytes(), index.bytes() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
+      RETURN_IF_FAILED(AppendRecord(writer, rowData, [&](BigEndianWriter& out) {
+        if (plain) return out.PutBytes(row.bytes(), static_cast<size_t>(rowBytes));
+        bool ok = countBytes == 2 ? out.PutU16(static_cast<uint16_t>(packed)) : out.PutU8(static_cast<uint8_t>(packed));
+        for (int32_t at = 0; ok && at < rowBytes; at += kPixelPatternLiteral) {
+          const int32_t n = std::min(kPixelPatternLiteral, rowBytes - at);
+          ok = out.PutU8(static_cast<uint8_t>(n - 1)) && out.PutBytes(row.bytes() + at, static_cast<size_t>(n));
+        }
+        return ok;
+      }));
+    }
+    // Version-2 opcodes start at even offsets.
+    if (size % 2 != 0) RETURN_IF_FAILED(AppendRecord(writer, 1, [](BigEndianWriter& out) { return out.PutU8(0); }));
   }
   *written = true;
   return kSuccess;
@@ -392,12 +469,28 @@ Status WritePaint(VectorWriter& writer, bool patterned, const uint8_t* bits, COL
   return WriteForegroundColour(writer, solid);
 }
 
+// A pen's pixel pattern as PnPixPat, unless the pen pattern is that one
+// already; `written` false when it is drawn in its mean colour instead.
+Status WritePenPixelPattern(VectorWriter& writer, const VectorPen& pen, bool* written) {
+  const PixelPatternSource p{pen.pattern, pen.pixelWidth, pen.pixelHeight, pen.pixels};
+  *written = Holds(writer.penPixels, p);
+  if (*written) return kSuccess;
+  RETURN_IF_FAILED(WritePixelPatternRecords(writer, p, {kOpPnPixPat}, written));
+  if (!*written) return kSuccess;
+  writer.patternsWritten = true;
+  return Remember(writer.penPixels, p);
+}
+
 }  // namespace
 
 Status WritePen(VectorWriter& writer, const VectorPen& pen) {
   const LOGPEN logical = LogicalPen(writer, pen);
-  RETURN_IF_FAILED(WritePaint(writer, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore,
-                              pen.patternBack, logical.lopnColor));
+  bool pixels = false;
+  if ((pen.style & VECTOR_PEN_PIXEL_PATTERN) != 0) RETURN_IF_FAILED(WritePenPixelPattern(writer, pen, &pixels));
+  if (!pixels) {
+    RETURN_IF_FAILED(WritePaint(writer, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore,
+                                pen.patternBack, logical.lopnColor));
+  }
   if (pen.mode == VECTOR_MODE_HILITE) RETURN_IF_FAILED(WriteHiliteColour(writer, pen.hiliteColour));
   RETURN_IF_FAILED(WritePenModeRecord(writer, pen.mode, pen.opColour));
   const auto width = static_cast<uint16_t>(logical.lopnWidth.x);
@@ -408,11 +501,15 @@ Status WritePen(VectorWriter& writer, const VectorPen& pen) {
 
 Status WriteBrushColor(VectorWriter& writer, const VectorBrush& brush) {
   if (brush.style == VECTOR_BRUSH_PIXEL_PATTERN) {
+    // PnPixPat and FillPixPat, so that paint and fill verbs both draw it.
+    const PixelPatternSource p{brush.pattern, brush.pixelWidth, brush.pixelHeight, brush.pixels};
+    if (Holds(writer.penPixels, p) && Holds(writer.fillPixels, p)) return kSuccess;
     bool written = false;
-    RETURN_IF_FAILED(WritePixelPatterns(writer, brush, &written));
+    RETURN_IF_FAILED(WritePixelPatternRecords(writer, p, {kOpPnPixPat, kOpFillPixPat}, &written));
     if (written) {
       writer.patternsWritten = true;
-      return kSuccess;
+      RETURN_IF_FAILED(Remember(writer.penPixels, p));
+      return Remember(writer.fillPixels, p);
     }
   }
   return WritePaint(writer, brush.style == VECTOR_BRUSH_PATTERN, brush.pattern, brush.patternFore, brush.patternBack,

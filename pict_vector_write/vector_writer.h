@@ -9,6 +9,7 @@
 #include "format/big_endian.h"
 #include "format/limits.h"
 #include "format/status.h"
+#include "kernel_io/kernel_io.h"
 #include "kernel_io/vector_binding.h"
 #include "pict_vector_write/mask_region.h"
 #include "platform/vector/qxveclib.h"
@@ -18,6 +19,16 @@ namespace pict {
 // The work buffer's size (kWorkBufferSize), the largest polygon and text
 // records (kMaxPolygonPointsInRecord, kMaxTextRecordBytes) and the budget of
 // cutting polygons into bands: format/limits.h.
+
+// A pixel pattern that PnPixPat or FillPixPat set, so that the objects drawn
+// in one pattern (every line of a framed polygon, a run of fills) write it
+// once: its one-bit pattern, its size and a copy of its pixels.
+struct WrittenPixelPattern {
+  bool set = false;
+  uint8_t bits[8] = {};
+  int32_t width = 0, height = 0;
+  KernelBlock pixels;
+};
 
 // The context of one save, handed to the enumerations as their user data.
 struct VectorWriter {
@@ -34,6 +45,9 @@ struct VectorWriter {
   // A pen or fill pattern other than solid black, or a pen mode other than
   // copy, was written: the next solid pen or brush writes them back.
   bool patternsWritten = false;
+  // The pixel patterns that the pen and fill patterns are now.
+  WrittenPixelPattern penPixels;
+  WrittenPixelPattern fillPixels;
   bool modeWritten = false;
   bool textModeWritten = false;  // a TxMode other than srcOr was written
 };

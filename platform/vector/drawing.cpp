@@ -64,6 +64,7 @@ void RecomputeExtent(Store* store) {
 void ClearStore(Store* store) {
   store->objectsByRecord.clear();
   store->layers.clear();
+  EmptyShelf(&store->patterns);
   store->activeLayer = nullptr;
   store->extent = Box{};
   store->explicitExtent = false;
@@ -309,7 +310,7 @@ QXVEC_API int32_t Qx_VecAddObject(VectorHandle* drawing, VectorLayerRef layer, i
     object->layer = target;
     object->record = static_cast<uint8_t*>(AllocateBlock(layout->size));
     if (object->record == nullptr) return QX_ERROR_NO_MEMORY;
-    const int32_t copied = DeepCopyRecord(*layout, record, object->record);
+    const int32_t copied = DeepCopyRecord(*layout, record, object->record, &store->patterns);
     if (copied != QX_SUCCESS) return copied;
     auto* stored = reinterpret_cast<VectorObjectHeader*>(object->record);
     stored->size = layout->size;

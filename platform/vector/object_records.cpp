@@ -128,17 +128,53 @@ VectorBrush* PixelPatternBrush(const ObjectLayout& layout, void* record) {
   return brush->style == VECTOR_BRUSH_PIXEL_PATTERN ? brush : nullptr;
 }
 
-size_t PixelPatternBytes(const VectorBrush& brush) {
-  return static_cast<size_t>(brush.pixelWidth) * static_cast<size_t>(brush.pixelHeight) * sizeof(COLORREF);
+// Every record has a pen; its pixel fields count only with the style bit.
+VectorPen* PixelPatternPen(const ObjectLayout& layout, void* record) {
+  auto* pen = reinterpret_cast<VectorPen*>(static_cast<uint8_t*>(record) + layout.penOffset);
+  return (pen->style & VECTOR_PEN_PIXEL_PATTERN) != 0 ? pen : nullptr;
+}
+
+int32_t ValidatePixelPattern(int64_t width, int64_t height, const COLORREF* pixels) {
+  if (width < 1 || height < 1 || pixels == nullptr) return QX_ERROR_BAD_RECORD;
+  if (width * height > VECTOR_PIXEL_PATTERN_MAX_PIXELS) return QX_ERROR_TOO_LARGE;
+  return QX_SUCCESS;
+}
+
+// The pixel patterns of a copy's pen and brush: the library's own block for
+// each (shared through the shelf when one is given). A record whose pattern
+// has no pixels (one that was never valid) draws its colour.
+int32_t CopyPixelPatterns(const ObjectLayout& layout, const void* source, void* destination, PatternShelf* shelf) {
+  if (VectorBrush* brush = PixelPatternBrush(layout, destination)) {
+    const COLORREF* from = PixelPatternBrush(layout, const_cast<void*>(source))->pixels;
+    if (from == nullptr) {
+      brush->style = VECTOR_BRUSH_SOLID;
+    } else {
+      brush->pixels = KeepPatternPixels(shelf, from, brush->pixelWidth, brush->pixelHeight);
+      if (brush->pixels == nullptr) return QX_ERROR_NO_MEMORY;
+    }
+  }
+  if (VectorPen* pen = PixelPatternPen(layout, destination)) {
+    const COLORREF* from = PixelPatternPen(layout, const_cast<void*>(source))->pixels;
+    if (from == nullptr) {
+      pen->style &= ~VECTOR_PEN_PIXEL_PATTERN;
+    } else {
+      pen->pixels = KeepPatternPixels(shelf, from, pen->pixelWidth, pen->pixelHeight);
+      if (pen->pixels == nullptr) return QX_ERROR_NO_MEMORY;
+    }
+  }
+  return QX_SUCCESS;
 }
 
 }  // namespace
 
 int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
   if (const VectorBrush* brush = PixelPatternBrush(layout, const_cast<void*>(record))) {
-    if (brush->pixelWidth < 1 || brush->pixelHeight < 1 || brush->pixelWidth > VECTOR_PIXEL_PATTERN_MAX_SIDE ||
-        brush->pixelHeight > VECTOR_PIXEL_PATTERN_MAX_SIDE || brush->pixels == nullptr)
-      return QX_ERROR_BAD_RECORD;
+    const int32_t valid = ValidatePixelPattern(brush->pixelWidth, brush->pixelHeight, brush->pixels);
+    if (valid != QX_SUCCESS) return valid;
+  }
+  if (const VectorPen* pen = PixelPatternPen(layout, const_cast<void*>(record))) {
+    const int32_t valid = ValidatePixelPattern(pen->pixelWidth, pen->pixelHeight, pen->pixels);
+    if (valid != QX_SUCCESS) return valid;
   }
   if (layout.image) return ValidateImage(record);
   if (layout.clip) return ValidateClip(record);
@@ -160,8 +196,12 @@ int32_t ValidateRecord(const ObjectLayout& layout, const void* record) {
 
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
   if (VectorBrush* brush = PixelPatternBrush(layout, record)) {
-    ReleaseBlock(brush->pixels);
+    ReleasePatternPixels(brush->pixels);
     brush->pixels = nullptr;
+  }
+  if (VectorPen* pen = PixelPatternPen(layout, record)) {
+    ReleasePatternPixels(pen->pixels);
+    pen->pixels = nullptr;
   }
   if (layout.image) ReleaseImageArrays(record);
   if (layout.clip) ReleaseClipArrays(record);
@@ -182,37 +222,19 @@ void ReleaseRecordArrays(const ObjectLayout& layout, void* record) {
 
 int32_t DeepCopyRecordArrays(const ObjectLayout& layout, const void* source, void* destination);
 
-// A pixel pattern's pixels copied into the copy's brush; null on failure.
-int32_t CopyPixelPattern(const ObjectLayout& layout, const void* source, void* destination) {
-  VectorBrush* brush = PixelPatternBrush(layout, destination);
-  if (brush == nullptr) return QX_SUCCESS;
-  const COLORREF* from = PixelPatternBrush(layout, const_cast<void*>(source))->pixels;
-  brush->pixels = nullptr;
-  if (from == nullptr) {
-    brush->style = VECTOR_BRUSH_SOLID;  // a record that was never valid draws its colour
-    return QX_SUCCESS;
-  }
-  brush->pixels = static_cast<COLORREF*>(AllocateBlock(PixelPatternBytes(*brush)));
-  if (brush->pixels == nullptr) return QX_ERROR_NO_MEMORY;
-  std::memcpy(brush->pixels, from, PixelPatternBytes(*brush));
-  return QX_SUCCESS;
-}
-
-int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination) {
+int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination, PatternShelf* shelf) {
   const int32_t copied = DeepCopyRecordArrays(layout, source, destination);
   if (copied != QX_SUCCESS) return copied;
-  const int32_t pattern = CopyPixelPattern(layout, source, destination);
-  if (pattern != QX_SUCCESS) {
-    if (VectorBrush* brush = PixelPatternBrush(layout, destination)) brush->style = VECTOR_BRUSH_SOLID;
-    ReleaseRecordArrays(layout, destination);
-  }
-  return pattern;
+  const int32_t patterns = CopyPixelPatterns(layout, source, destination, shelf);
+  if (patterns != QX_SUCCESS) ReleaseRecordArrays(layout, destination);
+  return patterns;
 }
 
 int32_t DeepCopyRecordArrays(const ObjectLayout& layout, const void* source, void* destination) {
   std::memmove(destination, source, layout.size);
-  // The pattern's pixels are the source's until CopyPixelPattern copies them.
+  // The patterns' pixels are the source's until CopyPixelPatterns copies them.
   if (VectorBrush* brush = PixelPatternBrush(layout, destination)) brush->pixels = nullptr;
+  if (VectorPen* pen = PixelPatternPen(layout, destination)) pen->pixels = nullptr;
   // The source's pointers must not survive in the copy, even on failure.
   if (layout.pointsOffset >= 0) StoreField<void*>(destination, layout.pointsOffset, nullptr);
   if (layout.segmentsOffset >= 0) StoreField<void*>(destination, layout.segmentsOffset, nullptr);

@@ -119,16 +119,25 @@ typedef struct VectorPoint {
  * `colour` stays the pattern's mean colour, for those who draw it solid. */
 #define VECTOR_PEN_PATTERN 0x200
 #define VECTOR_BRUSH_PATTERN 0x200
-/* Brush style: a pixel pattern, its pixels repeating from the drawing's
- * (0, 0), one pixel a drawing unit. */
+/* Brush style and pen style bit: a pixel pattern, its pixels repeating from
+ * the drawing's (0, 0), one pixel a drawing unit, rows downward from y = 0.
+ * A pen with the bit strokes in the pattern's pixels (its other style bits
+ * as they are); the `colour` of either stays the pattern's mean colour. The
+ * library keeps its own copy of the pixels with the object. A pattern of
+ * more than VECTOR_PIXEL_PATTERN_MAX_PIXELS pixels is refused
+ * (QX_ERROR_TOO_LARGE), one without pixels or of a side of 0
+ * (QX_ERROR_BAD_RECORD). Pens of callers that never set the bit (the 64-byte
+ * pen before it) keep their meaning: its fields are read only with it. */
 #define VECTOR_BRUSH_PIXEL_PATTERN 0x400
-#define VECTOR_PIXEL_PATTERN_MAX_SIDE 64
+#define VECTOR_PEN_PIXEL_PATTERN 0x400
+#define VECTOR_PIXEL_PATTERN_MAX_PIXELS (1 << 22)
 
 typedef struct VectorPen {
   int32_t size; /* 64 */
   int32_t style;
   int32_t width;
-  int32_t reserved12;
+  uint16_t pixelWidth;  /* 12: VECTOR_PEN_PIXEL_PATTERN: its pixels a side */
+  uint16_t pixelHeight; /* 14 */
   COLORREF colour;
   uint8_t pattern[8];    /* 20: VECTOR_PEN_PATTERN: rows top first, bit 7 leftmost */
   COLORREF patternFore;  /* 28 */
@@ -137,8 +146,10 @@ typedef struct VectorPen {
   COLORREF opColour;     /* 40: blend weight, pin limit */
   COLORREF hiliteColour; /* 44 */
   double fineWidth;      /* 48: a width in drawing units finer than `width` (0: none) */
-  uint8_t reserved56[4];
-  int32_t reserved60;
+  COLORREF* pixels;      /* 56: VECTOR_PEN_PIXEL_PATTERN: rows top first */
+#if !defined(__x86_64__)
+  int32_t reserved60; /* the pointer's 4 bytes leave 4 on i386 */
+#endif
 } VectorPen;
 
 typedef struct VectorBrush {
@@ -152,7 +163,7 @@ typedef struct VectorBrush {
   int32_t mode;          /* 32: VECTOR_MODE_* */
   COLORREF opColour;     /* 36 */
   COLORREF hiliteColour; /* 40 */
-  int32_t pixelWidth;    /* 44: VECTOR_BRUSH_PIXEL_PATTERN: its pixels a side (1 to 64) */
+  int32_t pixelWidth;    /* 44: VECTOR_BRUSH_PIXEL_PATTERN: its pixels a side */
   int32_t pixelHeight;   /* 48 */
   COLORREF* pixels;      /* 52: rows top first; the library keeps its own copy */
   uint8_t reserved56[172 - 52 - sizeof(COLORREF*)];
@@ -422,8 +433,14 @@ QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
                      offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
                  "VectorPen layout");
+QX_STATIC_ASSERT(offsetof(VectorPen, pixelWidth) == 12 && offsetof(VectorPen, pixelHeight) == 14 &&
+                     offsetof(VectorPen, fineWidth) == 48 && offsetof(VectorPen, pixels) == 56,
+                 "VectorPen pixel pattern");
 QX_STATIC_ASSERT(sizeof(VectorBrush) == 172 && offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12,
                  "VectorBrush layout");
+QX_STATIC_ASSERT(offsetof(VectorBrush, pixelWidth) == 44 && offsetof(VectorBrush, pixelHeight) == 48 &&
+                     offsetof(VectorBrush, pixels) == 52,
+                 "VectorBrush pixel pattern");
 QX_STATIC_ASSERT(offsetof(VectorPen, pattern) == 20 && offsetof(VectorPen, mode) == 36 &&
                      offsetof(VectorPen, hiliteColour) == 44 && offsetof(VectorBrush, pattern) == 16 &&
                      offsetof(VectorBrush, mode) == 32 && offsetof(VectorBrush, hiliteColour) == 40,
@@ -499,10 +516,16 @@ QX_STATIC_ASSERT(sizeof(VectorPoint) == 32, "VectorPoint is 32 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPoint, y) == 8 && offsetof(VectorPoint, z) == 16, "VectorPoint layout");
 QX_STATIC_ASSERT(sizeof(VectorPen) == 64, "VectorPen is 64 bytes");
 QX_STATIC_ASSERT(offsetof(VectorPen, style) == 4 && offsetof(VectorPen, width) == 8 &&
-                     offsetof(VectorPen, colour) == 16 && offsetof(VectorPen, reserved60) == 60,
+                     offsetof(VectorPen, colour) == 16,
                  "VectorPen layout");
+QX_STATIC_ASSERT(offsetof(VectorPen, pixelWidth) == 12 && offsetof(VectorPen, pixelHeight) == 14 &&
+                     offsetof(VectorPen, fineWidth) == 48 && offsetof(VectorPen, pixels) == 56,
+                 "VectorPen pixel pattern");
 QX_STATIC_ASSERT(sizeof(VectorBrush) == 176 && offsetof(VectorBrush, style) == 8 && offsetof(VectorBrush, colour) == 12,
                  "VectorBrush layout");
+QX_STATIC_ASSERT(offsetof(VectorBrush, pixelWidth) == 44 && offsetof(VectorBrush, pixelHeight) == 48 &&
+                     offsetof(VectorBrush, pixels) == 56,
+                 "VectorBrush pixel pattern");
 QX_STATIC_ASSERT(offsetof(VectorPen, pattern) == 20 && offsetof(VectorPen, mode) == 36 &&
                      offsetof(VectorPen, hiliteColour) == 44 && offsetof(VectorBrush, pattern) == 16 &&
                      offsetof(VectorBrush, mode) == 32 && offsetof(VectorBrush, hiliteColour) == 40,

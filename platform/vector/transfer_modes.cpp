@@ -168,8 +168,15 @@ Paint PaintOfBrush(const VectorBrush& brush) {
 }
 
 Paint PaintOfPen(const VectorPen& pen) {
-  return PaintOf(pen.colour, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore, pen.patternBack,
-                 pen.mode, pen.opColour, pen.hiliteColour);
+  Paint paint = PaintOf(pen.colour, (pen.style & VECTOR_PEN_PATTERN) != 0, pen.pattern, pen.patternFore,
+                        pen.patternBack, pen.mode, pen.opColour, pen.hiliteColour);
+  if ((pen.style & VECTOR_PEN_PIXEL_PATTERN) != 0 && pen.pixels != nullptr) {
+    paint.patterned = true;
+    paint.pixels = pen.pixels;
+    paint.pixelWidth = pen.pixelWidth;
+    paint.pixelHeight = pen.pixelHeight;
+  }
+  return paint;
 }
 
 bool PaintIsCopy(const Paint& paint) {
@@ -186,29 +193,34 @@ void SetPaintSource(cairo_t* cr, const Paint& paint, const ViewMapping& view, bo
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     return;
   }
-  const int tileWidth = paint.pixels ? paint.pixelWidth : 8, tileHeight = paint.pixels ? paint.pixelHeight : 8;
-  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tileWidth, tileHeight);
-  if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(tile);
+  // A pixel pattern's tile is made once and kept with its pixels, whatever
+  // its size; an 8 x 8 bit pattern's is made for the paint's colours.
+  cairo_surface_t* tile = nullptr;
+  if (paint.pixels) {
+    tile = PatternTile(paint.pixels, paint.pixelWidth, paint.pixelHeight);
+    if (tile != nullptr) cairo_surface_reference(tile);
+  } else {
+    tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    if (cairo_surface_status(tile) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(tile);
+      uint8_t* data = cairo_image_surface_get_data(tile);
+      const int stride = cairo_image_surface_get_stride(tile);
+      for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < 8; ++x) {
+          const bool set = (paint.bits[y] >> (7 - x)) & 1;
+          row[x] = set ? 0xFF000000u | Cairo(paint.fore) : clearBitsShow ? 0xFF000000u | Cairo(paint.back) : 0;
+        }
+      }
+      cairo_surface_mark_dirty(tile);
+    }
+  }
+  if (tile == nullptr || cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+    if (tile != nullptr) cairo_surface_destroy(tile);
     const COLORREF c = paint.fore;
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     return;
   }
-  cairo_surface_flush(tile);
-  uint8_t* data = cairo_image_surface_get_data(tile);
-  const int stride = cairo_image_surface_get_stride(tile);
-  for (int y = 0; y < tileHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < tileWidth; ++x) {
-      if (paint.pixels) {
-        row[x] = 0xFF000000u | Cairo(paint.pixels[y * tileWidth + x]);
-        continue;
-      }
-      const bool set = (paint.bits[y] >> (7 - x)) & 1;
-      row[x] = set ? 0xFF000000u | Cairo(paint.fore) : clearBitsShow ? 0xFF000000u | Cairo(paint.back) : 0;
-    }
-  }
-  cairo_surface_mark_dirty(tile);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
   cairo_surface_destroy(tile);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);

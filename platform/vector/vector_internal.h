@@ -76,10 +76,36 @@ int32_t CountOf(const void* record, const ObjectLayout& layout);
 const VectorPen* PenOf(const void* record, const ObjectLayout& layout);
 const VectorBrush* BrushOf(const void* record, const ObjectLayout& layout);
 
+// The pixels of pixel patterns (pattern_pixels.cpp). A drawing's shelf holds
+// its latest patterns, so that an object whose pixels equal one of them
+// shares its block instead of a copy of its own.
+struct PatternShelf {
+  static constexpr size_t kRecent = 4;
+  COLORREF* recent[kRecent] = {};
+  size_t next = 0;
+  PatternShelf() = default;
+  PatternShelf(const PatternShelf&) = delete;
+  PatternShelf& operator=(const PatternShelf&) = delete;
+  ~PatternShelf();
+};
+// The pixels (width x height of them) in a block of the library's: one that
+// the shelf holds with the same pixels, or a new copy (always without a
+// shelf). Null when refused memory. Each call holds one reference.
+COLORREF* KeepPatternPixels(PatternShelf* shelf, const COLORREF* from, int32_t width, int32_t height);
+// Drops one reference; the last frees the block and its tile. Pointers that
+// KeepPatternPixels did not hand out are left alone.
+void ReleasePatternPixels(const COLORREF* pixels);
+void EmptyShelf(PatternShelf* shelf);
+// The pattern as an image surface that the block keeps (drawn from by every
+// object that shares it); null for pixels that are not a block's.
+cairo_surface_t* PatternTile(const COLORREF* pixels, int32_t width, int32_t height);
+
 // Copies `source` into `destination` (layout.size bytes) with fresh copies of
-// its arrays; on failure nothing stays allocated and `destination`'s array
-// pointers are null.
-int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination);
+// its arrays (pattern pixels shared through `shelf` when one is given); on
+// failure nothing stays allocated and `destination`'s array pointers are
+// null.
+int32_t DeepCopyRecord(const ObjectLayout& layout, const void* source, void* destination,
+                       PatternShelf* shelf = nullptr);
 // Releases the arrays of a record made by DeepCopyRecord and clears them.
 void ReleaseRecordArrays(const ObjectLayout& layout, void* record);
 // Checks counts and arrays of a caller's record before it is copied.
@@ -238,6 +264,7 @@ struct Store : Counted {
   VectorPoint translation{};
 
   FontCache* fonts = nullptr;
+  PatternShelf patterns;
 
   Store() = default;
   Store(const Store&) = delete;

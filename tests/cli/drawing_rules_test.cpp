@@ -28,6 +28,7 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kGreen{0, 255, 0};
 
 // A pixel that must have a colour, give or take `tolerance` per channel.
 struct Probe {
@@ -152,6 +153,44 @@ Bytes PixelPatternCheckerboard() {
   p.U16(1).U16(0).U16(0).U16(0xFFFF);                       // 1: blue
   p.Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});  // rows under 8 bytes are plain
   p.Op(0x34).Rect(10, 10, 30, 50);                          // fillRect
+  return Done(p);
+}
+
+// A pixel pattern of `side` x `side` 8-bit pixels in four quadrants: red at
+// the top left, blue at the top right, green at the bottom left and black at
+// the bottom right. Larger than 64 a side, and no smaller pattern repeats it.
+void QuadrantPattern(PictureBuilder& p, uint32_t opcode, int side) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = side;
+  pm.bottom = side;
+  pm.right = side;
+  pm.palette = {0xFF0000, 0x0000FF, 0x00FF00, 0x000000};
+  std::vector<Bytes> rows;
+  for (int y = 0; y < side; ++y) {
+    Bytes row;
+    for (int x = 0; x < side; ++x) row.push_back(static_cast<uint8_t>((x < side / 2 ? 0 : 1) + (y < side / 2 ? 0 : 2)));
+    rows.push_back(row);
+  }
+  p.Op(opcode).PixPatFull(Bytes(8, 0xAA), pm, rows);
+}
+
+// FillPixPat of 256 x 256 pixels (a record larger than the writer's work
+// buffer): the frame filled in its pixels from the picture's origin.
+Bytes LargePixelPattern() {
+  PictureBuilder p = Picture(300, 300);
+  QuadrantPattern(p, 0x14, 256);
+  p.Op(0x34).Rect(0, 0, 300, 300);  // fillRect
+  return Done(p);
+}
+
+// PnPixPat of 128 x 128 pixels and a pen of 10: a frameRect and a Line
+// stroked in the pattern's pixels, aligned to the picture's origin as fills.
+Bytes PenPixelPattern() {
+  PictureBuilder p = Picture(155, 160);
+  QuadrantPattern(p, 0x13, 128);
+  p.Op(0x07).U16(10).U16(10);                    // PnSize
+  p.Op(0x30).Rect(10, 10, 130, 150);             // frameRect
+  p.Op(0x20).U16(140).U16(0).U16(140).U16(100);  // Line along v 140, the pen's rows 140 to 149
   return Done(p);
 }
 
@@ -414,6 +453,30 @@ std::vector<RuleCase> Cases() {
         {31, 20, kRed, "column 31's is 0, red"},
         {30, 21, kRed, "row 21 is 0x55"},
         {5, 5, kWhite, "outside"}}},
+      {"LargePixelPattern",
+       LargePixelPattern(),
+       300,
+       300,
+       {},
+       {{10, 10, kRed, "the top-left quadrant"},
+        {200, 10, kBlue, "the top-right quadrant"},
+        {10, 200, kGreen, "the bottom-left quadrant"},
+        {200, 200, kBlack, "the bottom-right quadrant"},
+        {266, 10, kRed, "the pattern again from h 256"},
+        {10, 266, kRed, "and from v 256"}}},
+      {"PenPixelPattern",
+       PenPixelPattern(),
+       160,
+       155,
+       {},
+       {{100, 15, kBlue, "the frame's top side, in the top-right quadrant"},
+        {15, 100, kGreen, "its left side, in the bottom-left quadrant"},
+        {100, 125, kBlack, "its bottom side, in the bottom-right quadrant"},
+        {145, 30, kRed, "its right side, in the pattern again from h 128"},
+        {70, 70, kWhite, "the hollow middle"},
+        {30, 145, kRed, "the line, in the pattern again from v 128"},
+        {80, 145, kBlue, "the line further on"},
+        {130, 145, kWhite, "past the line's end"}}},
       {"Version1FgColor", Version1ForegroundColour(), 60, 40, {}, {{30, 20, kRed, "redColor"}, {5, 5, kWhite, ""}}},
       {"FrameAtTheDefaultSize",
        FramedAwayFromTheOrigin(),

@@ -76,6 +76,39 @@ TEST(PictureComments, TextBeginTurnsTheTextAboutItsCentre) {
   }
 }
 
+// "WW" at (10, 40) turned 90 degrees clockwise about its position, then a
+// DHText of 30 with "WW": inside the comment it goes on down the column
+// (where the turned line goes on); after TextEnd QuickDraw draws it
+// unturned at the unturned pen location, along row 10 from h 70. Neither
+// lands where the continuation turned about its own place would (down
+// column 70).
+TEST(PictureComments, TextThatGoesOnFromATurnedTextFollowsItsBaseline) {
+  for (const bool insideTheComment : {true, false}) {
+    SCOPED_TRACE(insideTheComment ? "inside the comment" : "after TextEnd");
+    PictureBuilder p = Frame(80, 100);
+    p.Op(0x0D).U16(12);
+    p.Op(0xA1).U16(150).U16(6).U8(0).U8(0).U16(90).U16(0);  // TextBegin, 90 degrees
+    p.Op(0xA1).U16(154).U16(8).U32(0).U32(0);               // TextCenter: the text's position
+    Text(p, 10, 40, "WW");
+    if (!insideTheComment) p.Op(0xA0).U16(151);  // TextEnd
+    p.Op(0x29).U8(30).U8(2).Raw({'W', 'W'});     // DHText
+    if (insideTheComment) p.Op(0xA0).U16(151);
+    const NetpbmImage image =
+        Render(insideTheComment ? "text-goes-on-turned" : "text-goes-on-level", p.EndPic().bytes());
+    EXPECT_GT(DarkIn(image, 36, 12, 54, 34), 20) << "the turned LongText";
+    const int downTheColumn = DarkIn(image, 36, 42, 54, 66);
+    const int alongTheRow = DarkIn(image, 66, 0, 100, 15);
+    EXPECT_EQ(DarkIn(image, 66, 16, 86, 40), 0) << "the continuation turned about its own place";
+    if (insideTheComment) {
+      EXPECT_GT(downTheColumn, 20);
+      EXPECT_EQ(alongTheRow, 0);
+    } else {
+      EXPECT_EQ(downTheColumn, 0);
+      EXPECT_GT(alongTheRow, 20);
+    }
+  }
+}
+
 TEST(PictureComments, TextThatIsPostScriptIsNotDrawn) {
   PictureBuilder p = Frame(40, 60);
   p.Op(0x0D).U16(12);
@@ -146,8 +179,9 @@ TEST(TextStyles, OutlineAndShadowAreDrawn) {
   EXPECT_GT(counts[2], counts[1]) << "the shadow adds to the outline";
 }
 
-// Turned text, outline and shadow text and a text mode written again
-// through the drawing (`convert --vector`) render as they did.
+// Turned text and its continuation, outline and shadow text and a text
+// mode written again through the drawing (`convert --vector`) render as
+// they did.
 TEST(PictureComments, TextWrittenAgainKeepsItsTurnStyleAndMode) {
   PictureBuilder p = Frame(80, 80);
   p.Op(0x31).Rect(40, 0, 80, 80);  // black lower half, for the mode
@@ -155,6 +189,7 @@ TEST(PictureComments, TextWrittenAgainKeepsItsTurnStyleAndMode) {
   p.Op(0xA1).U16(150).U16(6).U8(0).U8(0).U16(30).U16(0);  // TextBegin, 30 degrees
   p.Op(0xA1).U16(154).U16(8).U32(0).U32(0);
   Text(p, 20, 10, "Turn");
+  p.Op(0x29).U8(36).U8(2).Raw({'e', 'd'});  // DHText: the turned line goes on
   p.Op(0xA0).U16(151);
   p.Op(0x04).U8(24);  // outline and shadow
   Text(p, 36, 10, "Out");

@@ -251,6 +251,48 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CountWithoutPoints", VECTOR_POLYGON, kPolygonSize, VECTOR_POLYGON, 2, true, QX_ERROR_BAD_RECORD}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Pixel patterns that cannot be drawn, of pens and brushes alike: nothing
+// is added and nothing is left allocated.
+TEST(VectorObjects, PixelPatternsThatCannotBeDrawnAreRefused) {
+  struct Case {
+    const char* name;
+    bool pen;
+    int32_t width, height;
+    bool pixels;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"BrushWithoutPixels", false, 8, 8, false, QX_ERROR_BAD_RECORD},
+      {"BrushOfNoWidth", false, 0, 8, true, QX_ERROR_BAD_RECORD},
+      {"BrushOfNegativeHeight", false, 8, -8, true, QX_ERROR_BAD_RECORD},
+      {"BrushOfTooManyPixels", false, 4096, VECTOR_PIXEL_PATTERN_MAX_PIXELS / 4096 + 1, true, QX_ERROR_TOO_LARGE},
+      {"PenWithoutPixels", true, 8, 8, false, QX_ERROR_BAD_RECORD},
+      {"PenOfNoHeight", true, 8, 0, true, QX_ERROR_BAD_RECORD},
+      {"PenOfTooManyPixels", true, 65535, 65535, true, QX_ERROR_TOO_LARGE},
+  };
+  COLORREF pixels[64] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawing d;
+    const int32_t before = Qx_VecLiveAllocationCount();
+    auto rect = Rect(Pt(0, 0), Pt(10, -10), Pen(0), Brush(0));
+    if (c.pen) {
+      rect.pen.style |= VECTOR_PEN_PIXEL_PATTERN;
+      rect.pen.pixelWidth = static_cast<uint16_t>(c.width);
+      rect.pen.pixelHeight = static_cast<uint16_t>(c.height);
+      rect.pen.pixels = c.pixels ? pixels : nullptr;
+    } else {
+      rect.brush.style = VECTOR_BRUSH_PIXEL_PATTERN;
+      rect.brush.pixelWidth = c.width;
+      rect.brush.pixelHeight = c.height;
+      rect.brush.pixels = c.pixels ? pixels : nullptr;
+    }
+    EXPECT_EQ(d.Add(rect), c.expected);
+    EXPECT_EQ(Qx_VecLiveAllocationCount(), before);
+    EXPECT_TRUE(d.Objects().empty());
+  }
+}
+
 TEST(VectorObjects, AddNeedsALayer) {
   VectorHandle handle{};
   ASSERT_EQ(Qx_VecInit(&handle), QX_SUCCESS);

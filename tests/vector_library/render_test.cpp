@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abi/pict_filter.h"
@@ -302,6 +304,175 @@ TEST(VectorRender, CameraShowsItsPartOfTheDrawing) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --- Pixel patterns -----------------------------------------------------------
+
+// A pattern of width x height pixels, each its own colour, so that a pixel
+// drawn from the wrong place of the pattern shows.
+std::vector<COLORREF> PatternPixels(int width, int height) {
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(RGB(x % 256, y % 256, (7 * x + 3 * y) % 256));
+  return pixels;
+}
+
+// The pattern's pixel under device pixel (x, y) of a 1:1 render whose
+// drawing runs from (0, 0) rightward and downward: the pattern starts at
+// the drawing's (0, 0), rows downward.
+uint32_t PatternAt(const std::vector<COLORREF>& pixels, int width, int height, int x, int y) {
+  const COLORREF c = pixels[static_cast<size_t>(y % height) * width + x % width];
+  return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+VectorPen PixelPen(std::vector<COLORREF>& pixels, int width, int height, int32_t lineWidth) {
+  VectorPen pen = Pen(RGB(1, 2, 3), lineWidth, VECTOR_PEN_SOLID | VECTOR_PEN_PIXEL_PATTERN);
+  pen.pixelWidth = static_cast<uint16_t>(width);
+  pen.pixelHeight = static_cast<uint16_t>(height);
+  pen.pixels = pixels.data();
+  return pen;
+}
+
+VectorBrush PixelBrush(std::vector<COLORREF>& pixels, int width, int height) {
+  VectorBrush brush = Brush(RGB(1, 2, 3), VECTOR_BRUSH_PIXEL_PATTERN);
+  brush.pixelWidth = width;
+  brush.pixelHeight = height;
+  brush.pixels = pixels.data();
+  return brush;
+}
+
+// A 400 x 200 drawing at one unit a pixel: a rectangle filled in the
+// pattern over the top half, a line 20 units wide stroked in it across the
+// bottom half (y = 150, so rows 140 to 159), crisp.
+struct PatternScene {
+  Drawing d;
+  Canvas canvas{400, 200};
+
+  PatternScene(const VectorBrush& brush, const VectorPen& pen) {
+    EXPECT_EQ(d.Add(Rect(Pt(0, 0), Pt(400, -200), Pen(0, 1, VECTOR_PEN_NULL), Brush(0, VECTOR_BRUSH_HOLLOW))),
+              QX_SUCCESS);
+    EXPECT_EQ(d.Add(Rect(Pt(0, 0), Pt(400, -100), Pen(0, 1, VECTOR_PEN_NULL), brush)), QX_SUCCESS);
+    EXPECT_EQ(d.Add(Line(Pt(0, -150), Pt(400, -150), pen)), QX_SUCCESS);
+  }
+  void Render() {
+    d.get()->renderOption = QX_RENDER_CRISP;
+    ASSERT_EQ(Qx_VecRenderDC(&canvas.context, d.get(), QX_RENDER_PAPER), QX_SUCCESS);
+  }
+  // Pixels of the fill and of the stroke's inside that differ from the pattern.
+  int Misses(const std::vector<COLORREF>& pixels, int width, int height) {
+    int misses = 0;
+    for (int y = 0; y < 200; ++y) {
+      if (y >= 100 && (y < 142 || y > 157)) continue;
+      for (int x = 0; x < 400; ++x) misses += canvas.At(x, y) != PatternAt(pixels, width, height, x, y);
+    }
+    return misses;
+  }
+};
+
+// Fills and strokes draw a pixel pattern's own pixels at any size, from the
+// drawing's origin: far larger than 64 a side, and of sides that are not
+// powers of two.
+TEST(VectorPixelPatterns, FillsAndStrokesDrawThePatternsPixelsAtAnySize) {
+  for (const auto& [width, height] : {std::pair{8, 8}, {64, 64}, {128, 128}, {100, 3}, {512, 256}, {1, 1000}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<COLORREF> pixels = PatternPixels(width, height);
+    PatternScene scene(PixelBrush(pixels, width, height), PixelPen(pixels, width, height, 20));
+    scene.Render();
+    EXPECT_EQ(scene.Misses(pixels, width, height), 0);
+    EXPECT_EQ(scene.canvas.At(200, 120), kWhite) << "between the fill and the stroke";
+  }
+}
+
+// A pen of a caller that never sets the style bit (the pen as it was, its
+// bytes 12 to 15 and 56 to 63 reserved) strokes its colour, whatever those
+// bytes hold.
+TEST(VectorPixelPatterns, PensWithoutTheStyleBitStrokeTheirColour) {
+  VectorPen pen = Pen(RGB(0, 0, 255), 20);
+  std::memset(reinterpret_cast<uint8_t*>(&pen) + 12, 0xA5, 4);
+  std::memset(reinterpret_cast<uint8_t*>(&pen) + 56, 0xA5, sizeof pen - 56);
+  std::vector<COLORREF> pixels = PatternPixels(8, 8);
+  PatternScene scene(PixelBrush(pixels, 8, 8), pen);
+  scene.Render();
+  EXPECT_EQ(scene.canvas.At(10, 150), kBlue);
+  EXPECT_EQ(scene.canvas.At(390, 145), kBlue);
+}
+
+// The library keeps its own copy of a pattern's pixels: the caller may change
+// or free its array after adding. Objects that draw in the same pixels share
+// one copy (a drawing of thousands of shapes in one large pattern holds it
+// once); a pattern that differs is a copy of its own. Qx_VecGetObject hands
+// out a copy of the caller's own, which Qx_VecFreeObject releases.
+TEST(VectorPixelPatterns, TheLibraryKeepsACopySharedByTheObjectsOfOnePattern) {
+  const int32_t baseline = Qx_VecLiveAllocationCount();
+  constexpr int kSide = 256;
+  std::vector<COLORREF> pixels = PatternPixels(kSide, kSide);
+  const std::vector<COLORREF> original = pixels;
+  int32_t solid = 0, patterned = 0;
+  for (const bool withPattern : {false, true}) {
+    PatternScene scene(withPattern ? PixelBrush(pixels, kSide, kSide) : Brush(0),
+                       withPattern ? PixelPen(pixels, kSide, kSide, 20) : Pen(0, 20));
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_EQ(scene.d.Add(Rect(Pt(0, 0), Pt(400, -100), Pen(0, 1, VECTOR_PEN_NULL),
+                                 withPattern ? PixelBrush(pixels, kSide, kSide) : Brush(0))),
+                QX_SUCCESS);
+    }
+    (withPattern ? patterned : solid) = Qx_VecLiveAllocationCount() - baseline;
+    if (!withPattern) continue;
+    std::fill(pixels.begin(), pixels.end(), RGB(0, 0, 0));  // the caller's array, changed
+    scene.Render();
+    EXPECT_EQ(scene.Misses(original, kSide, kSide), 0);
+
+    const VectorObjectRef line = scene.d.Objects()[2];
+    VectorLineObject copy{};
+    ASSERT_EQ(Qx_VecGetObject(scene.d.get(), line, VECTOR_LINE, &copy), QX_SUCCESS);
+    ASSERT_NE(copy.pen.pixels, nullptr);
+    EXPECT_NE(copy.pen.pixels, pixels.data());
+    EXPECT_EQ(copy.pen.pixelWidth, kSide);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), copy.pen.pixels));
+    EXPECT_EQ(Qx_VecLiveAllocationCount() - baseline, patterned + 1);
+    EXPECT_EQ(Qx_VecFreeObject(VECTOR_LINE, &copy), QX_SUCCESS);
+    EXPECT_EQ(copy.pen.pixels, nullptr);
+    EXPECT_EQ(Qx_VecLiveAllocationCount() - baseline, patterned);
+
+    // A pattern of other pixels: a copy of its own, drawn in them.
+    pixels = original;
+    pixels[0] = RGB(9, 9, 9);
+    ASSERT_EQ(scene.d.Add(Rect(Pt(0, 0), Pt(1, -1), Pen(0, 1, VECTOR_PEN_NULL), PixelBrush(pixels, kSide, kSide))),
+              QX_SUCCESS);
+    EXPECT_EQ(Qx_VecLiveAllocationCount() - baseline, patterned + 3) << "the object, its record and its pixels";
+    scene.Render();
+    EXPECT_EQ(scene.canvas.At(0, 0), 0x090909u);
+    EXPECT_EQ(scene.canvas.At(kSide, 0), PatternAt(original, kSide, kSide, kSide, 0)) << "the shared copy as it was";
+    EXPECT_EQ(scene.canvas.At(1, 0), PatternAt(original, kSide, kSide, 1, 0)) << "outside the small rectangle";
+  }
+  EXPECT_EQ(patterned, solid + 1) << "one copy of the pixels for 101 fills and a stroke";
+  EXPECT_EQ(Qx_VecLiveAllocationCount(), baseline);
+}
+
+// SVG and PDF hold a pixel pattern as pattern paint of fills and strokes,
+// its pixels as one image however many shapes draw in it; the same drawing
+// exported again gives the same bytes.
+TEST(VectorPixelPatterns, SvgHoldsThemAsPatternPaintOfOneImage) {
+  std::vector<COLORREF> pixels = PatternPixels(128, 128);
+  PatternScene scene(PixelBrush(pixels, 128, 128), PixelPen(pixels, 128, 128, 20));
+  char folder[] = "/tmp/qxvec_export_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string first = std::string(folder) + "/first.svg", second = std::string(folder) + "/second.svg";
+  const std::string pdf = std::string(folder) + "/patterns.pdf";
+  ASSERT_EQ(Qx_VecExportFile(scene.d.get(), first.c_str(), QX_EXPORT_SVG, 0, 0), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecExportFile(scene.d.get(), pdf.c_str(), QX_EXPORT_PDF, 0, 0), QX_SUCCESS);
+  ASSERT_EQ(Qx_VecExportFile(scene.d.get(), second.c_str(), QX_EXPORT_SVG, 0, 0), QX_SUCCESS);
+  const std::string svg = ReadFile(first);
+  EXPECT_NE(svg.find("fill:url(#pattern"), std::string::npos) << svg.substr(0, 800);
+  EXPECT_NE(svg.find("stroke:url(#pattern"), std::string::npos) << svg.substr(0, 800);
+  size_t images = 0;
+  for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1)) ++images;
+  EXPECT_EQ(images, 1u);
+  EXPECT_NE(svg.find("width=\"128\" height=\"128\""), std::string::npos);
+  EXPECT_EQ(svg, ReadFile(second));
+  EXPECT_EQ(ReadFile(pdf).rfind("%PDF", 0), 0u);
+  for (const std::string& path : {first, second, pdf}) std::remove(path.c_str());
+  rmdir(folder);
 }
 
 TEST(VectorExport, SvgAndPdfHoldTheDrawingAsVectors) {

@@ -2,6 +2,8 @@
 // the last rectangle, the pen and text positions, colours and text records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pict_vector_read/vector_handlers.h"
 #include "support/test_host.h"
 #include "vector_read/vector_read_helpers.h"
@@ -483,6 +485,139 @@ TEST(Colours, ClassicBackgroundAgreesWithTheSameColourAsRgb) {
   }
 }
 
+// --- Pixel patterns ---------------------------------------------------------
+
+constexpr COLORREF kPatternRed = RGB(255, 0, 0), kPatternBlue = RGB(0, 0, 255);
+
+// A full pixel pattern of 1-bit pixels, index 0 red and 1 blue, its row y
+// holding the bytes byte(y, k): PixPatFull's data behind `opcode`.
+void PixelPattern(PictureBuilder& picture, uint32_t opcode, int width, int height, uint8_t (*byte)(int y, int k)) {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = (width + 7) / 8;
+  pm.bottom = height;
+  pm.right = width;
+  pm.pixelSize = 1;
+  pm.cmpSize = 1;
+  pm.palette = {0xFF0000, 0x0000FF};
+  std::vector<Bytes> rows;
+  for (int y = 0; y < height; ++y) {
+    Bytes row;
+    for (int k = 0; k < pm.rowBytes; ++k) row.push_back(byte(y, k));
+    rows.push_back(row);
+  }
+  picture.Op(opcode).PixPatFull(Bytes(8, 0x55), pm, rows);
+}
+
+// The pattern's pixels as the reader should hand them over.
+std::vector<COLORREF> PatternColours(int width, int height, uint8_t (*byte)(int y, int k)) {
+  std::vector<COLORREF> colours;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) colours.push_back((byte(y, x / 8) >> (7 - x % 8)) & 1 ? kPatternBlue : kPatternRed);
+  return colours;
+}
+
+uint8_t Varied(int y, int k) { return static_cast<uint8_t>(y * 7 + k * 13); }
+uint8_t Halves(int y, int) { return y % 2 ? 0xF0 : 0x0F; }
+
+// A pixel pattern is handed to the library as its pixels at any size up to
+// the memory limit of one pattern; a row more and it is its mean colour.
+TEST(PixelPatterns, FillsAreTheirPixelsUpToTheLimitOfOnePattern) {
+  struct Case {
+    int width, height;
+    uint8_t (*byte)(int, int);
+    bool kept;
+  };
+  const Case cases[] = {{128, 128, Varied, true},
+                        {200, 3, Varied, true},
+                        {1024, pict::kMaxPixelPatternPixels / 1024, Halves, true},
+                        {1024, pict::kMaxPixelPatternPixels / 1024 + 1, Halves, false}};
+  static_assert(pict::kMaxPixelPatternPixels % 1024 == 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    PictureBuilder picture = VectorPicture(2);
+    PixelPattern(picture, 0x14, c.width, c.height, c.byte);  // FillPixPat
+    picture.Op(0x34).Rect(0, 0, 10, 10);                     // fillRect
+    picture.EndPic();
+    const auto objects = Objects(picture);
+    ASSERT_EQ(objects.size(), 1u);
+    const auto rect = objects[0].As<VectorRectObject>();
+    const std::vector<COLORREF> pixels = PatternColours(c.width, c.height, c.byte);
+    const int64_t n = static_cast<int64_t>(pixels.size());
+    const int64_t blues = std::count(pixels.begin(), pixels.end(), kPatternBlue);
+    const auto share = [n](int64_t count) { return static_cast<uint8_t>((255 * count + n / 2) / n); };
+    EXPECT_EQ(rect.brush.colour, RGB(share(n - blues), 0, share(blues))) << "the mean, for those who draw it solid";
+    if (!c.kept) {
+      EXPECT_EQ(rect.brush.style, VECTOR_BRUSH_SOLID);
+      continue;
+    }
+    EXPECT_EQ(rect.brush.style, VECTOR_BRUSH_PIXEL_PATTERN);
+    EXPECT_EQ(rect.brush.pixelWidth, c.width);
+    EXPECT_EQ(rect.brush.pixelHeight, c.height);
+    EXPECT_EQ(objects[0].brushPixels, pixels);
+  }
+}
+
+// The pixels that a picture's patterns keep are bounded in all: past the
+// budget of 64 patterns of the largest size, the next draws in its mean
+// colour.
+TEST(PixelPatterns, APicturesPatternsKeepABoundedNumberOfPixels) {
+  PictureBuilder picture = VectorPicture(2);
+  constexpr int kWidth = 1024, kHeight = pict::kMaxPixelPatternPixels / kWidth;
+  constexpr int64_t kKept = pict::kMaxPixelPatternPixelsPerPicture / pict::kMaxPixelPatternPixels;
+  static_assert(kKept == 64);
+  for (int64_t i = 0; i <= kKept; ++i) {
+    PixelPattern(picture, 0x14, kWidth, kHeight, Halves);
+    picture.Op(0x34).Rect(0, 0, 10, 10);
+  }
+  picture.EndPic();
+  const auto objects = Objects(picture);
+  ASSERT_EQ(objects.size(), static_cast<size_t>(kKept + 1));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    EXPECT_EQ(objects[i].As<VectorRectObject>().brush.style,
+              i < kKept ? VECTOR_BRUSH_PIXEL_PATTERN : VECTOR_BRUSH_SOLID)
+        << i;
+  }
+}
+
+// After PnPixPat, frames and lines stroke in the pattern's pixels and paint
+// fills in them; text keeps to the foreground colour; a PnPat after it makes
+// the pen a bit pattern again.
+TEST(PixelPatterns, PensCarryThePenPatternsPixels) {
+  PictureBuilder picture = VectorPicture(2);
+  PixelPattern(picture, 0x13, 100, 3, Varied);  // PnPixPat
+  picture.Op(0x07).U16(4).U16(4);
+  picture.Op(0x30).Rect(0, 0, 20, 20);         // frameRect
+  picture.Op(0x20).Point(1, 1).Point(30, 40);  // Line
+  picture.Op(0x31).Rect(0, 0, 20, 20);         // paintRect
+  Text(picture, 0x28, At(5, 6), "A");
+  picture.Op(0x09).Raw({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55});  // PnPat
+  picture.Op(0x30).Rect(0, 0, 20, 20);
+  picture.EndPic();
+  const auto objects = Objects(picture);
+  ASSERT_EQ(objects.size(), 5u);
+  const std::vector<COLORREF> pixels = PatternColours(100, 3, Varied);
+  const auto frame = objects[0].As<VectorRectObject>();
+  EXPECT_EQ(frame.pen.style, VECTOR_PEN_SOLID | VECTOR_PEN_ENDCAP_SQUARE | VECTOR_PEN_PIXEL_PATTERN);
+  EXPECT_EQ(frame.pen.pixelWidth, 100);
+  EXPECT_EQ(frame.pen.pixelHeight, 3);
+  EXPECT_EQ(frame.pen.width, 4);
+  EXPECT_EQ(Bytes(frame.pen.pattern, frame.pen.pattern + 8), Bytes(8, 0x55)) << "its one-bit pattern";
+  EXPECT_EQ(objects[0].penPixels, pixels);
+  EXPECT_EQ(objects[1].type, VECTOR_LINE);
+  EXPECT_EQ(objects[1].penPixels, pixels);
+  const auto paint = objects[2].As<VectorRectObject>();
+  EXPECT_EQ(paint.brush.style, VECTOR_BRUSH_PIXEL_PATTERN);
+  EXPECT_EQ(objects[2].brushPixels, pixels);
+  EXPECT_EQ(paint.pen.style & VECTOR_PEN_PIXEL_PATTERN, 0) << "the paint verb has no outline";
+  const auto text = objects[3].As<VectorTextObject>();
+  EXPECT_EQ(text.pen.style, VECTOR_PEN_SOLID);
+  EXPECT_EQ(text.pen.pixels, nullptr);
+  const auto bits = objects[4].As<VectorRectObject>();
+  EXPECT_EQ(bits.pen.style & (VECTOR_PEN_PIXEL_PATTERN | VECTOR_PEN_PATTERN), VECTOR_PEN_PATTERN);
+  EXPECT_EQ(bits.pen.pixels, nullptr);
+  EXPECT_TRUE(objects[4].penPixels.empty());
+}
+
 // --- Text -------------------------------------------------------------------
 
 TEST(Text, PositionsChainFromThePreviousText) {
@@ -508,6 +643,58 @@ TEST(Text, PositionsChainFromThePreviousText) {
   const std::vector<std::pair<Point2, std::string>> expected = {
       {{7, 0}, "before"}, {{10, -100}, "AB"}, {{40, -100}, "dh"}, {{40, -112}, "dv"}, {{41, -114}, "both"}};
   EXPECT_EQ(texts, expected);
+}
+
+// Text turned by TextBegin goes on as QuickDraw's pen went on: a DHText
+// after a turned LongText lands where the turned line goes on (along the
+// turned baseline), a DVText on the turned next line, all about the centre
+// that TextCenter gave from the first text's position. The text position
+// stays QuickDraw's unturned pen location, so a DHText after TextEnd is drawn
+// unturned at its unturned place.
+TEST(Text, TurnedTextGoesOnAlongItsTurnedBaseline) {
+  struct Expected {
+    Point2 at;
+    int32_t escapement;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    int angle, centreV, centreH;
+    std::vector<Expected> expected;
+  };
+  const Case cases[] = {
+      {"QuarterTurnAboutTheFirstTextsPosition",
+       90,
+       0,
+       0,
+       {{{10, -100}, -900, "AB"}, {{10, -130}, -900, "dh"}, {{-2, -130}, -900, "dv"}, {{45, -112}, 0, "after"}}},
+      {"HalfTurnAboutAnOffsetCentre",
+       180,
+       4,
+       6,
+       {{{22, -108}, -1800, "AB"}, {{-8, -108}, -1800, "dh"}, {{-8, -96}, -1800, "dv"}, {{45, -112}, 0, "after"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureBuilder picture = VectorPicture(2);
+    picture.Op(0xA1).U16(150).U16(6).U8(0).U8(0).U16(c.angle).U16(0);            // TextBegin
+    picture.Op(0xA1).U16(154).U16(8).U32(c.centreV << 16).U32(c.centreH << 16);  // TextCenter
+    Text(picture, 0x28, At(100, 10), "AB");
+    Text(picture, 0x29, {30}, "dh");
+    Text(picture, 0x2A, {12}, "dv");
+    picture.Op(0xA0).U16(151);  // TextEnd
+    Text(picture, 0x29, {5}, "after");
+    picture.EndPic();
+    const auto objects = Objects(picture);
+    ASSERT_EQ(objects.size(), c.expected.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const auto text = objects[i].As<VectorTextObject>();
+      EXPECT_EQ(objects[i].text, c.expected[i].text);
+      EXPECT_NEAR(text.position.x, c.expected[i].at.x, 1e-9) << objects[i].text;
+      EXPECT_NEAR(text.position.y, c.expected[i].at.y, 1e-9) << objects[i].text;
+      EXPECT_EQ(text.font.font.lfEscapement, c.expected[i].escapement) << objects[i].text;
+    }
+  }
 }
 
 TEST(Text, CarriesTheForegroundColourAndTheFontInForce) {

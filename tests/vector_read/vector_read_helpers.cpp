@@ -101,6 +101,18 @@ int32_t FakeAddObject(VectorHandle*, VectorLayerRef layer, int32_t type, const v
     const auto* text = static_cast<const VectorTextObject*>(record);
     object.text = text->text ? text->text : "(null)";
   }
+  const auto pixelsOf = [](const VectorPen& pen, std::vector<COLORREF>& out) {
+    if ((pen.style & VECTOR_PEN_PIXEL_PATTERN) && pen.pixels)
+      out.assign(pen.pixels, pen.pixels + size_t{pen.pixelWidth} * pen.pixelHeight);
+  };
+  if (type == VECTOR_LINE) pixelsOf(static_cast<const VectorLineObject*>(record)->pen, object.penPixels);
+  if (type == VECTOR_RECTANGLE) {
+    const auto* rect = static_cast<const VectorRectObject*>(record);
+    pixelsOf(rect->pen, object.penPixels);
+    if (rect->brush.style == VECTOR_BRUSH_PIXEL_PATTERN && rect->brush.pixels)
+      object.brushPixels.assign(rect->brush.pixels,
+                                rect->brush.pixels + size_t(rect->brush.pixelWidth) * size_t(rect->brush.pixelHeight));
+  }
   recorder.objects.push_back(std::move(object));
   return SUCCESS;
 }

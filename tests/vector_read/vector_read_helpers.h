@@ -31,6 +31,9 @@ struct RecordedObject {
   std::vector<VectorPoint> points;    // polygon, path
   std::vector<uint8_t> segmentTypes;  // path
   std::string text;                   // text object
+  // The pixels of a line's or rectangle's pen and of a rectangle's brush,
+  // when they carry a pixel pattern.
+  std::vector<COLORREF> penPixels, brushPixels;
 
   template <typename Record>
   Record As() const {

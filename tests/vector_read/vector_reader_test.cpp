@@ -204,10 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A picture that makes the reader allocate every kind of block it uses: the
-// drawing, the stream buffer and its growth, the polygon block and its
-// growth, and text copies.
+// drawing, the stream buffer and its growth, a pixel pattern's data and its
+// pixels, the polygon block and its growth, and text copies.
 Bytes EveryAllocation() {
   PictureBuilder picture = VectorPicture(2);
+  // FillPixPat of 64 x 48 pixels of 8 bits in literal runs: more data than
+  // half of the pattern reader's first read holds, so that a short read of
+  // it is cut short too.
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 64;
+  pm.bottom = 48;
+  pm.right = 64;
+  pm.palette = {0xFF0000, 0x0000FF};
+  std::vector<Bytes> rows(48, Bytes(64));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < 64; ++x) rows[y][x] = static_cast<uint8_t>((x + y) % 2);
+  picture.Op(0x14).PixPatFull(Bytes(8, 0xAA), pm, rows);
+  picture.Op(0x34).Rect(0, 0, 10, 10);
   Polygon(picture, 0x70, {{0, 0}, {0, 10}, {10, 10}});
   std::vector<std::pair<int, int>> many;
   for (int i = 0; i < 400; ++i) many.push_back({i, i});
@@ -231,9 +244,9 @@ TEST(VectorReader, EveryRefusedAllocationIsNoMemoryAndLeaksNothing) {
     EXPECT_EQ(status.code, ERROR_NO_MEMORY) << "allocation " << n;
     ++failures;
   }
-  // The drawing, the stream buffer and its growth, the polygon block and its
-  // growth, two text copies.
-  EXPECT_EQ(failures, 7);
+  // The drawing, the stream buffer and its growth, the pattern's data and
+  // pixels, the polygon block and its growth, two text copies.
+  EXPECT_EQ(failures, 9);
 }
 
 TEST(VectorReader, EveryShortReadIsFileReadAndLeaksNothing) {

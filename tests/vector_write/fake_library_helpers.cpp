@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
+#include "format/pixel_pattern.h"
 #include "pict_vector_write/vector_writer.h"
 #include "vector_write/fake_library.h"
 
@@ -361,6 +363,29 @@ std::vector<WrittenRecord> ParseRecords(const Bytes& records) {
       case 0x00FF:
         length = 2;
         break;
+      case 0x0008:
+        length = 4;
+        break;
+      case 0x0009:
+      case 0x000A:
+      case 0x001B:
+        length = 10 - (opcode == 0x001B ? 2 : 0);
+        break;
+      case 0x0012:
+      case 0x0013:
+      case 0x0014: {
+        // A pixel pattern, measured by walking its structure.
+        pict::PixelPattern pattern;
+        uint32_t needed = 0;
+        if (!pict::ParsePixelPattern(std::span<const uint8_t>(records.data() + at + 2, records.size() - at - 2),
+                                     pattern, needed)
+                 .ok()) {
+          ADD_FAILURE() << "pixel pattern at " << at << " does not parse";
+          return parsed;
+        }
+        length = 2 + pattern.size;
+        break;
+      }
       default:
         ADD_FAILURE() << "unexpected opcode " << opcode << " at " << at;
         return parsed;

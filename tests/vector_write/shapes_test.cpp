@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "format/pixel_pattern.h"
 #include "pict_vector_write/vector_writer.h"
 #include "support/test_host.h"
 #include "vector_write/fake_library.h"
@@ -412,6 +415,110 @@ TEST(VectorShapes, HugeFramedPolygonIsDrawnByItsOutline) {
     lines += r.opcode == 0x20;
   }
   EXPECT_EQ(lines, 9000);
+}
+
+// --- Pixel patterns ---------------------------------------------------------
+
+std::vector<COLORREF> Pixels(int width, int height, int colours) {
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int k = (x + 7 * y) % colours;  // `colours` colours when a row holds them
+      pixels.push_back(RGB(k % 256, k / 256 * 40, 255 - k % 256));
+    }
+  return pixels;
+}
+
+// The pixels of a written PnPixPat or FillPixPat record, as 0x00BBGGRR.
+std::vector<COLORREF> ReadBack(const WrittenRecord& record, int width, int height) {
+  std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
+  pict::PixelPattern pattern;
+  uint32_t needed = 0;
+  EXPECT_TRUE(pict::ParsePixelPattern(std::span<const uint8_t>(record.bytes).subspan(2), pattern, needed, rgb).ok());
+  EXPECT_EQ(pattern.width, width);
+  EXPECT_EQ(pattern.height, height);
+  EXPECT_TRUE(pattern.hasPixels);
+  std::vector<COLORREF> pixels;
+  for (uint32_t p : rgb) pixels.push_back(RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF));
+  return pixels;
+}
+
+// A brush's pixel pattern reads back as its pixels at any size: rows under
+// 8 bytes plain, rows of odd widths padded even, of 201 to 250 pixels padded
+// to 252 bytes (two-byte counts by every reader's rule), wider ones behind
+// two-byte counts.
+TEST(VectorShapes, PixelPatternsOfEverySizeReadBackAsTheirPixels) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {8, 8}, {129, 3}, {201, 2}, {251, 2}, {640, 1}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<COLORREF> pixels = Pixels(width, height, 256);
+    VectorBrush brush = Brush(0, VECTOR_BRUSH_PIXEL_PATTERN);
+    brush.pixelWidth = width;
+    brush.pixelHeight = height;
+    brush.pixels = pixels.data();
+    FakeDrawing drawing(0, 0, 200, 100);
+    AddRect(drawing, P(10, 10), P(20, 20), Pen(0, 1, VECTOR_PEN_NULL), brush);
+    const auto records = ParseRecords(RecordsOfDrawing(drawing));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].opcode, 0x34);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(records[i].opcode, i == 0 ? 0x13 : 0x14);
+      EXPECT_EQ(records[i].bytes.size() % 2, 0u) << "the next opcode starts even";
+      EXPECT_EQ(ReadBack(records[i], width, height), pixels);
+      const int rowBytes = (records[i].bytes[12] << 8 | records[i].bytes[13]) & 0x3FFF;
+      EXPECT_EQ(rowBytes % 2, 0);
+      EXPECT_TRUE(rowBytes <= 200 || rowBytes > 250) << rowBytes;
+    }
+  }
+}
+
+// A pen's pixel pattern is PnPixPat, a brush's PnPixPat and FillPixPat, each
+// written when the pattern in force changes, not for every line and shape
+// drawn in it; a pattern larger than the work buffer (300 x 200 pixels of
+// 8 bits) is one record written in pieces; a pattern of more than 256
+// colours is its mean colour.
+TEST(VectorShapes, PixelPatternsAreWrittenOnceForTheShapesDrawnInThem) {
+  std::vector<COLORREF> penPixels = Pixels(100, 70, 200), brushPixels = Pixels(300, 200, 256);
+  std::vector<COLORREF> manyColours = Pixels(300, 3, 300);
+  VectorPen pen = Pen(RGB(1, 2, 3), 3, VECTOR_PEN_SOLID | VECTOR_PEN_PIXEL_PATTERN);
+  pen.pixelWidth = 100;
+  pen.pixelHeight = 70;
+  pen.pixels = penPixels.data();
+  std::memset(pen.pattern, 0x81, sizeof pen.pattern);
+  VectorBrush brush = Brush(RGB(4, 5, 6), VECTOR_BRUSH_PIXEL_PATTERN);
+  brush.pixelWidth = 300;
+  brush.pixelHeight = 200;
+  brush.pixels = brushPixels.data();
+  VectorBrush mean = brush;
+  mean.pixelHeight = 3;
+  mean.pixels = manyColours.data();
+  const VectorPen none = Pen(0, 1, VECTOR_PEN_NULL);
+
+  FakeDrawing drawing(0, 0, 200, 100);
+  AddPolyline(drawing, VECTOR_POLYLINE, {P(0, 0), P(10, 10), P(20, 0), P(30, 10), P(40, 0)}, pen);
+  for (int i = 0; i < 3; ++i) AddRect(drawing, P(10 * i, 10), P(10 * i + 5, 20), none, brush);
+  AddRect(drawing, P(50, 50), P(60, 60), pen, Hollow());
+  AddRect(drawing, P(70, 50), P(80, 60), none, mean);
+  std::vector<uint16_t> opcodes;
+  std::vector<WrittenRecord> patterns;
+  for (const WrittenRecord& r : ParseRecords(RecordsOfDrawing(drawing))) {
+    opcodes.push_back(r.opcode);
+    if (r.opcode >= 0x12 && r.opcode <= 0x14) patterns.push_back(r);
+  }
+  // The polyline: PnPixPat once, four lines; three fills in the brush's
+  // pattern; the frame in the pen's pattern again, and its outline; solid
+  // again, in the mean colour.
+  const std::vector<uint16_t> expected = {0x13, 0x07, 0x20, 0x07, 0x20, 0x07, 0x20, 0x07, 0x20, 0x13,
+                                          0x14, 0x34, 0x34, 0x34, 0x13, 0x07, 0x30, 0x07, 0x20, 0x07,
+                                          0x20, 0x07, 0x20, 0x07, 0x20, 0x09, 0x0A, 0x1A, 0x34};
+  EXPECT_EQ(opcodes, expected);
+  ASSERT_EQ(patterns.size(), 4u);
+  EXPECT_EQ(ReadBack(patterns[0], 100, 70), penPixels);
+  EXPECT_EQ(Hex(Bytes(patterns[0].bytes.begin() + 4, patterns[0].bytes.begin() + 12)), Hex(Bytes(8, 0x81)))
+      << "the pen's one-bit pattern";
+  EXPECT_GT(patterns[1].bytes.size(), size_t{pict::kWorkBufferSize});
+  EXPECT_EQ(ReadBack(patterns[1], 300, 200), brushPixels);
+  EXPECT_EQ(ReadBack(patterns[2], 300, 200), brushPixels);
+  EXPECT_EQ(ReadBack(patterns[3], 100, 70), penPixels);
 }
 
 }  // namespace
