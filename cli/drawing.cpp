@@ -9,33 +9,35 @@
 namespace pict_cli {
 namespace {
 
+// The names that `info --objects` gives the library's object types. The
+// layouts are the library's: a record is asked for in VectorAnyObject, which
+// holds any of them.
 struct ObjectKind {
   int32_t type;
   const char* name;
-  int32_t recordSize;
 };
 
 constexpr ObjectKind kObjectKinds[] = {
-    {VECTOR_POINT, "point", sizeof(VectorPointObject)},
-    {VECTOR_LINE, "line", sizeof(VectorLineObject)},
-    {VECTOR_RECTANGLE, "rectangle", sizeof(VectorRectObject)},
-    {VECTOR_POLYLINE, "polyline", sizeof(VectorPolylineObject)},
-    {VECTOR_BEZIER, "bezier", sizeof(VectorPolylineObject)},
-    {VECTOR_POLYGON, "polygon", sizeof(VectorPolygonObject)},
-    {VECTOR_ELLIPSE, "ellipse", sizeof(VectorEllipseObject)},
-    {VECTOR_CIRCLE, "circle", sizeof(VectorEllipseObject)},
-    {VECTOR_ARC, "arc", sizeof(VectorArcObject)},
-    {VECTOR_ELLIPTIC_ARC, "elliptic arc", sizeof(VectorClosedArcObject)},
-    {VECTOR_PIE, "pie", sizeof(VectorClosedArcObject)},
-    {VECTOR_CHORD, "chord", sizeof(VectorClosedArcObject)},
-    {VECTOR_PATH, "path", sizeof(VectorPathObject)},
-    {VECTOR_TEXT, "text", sizeof(VectorTextObject)},
-    {VECTOR_ROUND_RECT, "rounded rectangle", sizeof(VectorRoundRectObject)},
-    {VECTOR_SPLINE, "spline", sizeof(VectorSplineObject)},
-    {VECTOR_CLOSED_SPLINE, "closed spline", sizeof(VectorSplineObject)},
-    {VECTOR_IMAGE, "image", sizeof(VectorImageObject)},
-    {VECTOR_CLIP, "clip", sizeof(VectorClipObject)},
-    {VECTOR_REGION, "region", sizeof(VectorRegionObject)},
+    {VECTOR_POINT, "point"},
+    {VECTOR_LINE, "line"},
+    {VECTOR_RECTANGLE, "rectangle"},
+    {VECTOR_POLYLINE, "polyline"},
+    {VECTOR_BEZIER, "bezier"},
+    {VECTOR_POLYGON, "polygon"},
+    {VECTOR_ELLIPSE, "ellipse"},
+    {VECTOR_CIRCLE, "circle"},
+    {VECTOR_ARC, "arc"},
+    {VECTOR_ELLIPTIC_ARC, "elliptic arc"},
+    {VECTOR_PIE, "pie"},
+    {VECTOR_CHORD, "chord"},
+    {VECTOR_PATH, "path"},
+    {VECTOR_TEXT, "text"},
+    {VECTOR_ROUND_RECT, "rounded rectangle"},
+    {VECTOR_SPLINE, "spline"},
+    {VECTOR_CLOSED_SPLINE, "closed spline"},
+    {VECTOR_IMAGE, "image"},
+    {VECTOR_CLIP, "clip"},
+    {VECTOR_REGION, "region"},
 };
 
 const ObjectKind* FindKind(int32_t type) {
@@ -257,7 +259,7 @@ int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) 
   description.type = kind->name;
   VectorAnyObject record;
   std::memset(&record, 0, sizeof record);
-  record.header.size = kind->recordSize;
+  record.header.size = sizeof record;
   record.header.type = type;
   const int32_t result = Qx_VecGetObject(drawing, object, type, &record);
   if (result != SUCCESS) {

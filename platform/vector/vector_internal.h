@@ -48,7 +48,6 @@ struct Box {
 struct ObjectLayout {
   int32_t type;
   int32_t size;
-  const char* name;
   int32_t pointsOffset;
   int32_t countOffset;
   int32_t segmentsOffset;
