@@ -56,8 +56,10 @@ std::string PatternText(const uint8_t* bits) {
 std::string PenStyleText(int32_t style) {
   const int32_t kind = style & VECTOR_PEN_STYLE_MASK;
   const std::string ends = std::string((style & VECTOR_PEN_ENDCAP_SQUARE) ? " square" : "") +
-                           ((style & VECTOR_PEN_PATTERN) ? " patterned" : "");
-  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE | VECTOR_PEN_PATTERN)) != 0)
+                           ((style & VECTOR_PEN_PATTERN) ? " patterned" : "") +
+                           ((style & VECTOR_PEN_PIXEL_PATTERN) ? " pixel-patterned" : "");
+  if ((style & ~(VECTOR_PEN_STYLE_MASK | VECTOR_PEN_ENDCAP_SQUARE | VECTOR_PEN_PATTERN | VECTOR_PEN_PIXEL_PATTERN)) !=
+      0)
     return std::to_string(style);
   if (kind == VECTOR_PEN_SOLID) return "solid" + ends;
   if (kind == VECTOR_PEN_NULL) return "null" + ends;
@@ -68,6 +70,7 @@ std::string BrushStyleText(int32_t style) {
   if (style == VECTOR_BRUSH_SOLID) return "solid";
   if (style == VECTOR_BRUSH_HOLLOW) return "hollow";
   if (style == VECTOR_BRUSH_PATTERN) return "pattern";
+  if (style == VECTOR_BRUSH_PIXEL_PATTERN) return "pixel pattern";
   if (style == VECTOR_BRUSH_INVERT) return "invert";
   return std::to_string(style);
 }
@@ -103,9 +106,15 @@ std::string PaintText(const uint8_t* bits, COLORREF fore, COLORREF back) {
   return " " + PatternText(bits) + " " + ColourText(fore) + " on " + ColourText(back);
 }
 
+// A pixel pattern by its size: its pixels are too many to list.
+std::string PixelPatternText(int32_t width, int32_t height) {
+  return " " + std::to_string(width) + "x" + std::to_string(height);
+}
+
 void SetPen(ObjectDescription* out, const VectorPen& pen) {
   out->penStyle = PenStyleText(pen.style);
   if (pen.style & VECTOR_PEN_PATTERN) out->penStyle += PaintText(pen.pattern, pen.patternFore, pen.patternBack);
+  if (pen.style & VECTOR_PEN_PIXEL_PATTERN) out->penStyle += PixelPatternText(pen.pixelWidth, pen.pixelHeight);
   out->penWidth = pen.width;
   out->penColour = pen.colour;
   if ((pen.style & VECTOR_PEN_STYLE_MASK) != VECTOR_PEN_NULL) out->mode = ModeText(pen.mode);
@@ -116,6 +125,8 @@ void SetBrush(ObjectDescription* out, const VectorBrush& brush) {
   out->brushStyle = BrushStyleText(brush.style);
   if (brush.style == VECTOR_BRUSH_PATTERN)
     out->brushStyle += PaintText(brush.pattern, brush.patternFore, brush.patternBack);
+  if (brush.style == VECTOR_BRUSH_PIXEL_PATTERN)
+    out->brushStyle += PixelPatternText(brush.pixelWidth, brush.pixelHeight);
   out->brushColour = brush.colour;
   if (brush.style != VECTOR_BRUSH_HOLLOW && out->mode.empty()) out->mode = ModeText(brush.mode);
 }

@@ -56,6 +56,33 @@ TEST(DrawingOutput, ObjectsListShowsTheClipOfEachObject) {
       << run.out;
 }
 
+// A 16 x 32 pixel pattern as the fill pattern and as the pen's: a
+// paintRect and a frameRect in them.
+Bytes PixelPatternPenAndFill() {
+  PictureBuilder::PixMap pm;
+  pm.rowBytes = 16;
+  pm.bottom = 32;
+  pm.right = 16;
+  pm.palette = {0xFF0000, 0x0000FF};
+  std::vector<Bytes> rows(32, Bytes(16, 0));
+  for (int y = 0; y < 32; ++y) rows[y][y % 16] = 1;
+  PictureBuilder p;
+  p.Preamble().HeaderV2(0, 0, 40, 60);
+  p.Op(0x14).PixPatFull(Bytes(8, 0xAA), pm, rows);  // FillPixPat
+  p.Op(0x13).PixPatFull(Bytes(8, 0x55), pm, rows);  // PnPixPat
+  p.Op(0x34).Rect(0, 0, 20, 30);                    // fillRect
+  p.Op(0x30).Rect(20, 30, 40, 60);                  // frameRect
+  return p.EndPic().bytes();
+}
+
+TEST(DrawingOutput, ObjectsListNamesPixelPatternsBySize) {
+  const std::string picture = WriteTempFile("pixel-patterns-info.pict", PixelPatternPenAndFill());
+  const RunResult run = RunPict({"info", "--objects", picture});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("brush pixel pattern 16x32 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("pen solid square pixel-patterned 16x32 1 "), std::string::npos) << run.out;
+}
+
 // Two triangles that share the frame's diagonal: at 1:1 and at a scale of
 // 2.37 every pixel of the frame is covered in full, none left light along
 // the edge they share.
