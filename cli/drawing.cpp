@@ -3,11 +3,52 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 
 #include "host/messages.h"
+#include "platform/windowing/windowing.h"
 
 namespace pict_cli {
 namespace {
+
+// The vector library's functions that pict calls itself. pict does not link
+// the library: it is loaded as the filter loads it (LoadLibraryA, by its
+// platform name), on the first drawing, and kept for the process, so that a
+// run that converts bit maps never loads it nor cairo behind it.
+struct VectorCalls {
+  decltype(&Qx_VecInit) init;
+  decltype(&Qx_VecFree) free;
+  decltype(&Qx_VecEnumLayers) enumLayers;
+  decltype(&Qx_VecEnumObjectsInLayer) enumObjectsInLayer;
+  decltype(&Qx_VecGetObject) getObject;
+  decltype(&Qx_VecFreeObject) freeObject;
+  decltype(&Qx_VecExportFile) exportFile;
+  decltype(&Qx_VecExportFileAt) exportFileAt;
+  decltype(&Qx_VecCheckRenderWork) checkRenderWork;
+};
+
+// The library's functions, or null when it cannot be loaded or lacks one.
+const VectorCalls* Vector() {
+  static VectorCalls calls;
+  static bool bound = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    HMODULE module = LoadLibraryA("QXVECLIB.DLL");
+    if (!module) return;
+    const auto find = [module](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(GetProcAddress(module, name));
+      return function != nullptr;
+    };
+    bound = find(calls.init, "Qx_VecInit") && find(calls.free, "Qx_VecFree") &&
+            find(calls.enumLayers, "Qx_VecEnumLayers") && find(calls.enumObjectsInLayer, "Qx_VecEnumObjectsInLayer") &&
+            find(calls.getObject, "Qx_VecGetObject") && find(calls.freeObject, "Qx_VecFreeObject") &&
+            find(calls.exportFile, "Qx_VecExportFile") && find(calls.exportFileAt, "Qx_VecExportFileAt") &&
+            find(calls.checkRenderWork, "Qx_VecCheckRenderWork");
+    if (!bound) FreeLibrary(module);
+  });
+  return bound ? &calls : nullptr;
+}
 
 // The names that `info --objects` gives the library's object types. The
 // layouts are the library's: a record is asked for in VectorAnyObject, which
@@ -272,7 +313,7 @@ int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) 
   std::memset(&record, 0, sizeof record);
   record.header.size = sizeof record;
   record.header.type = type;
-  const int32_t result = Qx_VecGetObject(drawing, object, type, &record);
+  const int32_t result = Vector()->getObject(drawing, object, type, &record);
   if (result != SUCCESS) {
     enumeration->failure = result;
     return result;
@@ -283,24 +324,28 @@ int32_t OnObject(VectorHandle* drawing, VectorObjectRef object, void* userData) 
   } else {
     description.clip = enumeration->clip;
   }
-  Qx_VecFreeObject(type, &record);
+  Vector()->freeObject(type, &record);
   enumeration->objects->push_back(std::move(description));
   return SUCCESS;
 }
 
 int32_t OnLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
   static_cast<Enumeration*>(userData)->clip.clear();
-  return Qx_VecEnumObjectsInLayer(drawing, layer, OnObject, userData, 0);
+  return Vector()->enumObjectsInLayer(drawing, layer, OnObject, userData, 0);
 }
 
 }  // namespace
 
+// Without the library the handle stays zeroed, which no call takes for a
+// drawing: the filter's load fails with ERROR_VECTOR_LIBRARY.
 Drawing::Drawing() {
   std::memset(&handle_, 0, sizeof handle_);
-  Qx_VecInit(&handle_);
+  if (const VectorCalls* vector = Vector()) vector->init(&handle_);
 }
 
-Drawing::~Drawing() { Qx_VecFree(&handle_); }
+Drawing::~Drawing() {
+  if (const VectorCalls* vector = Vector()) vector->free(&handle_);
+}
 
 int32_t LoadDrawing(const FilterModule& filter, const std::string& filterName, Drawing* drawing) {
   LoadRequest request{};
@@ -319,17 +364,23 @@ int32_t SaveDrawing(const FilterModule& filter, Drawing* drawing, const std::str
 }
 
 int32_t ExportDrawing(Drawing* drawing, const std::string& outPath, int32_t format, int32_t width, int32_t height) {
-  return Qx_VecExportFile(drawing->get(), outPath.c_str(), format, width, height);
+  const VectorCalls* vector = Vector();
+  if (!vector) return ERROR_VECTOR_LIBRARY;
+  return vector->exportFile(drawing->get(), outPath.c_str(), format, width, height);
 }
 
 int32_t ExportDrawingAt(Drawing* drawing, const std::string& outPath, int32_t format, int32_t width, int32_t height,
                         double xDpi, double yDpi) {
-  return Qx_VecExportFileAt(drawing->get(), outPath.c_str(), format, width, height, xDpi, yDpi);
+  const VectorCalls* vector = Vector();
+  if (!vector) return ERROR_VECTOR_LIBRARY;
+  return vector->exportFileAt(drawing->get(), outPath.c_str(), format, width, height, xDpi, yDpi);
 }
 
 int32_t DescribeObjects(Drawing* drawing, std::vector<ObjectDescription>* objects) {
+  const VectorCalls* vector = Vector();
+  if (!vector) return ERROR_VECTOR_LIBRARY;
   Enumeration enumeration{objects, SUCCESS, {}};
-  const int32_t result = Qx_VecEnumLayers(drawing->get(), OnLayer, &enumeration);
+  const int32_t result = vector->enumLayers(drawing->get(), OnLayer, &enumeration);
   if (enumeration.failure != SUCCESS) return enumeration.failure;
   return result;
 }
@@ -350,14 +401,16 @@ int32_t CountObject(VectorHandle*, VectorObjectRef object, void* userData) {
 }
 
 int32_t CountLayer(VectorHandle* drawing, VectorLayerRef layer, void* userData) {
-  return Qx_VecEnumObjectsInLayer(drawing, layer, CountObject, userData, 0);
+  return Vector()->enumObjectsInLayer(drawing, layer, CountObject, userData, 0);
 }
 
 }  // namespace
 
 int32_t CountObjects(Drawing* drawing, int32_t* objects, int32_t* images) {
+  const VectorCalls* vector = Vector();
+  if (!vector) return ERROR_VECTOR_LIBRARY;
   Counts counts;
-  const int32_t result = Qx_VecEnumLayers(drawing->get(), CountLayer, &counts);
+  const int32_t result = vector->enumLayers(drawing->get(), CountLayer, &counts);
   if (result != SUCCESS) return result;
   *objects = counts.objects;
   *images = counts.images;
@@ -367,7 +420,8 @@ int32_t CountObjects(Drawing* drawing, int32_t* objects, int32_t* images) {
 bool DrawingIsTooMuchWork(const FilterModule& filter, const PictureInput& input) {
   Drawing drawing;
   if (LoadDrawing(filter, input.filterName(), &drawing) != SUCCESS) return false;
-  return Qx_VecCheckRenderWork(drawing.get()) == QX_ERROR_TOO_MUCH_WORK;
+  const VectorCalls* vector = Vector();
+  return vector && vector->checkRenderWork(drawing.get()) == QX_ERROR_TOO_MUCH_WORK;
 }
 
 std::string TooMuchWorkMessage() {

@@ -1,10 +1,13 @@
-// libjpeg, libpng and libtiff, opened at run time. The decoders are written
-// against the libraries' headers; the functions that they call are defined
+// libjpeg, libpng and libtiff, and cairo for the drawing contexts, opened at
+// run time. The decoders and the contexts are written against the
+// libraries' headers; the functions that they call are defined
 // here under the same names (local to the kernel: its exports are Kernel*
 // alone) and forward to the addresses found in the library. A decoder is
 // only made once CodecLibraryReady said that its library is open, so no
 // forwarder runs before its address is known.
 #include "platform/kernel/image_libraries.h"
+
+#include <cairo.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +16,6 @@
 
 #include "platform/kernel/kernel_image.h"
 #include "platform/kernel/runtime_library.h"
-
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <png.h>
@@ -89,6 +91,29 @@ const LibraryFunction kTiffFunctions[] = {
     LIBRARY_FUNCTION(tiff, TIFFReadRGBAImageOriented),
 };
 
+// cairo: the image surfaces that drawings are rendered on. It brings a
+// score of libraries with it (fontconfig, freetype, pixman, the X client
+// libraries), which a process that only reads bit maps never needs.
+struct CairoFunctions {
+  void *cairo_create, *cairo_destroy, *cairo_get_target, *cairo_image_surface_create, *cairo_image_surface_get_data,
+      *cairo_image_surface_get_stride, *cairo_status, *cairo_surface_destroy, *cairo_surface_flush,
+      *cairo_surface_mark_dirty, *cairo_surface_status;
+} cairo;
+
+const LibraryFunction kCairoFunctions[] = {
+    LIBRARY_FUNCTION(cairo, cairo_create),
+    LIBRARY_FUNCTION(cairo, cairo_destroy),
+    LIBRARY_FUNCTION(cairo, cairo_get_target),
+    LIBRARY_FUNCTION(cairo, cairo_image_surface_create),
+    LIBRARY_FUNCTION(cairo, cairo_image_surface_get_data),
+    LIBRARY_FUNCTION(cairo, cairo_image_surface_get_stride),
+    LIBRARY_FUNCTION(cairo, cairo_status),
+    LIBRARY_FUNCTION(cairo, cairo_surface_destroy),
+    LIBRARY_FUNCTION(cairo, cairo_surface_flush),
+    LIBRARY_FUNCTION(cairo, cairo_surface_mark_dirty),
+    LIBRARY_FUNCTION(cairo, cairo_surface_status),
+};
+
 #undef LIBRARY_FUNCTION
 
 // The file names of the versions whose headers the decoders were built
@@ -100,6 +125,7 @@ const LibraryFunction kTiffFunctions[] = {
 const char* const kJpegNames[] = {"libjpeg.so." STRINGIFY(JPEG_LIB_VERSION), nullptr};
 const char* const kPngNames[] = {PNG_FILE_NAME(PNG_LIBPNG_VER_DLLNUM), nullptr};
 const char* const kTiffNames[] = {"libtiff.so.6", nullptr};
+const char* const kCairoNames[] = {"libcairo.so.2", nullptr};
 #undef PNG_FILE_NAME
 #undef STRINGIFY
 #undef QUOTED
@@ -107,11 +133,14 @@ const char* const kTiffNames[] = {"libtiff.so.6", nullptr};
 RuntimeLibrary jpegLibrary{kJpegNames, kJpegFunctions, std::size(kJpegFunctions)};
 RuntimeLibrary pngLibrary{kPngNames, kPngFunctions, std::size(kPngFunctions)};
 RuntimeLibrary tiffLibrary{kTiffNames, kTiffFunctions, std::size(kTiffFunctions)};
+RuntimeLibrary cairoLibrary{kCairoNames, kCairoFunctions, std::size(kCairoFunctions)};
 
 // The function at a forwarder's address, typed as the header declares it.
 #define LIBRARY_CALL(record, name) reinterpret_cast<decltype(&::name)>(kernel::record.name)
 
 }  // namespace
+
+bool CairoLibraryReady() { return LoadRuntimeLibrary(&cairoLibrary); }
 
 bool CodecLibraryReady(uint32_t codec) {
   switch (codec) {
@@ -242,6 +271,28 @@ void TIFFOpenOptionsSetWarningHandlerExtR(TIFFOpenOptions* opts, TIFFErrorHandle
 int TIFFRGBAImageOK(TIFF* tif, char emsg[1024]) { return LIBRARY_CALL(tiff, TIFFRGBAImageOK)(tif, emsg); }
 int TIFFReadRGBAImageOriented(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster, int orientation, int stop) {
   return LIBRARY_CALL(tiff, TIFFReadRGBAImageOriented)(tif, width, height, raster, orientation, stop);
+}
+
+// ---- cairo (only after CairoLibraryReady: KernelCreateBitmapDC asks first)
+
+cairo_t* cairo_create(cairo_surface_t* target) { return LIBRARY_CALL(cairo, cairo_create)(target); }
+void cairo_destroy(cairo_t* cr) { LIBRARY_CALL(cairo, cairo_destroy)(cr); }
+cairo_surface_t* cairo_get_target(cairo_t* cr) { return LIBRARY_CALL(cairo, cairo_get_target)(cr); }
+cairo_surface_t* cairo_image_surface_create(cairo_format_t format, int width, int height) {
+  return LIBRARY_CALL(cairo, cairo_image_surface_create)(format, width, height);
+}
+unsigned char* cairo_image_surface_get_data(cairo_surface_t* surface) {
+  return LIBRARY_CALL(cairo, cairo_image_surface_get_data)(surface);
+}
+int cairo_image_surface_get_stride(cairo_surface_t* surface) {
+  return LIBRARY_CALL(cairo, cairo_image_surface_get_stride)(surface);
+}
+cairo_status_t cairo_status(cairo_t* cr) { return LIBRARY_CALL(cairo, cairo_status)(cr); }
+void cairo_surface_destroy(cairo_surface_t* surface) { LIBRARY_CALL(cairo, cairo_surface_destroy)(surface); }
+void cairo_surface_flush(cairo_surface_t* surface) { LIBRARY_CALL(cairo, cairo_surface_flush)(surface); }
+void cairo_surface_mark_dirty(cairo_surface_t* surface) { LIBRARY_CALL(cairo, cairo_surface_mark_dirty)(surface); }
+cairo_status_t cairo_surface_status(cairo_surface_t* surface) {
+  return LIBRARY_CALL(cairo, cairo_surface_status)(surface);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "format/picture_format.h"
+#include "platform/kernel/image_libraries.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_host.h"
 #include "platform/kernel/kernel_internal.h"
@@ -253,6 +254,7 @@ HDC KernelCreateBitmapDC(BitmapHandle* bitmap) {
   if (!kernel::HasPixels(bitmap)) return nullptr;
   if (bitmap->bitsPerPixel != 24 && bitmap->bitsPerPixel != 32) return nullptr;
   if (bitmap->kernelContext) return nullptr;  // one context per bitmap
+  if (!kernel::CairoLibraryReady()) return nullptr;
 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
