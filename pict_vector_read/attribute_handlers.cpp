@@ -197,17 +197,20 @@ Status HandleTextSize(VectorReader* reader) {
   return kSuccess;
 }
 
-Status HandleRgbForeground(VectorReader* reader) {
-  RETURN_IF_FAILED(ReadRgbColour(reader, reader->foreground));
+namespace {
+
+// An RGB colour of the port set from the record, the pens made again in it.
+Status SetRgbColour(VectorReader* reader, COLORREF& colour) {
+  RETURN_IF_FAILED(ReadRgbColour(reader, colour));
   RefreshPens(reader);
   return kSuccess;
 }
 
-Status HandleRgbBackground(VectorReader* reader) {
-  RETURN_IF_FAILED(ReadRgbColour(reader, reader->background));
-  RefreshPens(reader);
-  return kSuccess;
-}
+}  // namespace
+
+Status HandleRgbForeground(VectorReader* reader) { return SetRgbColour(reader, reader->foreground); }
+
+Status HandleRgbBackground(VectorReader* reader) { return SetRgbColour(reader, reader->background); }
 
 Status HandleClassicForeground(VectorReader* reader) {
   RETURN_IF_FAILED(ReadClassicColour(reader, reader->foreground));
@@ -352,19 +355,12 @@ Status HandleHiliteMode(VectorReader* reader) {
 }
 
 Status HandleHiliteColour(VectorReader* reader) {
-  if (reader->stream.opcode == kOpDefHilite) {
-    reader->hiliteColour = kDefaultHiliteColour;
-  } else {
-    RETURN_IF_FAILED(ReadRgbColour(reader, reader->hiliteColour));
-  }
+  if (reader->stream.opcode != kOpDefHilite) return SetRgbColour(reader, reader->hiliteColour);
+  reader->hiliteColour = kDefaultHiliteColour;
   RefreshPens(reader);
   return kSuccess;
 }
 
-Status HandleOpColour(VectorReader* reader) {
-  RETURN_IF_FAILED(ReadRgbColour(reader, reader->opColour));
-  RefreshPens(reader);
-  return kSuccess;
-}
+Status HandleOpColour(VectorReader* reader) { return SetRgbColour(reader, reader->opColour); }
 
 }  // namespace pict

@@ -18,30 +18,16 @@
 #include <cstring>
 
 #include "format/opcodes.h"
+#include "format/picture_comments.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
 
 namespace pict {
 namespace {
-constexpr uint16_t kTextBegin = 150;
-constexpr uint16_t kTextEnd = 151;
-constexpr uint16_t kTextCenter = 154;
-constexpr uint16_t kSetLineWidth = 182;
-constexpr uint16_t kPolyBegin = 160;
-constexpr uint16_t kPolyEnd = 161;
-constexpr uint16_t kPolyIgnore = 163;
-constexpr uint16_t kPolySmooth = 164;
-constexpr uint16_t kPolyClose = 165;
 constexpr int32_t kSmoothFrame = 1;
 constexpr int32_t kSmoothFill = 2;
 constexpr int32_t kSmoothClose = 4;
-constexpr uint16_t kPostScriptEnd = 191;
-constexpr uint16_t kTextIsPostScript = 194;
-
-constexpr size_t kTextBeginBytes = 6;   // justification, flip, angle (16 bits), two reserved bytes
-constexpr size_t kTextCenterBytes = 8;  // dv, dh as 16.16 fixed-point values
-constexpr size_t kLineWidthBytes = 4;   // a point: v, h
 
 VectorPoint Between(const VectorPoint& a, const VectorPoint& b, double t) {
   VectorPoint p{};
@@ -127,7 +113,7 @@ Status HandleComment(VectorReader* reader) {
   if (!data.ReadU16(kind)) return kSuccess;
   if (reader->stream.opcode != kOpShortComment && !data.ReadU16(size)) return kSuccess;
   switch (kind) {
-    case kTextBegin: {
+    case kCommentTextBegin: {
       uint8_t justification = 0, flip = 0;
       int16_t angle = 0;
       if (size < kTextBeginBytes || !data.ReadU8(justification) || !data.ReadU8(flip) || !data.ReadS16(angle))
@@ -138,7 +124,7 @@ Status HandleComment(VectorReader* reader) {
       reader->textCentreFixed = false;
       return kSuccess;
     }
-    case kTextCenter: {
+    case kCommentTextCenter: {
       int32_t dv = 0, dh = 0;
       if (size < kTextCenterBytes || !data.ReadS32(dv) || !data.ReadS32(dh)) return kSuccess;
       reader->textCentreX = dh / 65536.0;
@@ -146,30 +132,30 @@ Status HandleComment(VectorReader* reader) {
       reader->textCentreFixed = false;
       return kSuccess;
     }
-    case kTextEnd:
+    case kCommentTextEnd:
       reader->textTurned = false;
       reader->textCentreFixed = false;
       return kSuccess;
-    case kPolyBegin:
+    case kCommentPolyBegin:
       reader->polyOpen = true;
       reader->polyIgnoring = false;
       reader->polySmoothVerb = 0;
       reader->polyClosed = false;
       reader->smoothCount = 0;
       return kSuccess;
-    case kPolySmooth: {
+    case kCommentPolySmooth: {
       uint8_t verb = 0;
       if (!reader->polyOpen || size < 1 || !data.ReadU8(verb)) return kSuccess;
       reader->polySmoothVerb = verb | 0x100;  // set even for a verb of 0
       return kSuccess;
     }
-    case kPolyClose:
+    case kCommentPolyClose:
       reader->polyClosed = true;
       return kSuccess;
-    case kPolyIgnore:
+    case kCommentPolyIgnore:
       if (reader->polySmoothVerb != 0) reader->polyIgnoring = true;
       return kSuccess;
-    case kPolyEnd: {
+    case kCommentPolyEnd: {
       const bool smooth = reader->polySmoothVerb != 0;
       Status added = kSuccess;
       if (smooth) added = AddSmoothCurve(reader);
@@ -179,13 +165,13 @@ Status HandleComment(VectorReader* reader) {
       reader->smoothCount = 0;
       return added;
     }
-    case kTextIsPostScript:
+    case kCommentTextIsPostScript:
       reader->textIsPostScript = true;
       return kSuccess;
-    case kPostScriptEnd:
+    case kCommentPostScriptEnd:
       reader->textIsPostScript = false;
       return kSuccess;
-    case kSetLineWidth: {
+    case kCommentSetLineWidth: {
       int16_t v = 0, h = 0;
       if (size < kLineWidthBytes || !data.ReadS16(v) || !data.ReadS16(h)) return kSuccess;
       if (h <= 0 || v <= 0) return kSuccess;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "format/opcodes.h"
+#include "format/picture_comments.h"
 #include "kernel_io/kernel_io.h"
 #include "pict_vector_read/opcode_stream.h"
 #include "pict_vector_read/vector_handlers.h"
@@ -18,12 +19,6 @@ constexpr int32_t kTextFlags = 4;
 constexpr int32_t kFontRecordSize = 64;
 constexpr uint8_t kFontCharSet = 1;
 
-// TxFace bits.
-constexpr uint8_t kFaceBold = 0x01;
-constexpr uint8_t kFaceItalic = 0x02;
-constexpr uint8_t kFaceUnderline = 0x04;
-constexpr uint8_t kFaceOutline = 0x08;
-constexpr uint8_t kFaceShadow = 0x10;
 constexpr int32_t kBoldWeight = 700;
 constexpr int32_t kRegularWeight = 400;
 

@@ -6,6 +6,7 @@
 
 #include "format/opcode_table.h"
 #include "format/opcodes.h"
+#include "format/picture_comments.h"
 #include "pict_vector_write/vector_writer.h"
 
 namespace pict {
@@ -26,15 +27,6 @@ Status WriteTextRecord(VectorWriter& writer, int32_t head, const char* bytes, in
 }
 static_assert(FixedRecordSize(kOpTxFont) && FixedRecordSize(kOpTxFace));
 
-// TxFace bits.
-constexpr uint8_t kFaceBold = 0x01;
-constexpr uint8_t kFaceItalic = 0x02;
-constexpr uint8_t kFaceUnderline = 0x04;
-constexpr uint8_t kFaceOutline = 0x08;
-constexpr uint8_t kFaceShadow = 0x10;
-constexpr uint16_t kTextBegin = 150;
-constexpr uint16_t kTextEnd = 151;
-constexpr uint16_t kTextCenter = 154;
 constexpr int32_t kBoldWeight = 600;
 
 // The classic fonts that stand for the installed faces; any other face is
@@ -119,11 +111,12 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text) {
   const int16_t angle = static_cast<int16_t>(-escapement / 10);
   if (angle != 0) {
     RETURN_IF_FAILED(AppendRecord(writer, 2 + 4 + 6, [&](BigEndianWriter& out) {
-      return out.PutU16(kOpLongComment) && out.PutU16(kTextBegin) && out.PutU16(6) && out.PutU16(0) &&
-             out.PutU16(static_cast<uint16_t>(angle)) && out.PutU16(0);
+      return out.PutU16(kOpLongComment) && out.PutU16(kCommentTextBegin) && out.PutU16(kTextBeginBytes) &&
+             out.PutU16(0) && out.PutU16(static_cast<uint16_t>(angle)) && out.PutU16(0);
     }));
     RETURN_IF_FAILED(AppendRecord(writer, 2 + 4 + 8, [&](BigEndianWriter& out) {
-      return out.PutU16(kOpLongComment) && out.PutU16(kTextCenter) && out.PutU16(8) && out.PutU32(0) && out.PutU32(0);
+      return out.PutU16(kOpLongComment) && out.PutU16(kCommentTextCenter) && out.PutU16(kTextCenterBytes) &&
+             out.PutU32(0) && out.PutU32(0);
     }));
   }
 
@@ -144,7 +137,7 @@ Status WriteText(VectorWriter& writer, const VectorTextObject& text) {
   }
   if (angle != 0) {
     RETURN_IF_FAILED(AppendRecord(
-        writer, 4, [&](BigEndianWriter& out) { return out.PutU16(kOpShortComment) && out.PutU16(kTextEnd); }));
+        writer, 4, [&](BigEndianWriter& out) { return out.PutU16(kOpShortComment) && out.PutU16(kCommentTextEnd); }));
   }
   return kSuccess;
 }
