@@ -52,6 +52,9 @@ RunResult RunPictLimited(const std::vector<std::string>& args, const RunLimits& 
 // /dev/full, or a file), which is not read back.
 RunResult RunPictInto(const std::vector<std::string>& args, const std::string& outPath, const RunLimits& limits = {});
 
+// The names in `folder` but "." and "..", sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 // Whether process `pid` holds an unnamed file (O_TMPFILE) of `folder` open.
 bool HoldsUnnamedFileIn(int pid, const std::string& folder);
 

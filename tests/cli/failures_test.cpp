@@ -37,18 +37,6 @@ Bytes RectanglesDrawing(int count) {
   return b.EndPic().bytes();
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-  }
-  return names;
-}
-
 struct stat StatOf(const std::string& path) {
   struct stat status {};
   stat(path.c_str(), &status);
