@@ -39,17 +39,24 @@ bool SplitQuickTimeImage(const Bytes& file, Bytes* description, Bytes* data) {
   return !description->empty() && !data->empty();
 }
 
-// A picture of the fixture's frame: its description and data in a
-// CompressedQuickTime opcode over the whole frame.
-Bytes PictureOfFixture(const std::string& name, int* width, int* height) {
-  Bytes description, data;
-  if (!SplitQuickTimeImage(ReadFileBytes(FixturePath(name + ".qtif")), &description, &data)) return {};
+// The fields of a QuickTime image from its description (codec, size) and
+// data.
+QuickTimeFields FieldsOf(const Bytes& description, const Bytes& data) {
   QuickTimeFields fields;
   fields.codec = U32At(description, 4);
   fields.width = description[32] << 8 | description[33];
   fields.height = description[34] << 8 | description[35];
   fields.description = description;
   fields.data = data;
+  return fields;
+}
+
+// A picture of the fixture's frame: its description and data in a
+// CompressedQuickTime opcode over the whole frame.
+Bytes PictureOfFixture(const std::string& name, int* width, int* height) {
+  Bytes description, data;
+  if (!SplitQuickTimeImage(ReadFileBytes(FixturePath(name + ".qtif")), &description, &data)) return {};
+  const QuickTimeFields fields = FieldsOf(description, data);
   *width = fields.width;
   *height = fields.height;
   return QuickTimePicture(fields);
@@ -90,13 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FfmpegCodec,
 
 // Converts a picture of one QuickTime image to RGB through pict.
 bool ConvertQuickTime(const std::string& name, const Bytes& description, const Bytes& data, NetpbmImage* image) {
-  QuickTimeFields fields;
-  fields.codec = U32At(description, 4);
-  fields.width = description[32] << 8 | description[33];
-  fields.height = description[34] << 8 | description[35];
-  fields.description = description;
-  fields.data = data;
-  const std::string in = WriteTempFile(name + ".pict", QuickTimePicture(fields));
+  const std::string in = WriteTempFile(name + ".pict", QuickTimePicture(FieldsOf(description, data)));
   const std::string out = TempDir() + "/" + name + ".ppm";
   const RunResult run = RunPict({"convert", in, out});
   EXPECT_EQ(run.exitCode, 0) << run.err;
